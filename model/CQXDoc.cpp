@@ -1,0 +1,4 @@
+#include "model/CQXDoc.h"
+
+CQXDoc::CQXDoc() = default;
+CQXDoc::~CQXDoc() = default;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests and the benchmarks need.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential g++ cmake ninja-build pkg-config git ca-certificates \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libcurl4-openssl-dev zlib1g-dev libzip-dev libpugixml-dev \
+  clang libclang-rt-14-dev \
+  python3 nginx-light vsftpd curl \
+  >/dev/null

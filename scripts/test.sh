@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is needed; runs the thread tests under ThreadSanitizer and
+# each fuzz target for a bounded time; then builds with AddressSanitizer and
+# UBSan and runs every test.
+# QX_SKIP_INSTALL=1 skips the package install; QX_FUZZ_SECONDS sets the
+# time per fuzz target (0 skips fuzzing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=$(nproc)
+
+if [ "${QX_SKIP_INSTALL:-0}" != 1 ]; then
+  bash scripts/install-deps.sh
+fi
+
+echo "== build: thread"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$JOBS"
+echo "== tests: thread (suites named *Concurrency*)"
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build/tsan --output-on-failure -j "$JOBS" --timeout 300 -R 'Concurrency' --no-tests=ignore
+
+FUZZ_SECONDS=${QX_FUZZ_SECONDS:-20}
+if [ "$FUZZ_SECONDS" != 0 ] && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  bash scripts/fuzz.sh "$FUZZ_SECONDS"
+fi
+
+echo "== build: address,undefined"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address,undefined -DQX_BUILD_BENCH=ON >/dev/null
+cmake --build build/asan -j "$JOBS"
+echo "== tests: address,undefined"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 300
