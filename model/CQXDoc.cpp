@@ -1,4 +1,56 @@
 #include "model/CQXDoc.h"
 
-CQXDoc::CQXDoc() = default;
-CQXDoc::~CQXDoc() = default;
+#include "platform/AppServices.h"
+
+CQXDoc::CQXDoc() {
+    SetDefaultSettings();
+    if (!GetCurrentDoc()) SetCurrentDoc(this);
+}
+
+CQXDoc::~CQXDoc() {
+    if (GetCurrentDoc() == this) SetCurrentDoc(nullptr);
+    // Threads still running here would end the process; wait for them.
+    if (m_exportThread.joinable()) m_exportThread.join();
+    if (m_controllerThread.joinable()) m_controllerThread.join();
+    for (auto& t : m_workerThreads)
+        if (t.joinable()) t.join();
+    ClearSettingsLists(m_settings);
+}
+
+void CQXDoc::SetStartUrl(const std::string& url) {
+    std::lock_guard<std::recursive_mutex> lock(m_startAddressLock);
+    m_currentStartUrl = url;
+}
+
+QXXparser* CQXDoc::GetDomParser(int slot) const {
+    if (slot < 0 || slot >= kMaxWorkers) return nullptr;
+    return m_domParsers[static_cast<size_t>(slot)].load();
+}
+
+int CQXDoc::SetDomParser(int slot, QXXparser* parser) {
+    if (slot < 0 || slot >= kMaxWorkers) return 0;
+    m_domParsers[static_cast<size_t>(slot)].store(parser);
+    return 1;
+}
+
+bool CQXDoc::PopDeferredLink(std::string& url, std::string& localPath, CQXDocNode*& node) {
+    std::lock_guard<std::recursive_mutex> lock(m_deferredLinkLock);
+    if (m_deferredLinks.empty()) return false;
+    QXDeferredLink& first = m_deferredLinks.front();
+    url = std::move(first.url);
+    localPath = std::move(first.localPath);
+    node = first.node;
+    m_deferredLinks.pop_front();
+    return true;
+}
+
+void CQXDoc::PushDeferredLink(QXDeferredLink link) {
+    std::lock_guard<std::recursive_mutex> lock(m_deferredLinkLock);
+    m_deferredLinks.push_back(std::move(link));
+}
+
+int CQXDoc::ReplacePathSeparators(std::string& text, char ch) {
+    for (char& c : text)
+        if (c == '\\' || c == '/') c = ch;
+    return 1;
+}

@@ -3,9 +3,29 @@
 // Members are grouped by concern; each group's functions live in the source
 // file named in its heading.
 #include "model/QXProjectSettings.h"
+#include "model/CQXDocTree.h"
+#include "model/UrlIndex.h"
+#include "model/QXFileTypeEntry.h"
 
+#include <atomic>
+#include "model/QXDeferredLink.h"
+#include "model/QXDownloadStatus.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
+#include <string_view>
+
+class CQXDocNode;
+
+class CQXArchive;
+class QXXparser;
 
 class CQXDoc {
 public:
@@ -15,17 +35,519 @@ public:
     CQXDoc& operator=(const CQXDoc&) = delete;
 
     // ---- Settings record and file-type lists (model/CQXDocSettings.cpp) ----
+    // File-type classification members: model/CQXDocFileTypes.cpp.
     QXProjectSettings m_settings;
 
+    // Resets the document's record (the export target keeps its value).
+    void SetDefaultSettings();
+    static void SetDefaultSettings(QXProjectSettings& record);
+    // False when either record is missing or they differ.
+    static bool AreSettingsEqual(const QXProjectSettings* a, const QXProjectSettings* b);
+    static bool AreFileTypeListsEqual(const CQXCustomArray& a, const CQXCustomArray& b);
+    // Acts on what changed from oldRec to newRec (already in m_settings); 1.
+    int ApplySettingsChange(const QXProjectSettings* oldRec, const QXProjectSettings* newRec);
+    static void ClearFileTypeList(CQXCustomArray& list);
+    static void ClearSettingsLists(QXProjectSettings& record);
+    // Record size 64, emptied, base list of the group; 0 for a group
+    // without a list or a failed append.
+    static int SetDefaultFileTypes(CQXCustomArray& list, int group);
+    // Appends the extras of groups 1, 2, 8, 16, 128; 0 for other groups.
+    static int AddExtraFileTypes(CQXCustomArray& list, int group);
+    static int ClearFileTypeLimits(QXFileTypeEntry& entry);
+
+    // First entry whose extension matches ext; enabled gets its enabled byte.
+    static bool FindExtension(const CQXCustomArray& list, std::string_view ext, int* enabled);
+    // First entry matching entry's extension (and enabled byte with
+    // sameEnabled), or null.
+    static QXFileTypeEntry* FindListEntry(const CQXCustomArray& list, const QXFileTypeEntry& entry,
+                                          bool sameEnabled);
+    static bool RemoveExtension(CQXCustomArray& list, std::string_view ext);
+    // Extension of the i-th enabled entry (from 0).
+    static bool GetEnabledExtension(const CQXCustomArray& list, int i, std::string& out);
+    static bool IsCssUrl(std::string_view url);
+    static bool IsScriptFileName(std::string_view text);
+    static bool IsScriptUrl(std::string_view url);
+    static bool IsFlashUrl(std::string_view url);
+    // Kind 2 (links read) or 3 for the group; false without a node.
+    static bool SetNodeKindForType(int group, CQXDocNode* node);
+    bool IsBelowMaxFileSize(unsigned int size) const;
+    bool IsAboveMinFileSize(unsigned int size) const;
+    // Per-type size limits of the URL's extension (smallest or largest).
+    bool CheckSizeLimitsByType(unsigned int size, std::string_view url, bool smallest,
+                               int* applied) const;
+    static bool CheckTypeSizeLimit(const CQXCustomArray& list, std::string_view ext,
+                                   unsigned int size, bool smallest, int* applied);
+
     // ---- Document state, lifecycle and locks (model/CQXDoc.cpp) ----
+    // Lifecycle functions are in model/CQXDocLifecycle.cpp.
+    static constexpr int kMaxWorkers = 100;
+    static constexpr size_t kMaxPath = 259;        // stored paths are cut to this
+
+    // Locks, in declared order. Lock order: the tree lock before the
+    // settings lock, never the other way round.
+    std::recursive_mutex m_settingsLock;       //  1 file-type lists, periodic save
+    std::recursive_mutex m_treeLock;           //  2 adding and finding nodes
+    std::recursive_mutex m_downloadedCountLock; // 3
+    std::recursive_mutex m_filteredCountLock;  //  4
+    std::recursive_mutex m_startedCountLock;   //  5
+    std::recursive_mutex m_projectBytesLock;   //  6
+    std::recursive_mutex m_failedCountLock;    //  7
+    std::recursive_mutex m_totalSizeLock;      //  8
+    std::recursive_mutex m_treeNotifyLock;     //  9 tree-structure notifications
+    std::recursive_mutex m_nodeNotifyLock;     // 10 node notifications
+    std::recursive_mutex m_statusLock;         // 11 download status records
+    std::recursive_mutex m_logFileLock;        // 12 log entries
+    std::recursive_mutex m_logTextLock;        // 13 log pane text
+    std::recursive_mutex m_reportLock;         // 14 report file
+    std::recursive_mutex m_urlIndexLock;       // 15 URL index
+    std::recursive_mutex m_deferredLinkLock;   // 16 m_deferredLinks
+    std::recursive_mutex m_linkBatchLock;      // 17 batch of found links
+    std::recursive_mutex m_currentFolderLock;  // 18 m_currentFolder
+    std::recursive_mutex m_startAddressLock;   // 19 m_currentStartUrl
+
+    int m_projectOpen = 0;
+    int m_treeReady = 0;                       // the tree has its root node
+    std::atomic<int> m_modified{0};
+    std::string m_projectPath;                 // empty: never saved
+    std::string m_logPath;
+    std::string m_reportPath;
+    int m_invalidFile = 0;                     // set when the file's first string is wrong
+    int m_branchOnly = 0;
+    CQXDocNode* m_branchNode = nullptr;
+    CQXDocNode* m_nextNodeCursor = nullptr;
+    std::intptr_t m_currentProjectItem = 0;    // Projects-pane entry of the running project
+    std::string m_currentFolder;               // under m_currentFolderLock
+    std::string m_currentStartUrl;             // under m_startAddressLock
+
+    // Run state (read by workers without a lock; counters change under
+    // their locks).
+    std::atomic<int> m_startUrlIndex{0};
+    std::thread m_controllerThread;
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_preview{0};
+    std::atomic<int> m_convertingLinks{0};
+    std::atomic<int> m_exporting{0};
+    std::atomic<int> m_stopPressed{0};
+    std::atomic<int> m_stoppedByUser{0};
+    std::atomic<int> m_paused{0};
+    std::atomic<int> m_closing{0};
+    std::atomic<int> m_workRemains{0};
+    std::atomic<int> m_downloadedCount{0};
+    std::atomic<int> m_filteredCount{0};
+    std::atomic<int> m_startedCount{0};
+    std::atomic<int> m_failedCount{0};
+    std::atomic<int> m_linkTotal{0};
+    std::atomic<std::int64_t> m_projectBytes{0};
+    std::atomic<std::int64_t> m_totalSize{0};
+    std::atomic<std::int64_t> m_startTime{0};
+    std::atomic<int> m_timeLimitSeconds{0};
+    std::atomic<int> m_stopReason{0};          // 0 none, 1 files, 2 time, 3 disk
+    int m_unattendedExit = 0;
+    std::atomic<int> m_downloadType{1};        // 1 new, 2 continue, 4 selected, 8 failed, 16 incomplete
+    std::atomic<int> m_speedPriority{10};      // 1..10
+    std::array<std::thread, kMaxWorkers> m_workerThreads;
+    std::array<std::atomic<std::uint8_t>, kMaxWorkers> m_workerActive{};
+    std::array<std::atomic<std::uint8_t>, kMaxWorkers> m_workerAbort{};
+    std::array<std::atomic<QXXparser*>, kMaxWorkers> m_domParsers{};
+    std::deque<QXDeferredLink> m_deferredLinks; // under m_deferredLinkLock
+    std::thread m_exportThread;
+
+    bool IsProjectOpen() const { return m_projectOpen != 0; }
+    int SetProjectOpen(int open) { m_projectOpen = open; return 1; }
+    bool IsProjectModified() const { return m_modified.load() != 0; }
+    int SetModified(int modified) { m_modified.store(modified); return 1; }
+    bool HasProjectPath() const { return !m_projectPath.empty(); }
+    const std::string& GetProjectPathRef() const { return m_projectPath; }
+    bool IsDownloading() const { return m_running.load() != 0; }
+    bool IsPreviewMode() const { return m_preview.load() != 0; }
+    bool IsConvertingLinks() const { return m_convertingLinks.load() != 0; }
+    bool IsExporting() const { return m_exporting.load() != 0; }
+    bool IsStopping() const { return m_stopPressed.load() != 0; }
+    bool IsPaused() const { return m_paused.load() != 0; }
+    bool IsClosing() const { return m_closing.load() != 0; }
+    bool IsBranchDownload() const { return m_branchOnly != 0; }
+    int GetDownloadType() const { return m_downloadType.load(); }
+    void SetDownloadType(int type) { m_downloadType.store(type); }
+    int GetSpeedPriority() const { return m_speedPriority.load(); }
+    void SetSpeedPriority(int speed) { m_speedPriority.store(speed); }
+    int GetErrorCount() const { return m_failedCount.load(); }
+    std::int64_t GetTotalBytes() const { return m_projectBytes.load(); }
+    int GetLastDownloadState() const { return m_settings.lastRunState; }
+    void SetLastDownloadState(int state) { m_settings.lastRunState = state; }
+    int GetDeleteOutdated() const { return m_settings.deleteOutdated; }
+    int GetDirStructureMode() const { return m_settings.folderLayout; }
+    int GetDownloadPause() const { return m_settings.pause; }
+    int GetNonHtmlAlways() const { return m_settings.othersAnywhere; }
+    int GetOffsite() const { return m_settings.allServers; }
+    int GetPageBreak() const { return m_settings.pageBreak; }
+    int GetDetailedPreview() const { return m_settings.detailedPreview; }
+    int GetStartingFolderOnly() const { return m_settings.startingFolderOnly; }
+    int GetImagesFirst() const { return m_settings.imagesFirst; }
+    int GetProtectProject() const { return m_settings.protectProject; }
+    int GetProtectDownloads() const { return m_settings.protectDownloads; }
+    void SetLinkConversionMode(int v) { m_settings.linkConversion = v; }
+    void SetConvertAllFiles(int v) { m_settings.convertAllFiles = v; }
+    void SetCopyTarget(int v) { m_settings.exportTarget = v; }
+    void SetTimeout(int v) { m_settings.timeout = v; }
+    void SetImagesFirst(int v) { m_settings.imagesFirst = v; }
+    void SetIntermediateArchiveSize(int v) { m_settings.archiveSize = v; }
+    void SetKeepQuery(int v) { m_settings.keepQuery = v; }
+    void SetProtectDownloads(int v) { m_settings.protectDownloads = v; }
+    void SetShowStructure(int v) { m_settings.siteStructure = v; SetModified(1); }
+    void SetStartUrl(const std::string& url);
+    QXXparser* GetDomParser(int slot) const;
+    int SetDomParser(int slot, QXXparser* parser);
+    static bool IsTitleChanged(const QXProjectSettings& a, const QXProjectSettings& b) {
+        return a.title != b.title;
+    }
+    bool PopDeferredLink(std::string& url, std::string& localPath, CQXDocNode*& node);
+    void PushDeferredLink(QXDeferredLink link);
+    static int ReplacePathSeparators(std::string& text, char ch);
+
+    // Lifecycle (model/CQXDocLifecycle.cpp).
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    void OnCloseDocument();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    bool OpenProjectFile();
+    bool OpenProjectByPath(const std::string& path, bool showError);
+    bool OpenProjectIfIdle(const std::string& path, bool showError);
+    bool LoadProjectFile(const std::string& path, bool interactive);
+    bool LoadBackupCopy(const std::string& path, bool withoutAsking);
+    int GetProjectFileKind(const std::string& path);
+    static bool IsZipFile(const std::string& path);
+    // False when the save failed or the save dialog was cancelled.
+    bool SaveProject(bool onlyWhenModified);
+    bool SaveProjectFile(const std::string& path);
+    int SaveProjectLocked();
+    int CloseProject();
+    int CloseCurrentProject();
+    int CloseProjectAndReset();
+    bool AskSaveChanges();
+    bool PromptProjectFileName(std::string& path, bool save, int& kinds,
+                               const std::string& initialName);
+    bool BrowseProjectFile(std::string& path, bool save);
+    std::string GetDefaultProjectFileName() const;
+    static int GetBackupFileName(const std::string& path, std::string& out);
+    static int MakeLegalFileName(std::string& name);
+    int MoveLogFileWithProject(const std::string& newProjectPath);
+    // Log path of a project file: its extension replaced by "log".
+    static std::string BuildLogFilePath(const std::string& projectPath);
+    void UpdateLogFilePath();
+    void UpdateReportPath();
+    void LogMessageWithText(int stringId, const std::string& text);
+    void LogMessage(int stringId);
+    // Whole project file through the project file format; the lifecycle
+    // opens the file and the archive. Throw on a read or write error.
+    void ReadProjectStream(CQXArchive& ar);
+    void WriteProjectStream(CQXArchive& ar);
 
     // ---- Frame notifications (model/CQXDocNotify.cpp) ----
+    // Each returns 1 (true) unless stated, also when there is no main frame.
+    int NotifyTreeRebuild();
+    int NotifyTreeSuspend(int suspend);
+    int NotifyTreeCleared();
+    // 0 for a null node, or while a download runs with tree updates off.
+    int NotifyNodeChanged(int withChildren, CQXDocNode* node);
+    int NotifyNodeDeleted(CQXDocNode* node);
+    // 0 when no node has the URL.
+    int ShowNode(const std::string& url);
+    // 0 without a main frame or when the send failed.
+    int SendDownloadStatus(std::uint32_t mask, const std::string& url,
+                           const std::string& sizeText, const std::string& text,
+                           const std::string& doneText, const std::string& bytesText,
+                           int row, std::uint32_t rowType, std::uint32_t clearRows,
+                           bool takeLock, const std::string& totalText = std::string(),
+                           std::int32_t speedValue = 0,
+                           const std::string& filteredText = std::string(),
+                           const std::string& failedText = std::string(),
+                           const std::string& totalSizeText = std::string());
+    int AppendLogText(const std::string& text);
+    int ClearLogView();
+    int RefreshTexts();
+    // 0 without a main frame.
+    int NotifyRunState(int running);
+    int NotifyProjectCurrent();
+    int NotifyProjectFile(const std::string& path);
+    int NotifyProjectState(std::intptr_t item, int state);
+    int NotifyProjectOpened(const std::string& path);
+    int NotifyRibbonRefresh();
+    // Caption "Quarrydex" or "Quarrydex - <title>"; false without a frame.
+    bool UpdateTitle(const QXProjectSettings* settings = nullptr);
+    int UpdateRootTitle(const QXProjectSettings& settings);
+    bool UseExternalBrowser() const;
+    // Shows a log file in the Log File pane (empty: clears it).
+    int ShowLogFileInPane(const std::string& path);
 
     // ---- Contents tree, tree operations, URL index (model/CQXDocTree*.cpp) ----
+    // Tree operations: model/CQXDocTreeOps.cpp; URL index: model/CQXDocTreeIndex.cpp.
+    static constexpr int kMaxTreeNodes = 100000000;
+    CQXDocTree m_tree;
+    std::atomic<int> m_nodeCap{kMaxTreeNodes};  // tests lower it
+    CQXDocTree* GetTree() { return &m_tree; }
+    void SetNodeCapForTesting(int cap) { m_nodeCap.store(cap); }
+
+    // Adding nodes: under the tree lock; null at the node cap, when ref is
+    // null or memory runs out. The caller then sets the URL & co. and calls
+    // IndexNodeUrl, or uses AddNodeWithUrl, which does both under the lock.
+    CQXDocNode* AddFolderNode(CQXDocNode* ref, bool asChild);
+    CQXDocNode* AddFileNode(CQXDocNode* ref, bool asChild);
+    CQXDocNode* AddFileNodeWithPath(CQXDocNode* ref, bool asChild, std::string_view path);
+    CQXDocNode* AddNodeWithUrl(CQXDocNode* ref, bool asChild, int kind, std::string_view url);
+    // Changes a node's URL under the tree lock and keeps the index in step.
+    bool SetNodeUrl(CQXDocNode* node, std::string_view url);
+    // The live node with this id (ids travel between threads), or null.
+    CQXDocNode* FindNodeById(std::uint64_t id);
+
+    bool EnsureRootNode();
+    bool DeleteContents();
+    bool IsTreeReady() const { return m_treeReady != 0; }
+
+    // Contents pane operations. False for missing, dead or foreign nodes and
+    // for a node that another thread is downloading (status 1).
+    bool DeleteNode(CQXDocNode* node, bool deleteFiles);
+    bool MoveNodeAfter(CQXDocNode* node, CQXDocNode* after);
+    void ClearTreeMarks();
+
+    // Lookups (no tree lock).
+    static CQXDocNode* GetParentNode(const CQXDocNode* node) { return node ? node->GetParent() : nullptr; }
+    static CQXDocNode* GetNextSibling(const CQXDocNode* node) { return node ? node->GetNext() : nullptr; }
+    static int GetNodeDepth(CQXDocNode* node) { return CQXDocTree::GetDepth(node); }
+    static CQXDocNode* NextNodeLevelOrder(CQXDocNode* node, CQXDocNode* bound) {
+        return CQXDocTree::NextLevelOrder(node, bound);
+    }
+    CQXDocNode* FindNodeByMark(int mark);
+    CQXDocNode* SearchNodeByUrl(std::string_view url);
+    CQXDocNode* FindNodeByUrlOrPath(std::string_view path, std::string_view url);
+    CQXDocNode* FindNodeText(std::string_view text, int flags, bool forward, CQXDocNode* current);
+    CQXDocNode* FindFirstLeafNode();
+    bool GetTreeStatistics(int* selected, int* failed, int* workRemains, std::int64_t* bytes,
+                           int* downloaded, int* incomplete);
+
+    // URL index (exists while a run goes on with fast parsing on).
+    bool IsFastParsing() const;
+    void SetFastParsing(int value);
+    void StartUrlIndexThread();
+    // Joins a running index thread (it is asked to give up first).
+    void StopUrlIndexThread();
+    bool BuildUrlIndex(bool takeLock, bool setReady);
+    bool MergePendingUrlIndex(CQXUrlIndex* main, CQXUrlIndex* pending, bool takeLock);
+    void FreePendingUrlIndex();
+    void FreeUrlIndex();
+    bool IndexNodeUrl(CQXDocNode* node);
+    bool RemoveUrlFromIndex(CQXDocNode* node);
+    CQXDocNode* FindNodeByUrl(std::string_view url, bool useIndex, bool takeTreeLock, bool exact);
+    CQXDocNode* IndexLookup(std::string_view url, bool exact);
+    CQXDocNode* FindNodeByUrlLinear(std::string_view url, bool exact);
+    bool HasUrlIndex();
+    bool IsUrlIndexReady() const { return m_urlIndexReady.load(std::memory_order_acquire); }
+
+    std::unique_ptr<CQXUrlIndex> m_urlIndex;         // main map, under m_urlIndexLock
+    std::unique_ptr<CQXUrlIndex> m_pendingUrlIndex;  // nodes added while it builds
+    std::atomic<bool> m_urlIndexReady{false};
+    // Last in this section: joined before the tree goes.
+    struct UrlIndexThread {
+        std::thread thread;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> building{false};
+        ~UrlIndexThread() {
+            stop.store(true);
+            if (thread.joinable()) thread.join();
+        }
+    } m_urlIndexThread;
 
     // ---- URL forms (model/UrlForms.cpp) ----
+    // Free forms in model/UrlForms.h; members in model/CQXDocUrlForms.cpp.
+    static bool ContainsUrlScheme(std::string_view text);
+    // "c:\a.htm" -> "file://c|\a.htm", anything else gets "http://" in front.
+    static void AddDefaultScheme(std::string& text);
+    static void GetUrlFileNameStr(std::string& out, std::string_view url, size_t size);
+    static void GetUrlFileNameBuf(char* out, std::string_view url, size_t size);
+    static std::string GetFileExtension(std::string_view name);
+    // Absolute URL of a link found in pageUrl, base being its folder URL.
+    // With no rootRelative flag a root-relative link sets SetLocalNameChanged.
+    void MakeAbsoluteUrl(std::string_view link, std::string& out, std::string_view base,
+                         std::string_view pageUrl, bool* rootRelative = nullptr);
+    // Gives a local file name the reported extension; sets the settings'
+    // moved-extensions flag.
+    void MoveExtensionAfterQuery(std::string& name, std::string_view ext);
+    std::string GetRefererUrl() const;
 
     // ---- Filters, next node, project file, download folder (model/CQXDoc*.cpp) ----
+    // Filters: model/CQXDocFilters.cpp. Download folder and project files on
+    // disk: model/CQXDocFolders.cpp. Project file: model/CQXDocProjectFile.cpp.
+    // Next node: model/CQXDocNextNode.cpp.
+    bool MatchUrlFilters(const std::string& url, int& include) const;
+    // The filter decision; records the reason (or queue state 2) on the node.
+    bool FilterNodeByUrl(CQXDocNode* node);
+    bool CheckLevelLimit(CQXDocNode* node);
+    bool IsAlwaysAllowedType(const CQXDocNode* node) const;
+    int GetChildLevel(const CQXDocNode* parent, const CQXDocNode* child, bool counts) const;
+    // Copy of the start address in use (under the start-address lock).
+    std::string GetBaseUrl();
+
+    // Works out the download folder (macros expanded when asked), makes it
+    // the current folder and creates it. False only without any folder.
+    bool GetDownloadFolder(bool expandMacros);
+    std::string GetCurrentFolder();
+    void SetCurrentFolder(const std::string& folder);
+    static bool CreateDirectoryPath(const std::string& path);
+    static bool EnsureFileFolder(const std::string& filePath);
+    static bool RemoveFolderIfEmpty(const std::string& folder);
+    static bool RemoveEmptyFolders(const std::string& folder);
+    bool CreateReportFile();
+    int DeleteProject(bool withDownloadedFiles);
+    void DeleteDownloadedFiles();
+    void DeleteProjectFiles();
+    void DeleteReportAndFolders();
+    // True when path lies inside the project's download folder (effective
+    // folder, folder setting or current folder); symbolic links resolved.
+    bool IsInsideDownloadFolder(const std::string& path);
+
+    // Project file. Serialize writes or reads the whole file by the
+    // archive's direction (ReadProjectStream / WriteProjectStream call it);
+    // reading never throws (what was read stays, and GetProjectReadError
+    // says why it stopped). Writing throws CQXArchiveException on a write
+    // error.
+    void Serialize(class CQXArchive& ar);
+    const std::string& GetProjectReadError() const { return m_projectReadError; }
+    bool IsInvalidProjectFile() const { return m_invalidFile != 0; }
+    int WriteSettingsBlock1(class CQXArchive& ar);
+    int ReadSettingsBlock1(class CQXArchive& ar);
+    int WriteSettingsBlock2(class CQXArchive& ar);
+    int ReadSettingsBlock2(class CQXArchive& ar);
+    int WriteStringBlock(class CQXArchive& ar);
+    int ReadStringBlock(class CQXArchive& ar);
+    int WriteSettingsBlock3(class CQXArchive& ar);
+    int ReadSettingsBlock3(class CQXArchive& ar);
+    static int WriteFileTypeDiffs(class CQXArchive& ar, const CQXCustomArray& list, int group);
+    static int ReadFileTypeDiffs(class CQXArchive& ar, CQXCustomArray& list, int group);
+    static int WriteSizeLimits(class CQXArchive& ar, const CQXCustomArray& list);
+    static int ReadSizeLimits(class CQXArchive& ar, CQXCustomArray& list);
+    static int WriteUrlRules(class CQXArchive& ar, const CQXUrlArray& rules);
+    static int ReadUrlRules(class CQXArchive& ar, CQXUrlArray& rules);
+    // Next node to download. The search and the claim are one step under
+    // the tree lock, so no two workers take the same node.
+    CQXDocNode* GetNextNodeToDownload();
+    CQXDocNode* GetNextNodeToDownloadAlt() { return GetNextNodeToDownload(); }
+    bool IsPreferredNode(const CQXDocNode* node) const;
+    bool IsNodeForDownloadType(const CQXDocNode* node) const;
+    // Status 1 when the node is still due; false otherwise.
+    bool ClaimNodeForDownload(CQXDocNode* node);
+    // Status 5, the node's update and one more filtered file.
+    void MarkFiltered(CQXDocNode* node);
+    CQXDocNode* GetBranchNode() const { return m_branchOnly ? m_branchNode : nullptr; }
+    // Gives other threads time during long tree walks (stand-in until the
+    // run limits provide the speed throttle).
+    void ThrottleBySpeed() { m_throttleCalls.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> m_throttleCalls{0};
+
+    // Base URL of the stored node URLs: folder of the start address in use.
+    void SetStoredUrlBase();
+    std::string m_storedUrlBase;
+    std::string m_projectReadError;
 
     // ---- Local file naming and link mapping (offline/CQXDocLocalNames.cpp) ----
+    // Naming rule and helpers in offline/LocalNames.h, mapping in
+    // offline/LinkMapping.h; members in offline/CQXDocLocalNames.cpp and
+    // offline/CQXDocLinkMapping.cpp.
+
+    // Set when saved files need link conversion (a local name departs from
+    // its URL, or a root-relative link was met).
+    void SetLocalNameChanged(int value) { m_localNameChanged.store(value, std::memory_order_relaxed); }
+    int GetLocalNameChanged() const { return m_localNameChanged.load(std::memory_order_relaxed); }
+
+    // Local path of an absolute URL below the current download folder. The
+    // result always lies below that folder. url may gain a trailing '/'
+    // (mayAppendSlash). changed (optional) is set to 1, never cleared, when
+    // the name departs from the URL's path. Always true.
+    bool MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
+                           int* changed = nullptr);
+    // Steps of the finishing pipeline (path in local form).
+    void AppendDefaultPageName(std::string& path, bool isPage, int* changed);
+    void AppendHtmToDynamicPage(std::string& path, bool isPage, int* changed);
+    void ShortenLongFileName(std::string& path, std::string_view url);
+    static void ReplaceInvalidFileNameChars(char* buffer);
+    static void ReplaceInvalidFileNameChars(std::string& text);
+
+    // Link and path mapping.
+    static std::string GetUrlFolder(std::string_view url);
+    static std::string GetBaseFolder(std::string_view base, std::string_view pageUrl);
+    bool MapLinkToLocalPath(std::string_view link, std::string_view base, std::string_view hashTarget,
+                            std::string& out, bool isPage);
+    std::string GetLocalPathOfLink(std::string_view link, std::string_view base);
+    bool ConvertLinkToLocal(std::string_view link, std::string_view base, std::string_view holderPath,
+                            std::string& out, class CQXDocNode* node, bool isPage, bool requireFile,
+                            int offsiteLevel);
+    std::string MakeRelativeLink(std::string_view link, std::string_view base);
+    static int CountFolderLevels(std::string_view url, std::string_view base);
+    int GetLevelFromBase(std::string_view url);
+
+    // Settings accessors: plain reads of the settings record.
+    QXProjectSettings& GetSettings() { return m_settings; }
+    const QXProjectSettings& GetSettings() const { return m_settings; }
+    const std::string& GetTitle() const { return m_settings.title; }
+    const std::string& GetUserId() const { return m_settings.userId; }
+    const std::string& GetPassword() const { return m_settings.password; }
+    int GetConnectionCount() const { return m_settings.connections; }
+    int GetTimeout() const { return m_settings.timeout; }
+    int GetRetryCount() const { return m_settings.retries; }
+    int GetUpdateMethod() const { return m_settings.updateMethod; }
+    int GetMaxLevel() const { return m_settings.levels; }
+    int GetMaxOffsiteLevel() const { return m_settings.offsiteLevels; }
+    int GetImagesFromAnyLocation() const { return m_settings.imagesAnywhere; }
+    int GetCheckCache() const { return m_settings.checkCache; }
+    int GetProcessHtmlForms() const { return m_settings.forms; }
+    int GetSubmitLoginForms() const { return m_settings.loginForms; }
+    int GetKeepHtmlFiles() const { return m_settings.keepPreviewPages; }
+    int GetUseProfessionalParser() const { return m_settings.professionalParser; }
+    int GetAnalyzeJavaScript() const { return m_settings.analyseScripts; }
+    int GetProcessDhtmlEvents() const { return m_settings.processEvents; }
+    int GetReplaceScriptedLinks() const { return m_settings.replaceScriptLinks; }
+    const std::string& GetDefaultFileName() const { return m_settings.defaultPage; }
+    int GetRenameHtml() const { return m_settings.renamePages; }
+    int GetKeepQueryText() const { return m_settings.keepQuery; }
+    int GetRetainFileNames() const { return m_settings.retainNames; }
+    int GetLinkConversion() const { return m_settings.linkConversion; }
+    int GetConvertDuringDownload() const { return m_settings.convertWhileDownloading; }
+    int GetConvertFlashLinks() const { return m_settings.flashLinks; }
+    // The stored choice of the last link conversion (settings field 76).
+    int GetConvertNewFilesOnly() const { return m_settings.convertAllFiles; }
+    int GetShowCustomErrorPage() const { return m_settings.customErrorPage; }
+    int GetGenerateReport() const { return m_settings.report; }
+    int GetKeepLogFile() const { return m_settings.keepLog; }
+    int GetAutoExport() const { return m_settings.exportAfterDownload; }
+    int GetCopyProjectTo() const { return m_settings.exportTarget; }
+    int GetPrintInExternalBrowser() const { return m_settings.externalPrinting; }
+    int GetTreeUpdateMode() const { return m_settings.treeUpdate; }
+    int GetTreeFileTypes() const { return m_settings.treeFileTypes; }
+    int GetInitTreeBeforeDownload() const { return m_settings.treeInitialise; }
+    int GetTreeMaxFiles() const { return m_settings.treeLimit; }
+    int GetShowSiteStructure() const { return m_settings.siteStructure; }
+    int GetShowOnlyDownloaded() const { return m_settings.onlyDownloaded; }
+    int GetUploadUseZip() const { return m_settings.intermediateArchives; }
+    int GetUploadZipLimit() const { return m_settings.archiveSize; }
+    // The sync id; set once from the tick count when empty.
+    std::string GetSyncId();
+
+private:
+    std::atomic<int> m_localNameChanged{0};
+public:
+
+    // ---- Link extraction (extract/CQXParserDispatch.cpp, extract/CQXParserRanges.cpp) ----
+    // Hands a saved file to the extractor for its type: 1 done (also at the
+    // node cap), 0 when no extractor applies, an input is missing or it failed.
+    int ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row,
+                     class CQXParser* parser, CQXDocNode* node);
+    // The addresses a URL range stands for; false when it holds no range.
+    bool ExpandUrlRange(std::string& url, std::vector<std::string>& list);
+
+    // ---- Browser identity (engine/CQXDocInet.cpp) ----
+    // User-Agent of the project's identity into buffer (cut, terminated);
+    // false, buffer untouched, for an identity outside 0..10.
+    bool GetUserAgent(char* buffer, size_t size);
+    // Identity and version (or the custom text) from a User-Agent text. True.
+    bool SetUserAgentFromString(const std::string& text);
 };

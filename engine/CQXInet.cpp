@@ -1,0 +1,662 @@
+// CQXInet: session, URL parse, connection, log entries and the transfer
+// machinery shared by the fetch, the listings and the one-shot requests.
+#include "engine/CQXInet.h"
+#include "engine/CQXInetTransfer.h"
+
+#include "model/UrlForms.h"
+#include "platform/AppServices.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_workOffline{false};
+
+void RegisterInetStrings() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        RegisterUiStrings({
+            {55536, "File not found"},
+            {55537, "Can't determine file name"},
+            {55538, "Url wasn't downloaded"},
+            {55539, "Unknown exception"},
+            {55540, "File is being downloaded by another thread"},
+            {55541, "Can't save file"},
+            {55542, "Path not found"},
+            {55543, "The file could not be accessed"},
+            {55544, "Can't create directory"},
+            {65510, " Error ('%s') - '%s'"},
+            {55504, " Error (HTTP code %d) - '%s'"},
+            {55478, "Downloading..."},
+            {55506, " File '%s' (size %s) exceeds the limit"},
+            {55512, "Unchanged"},
+            {55518, "Opening..."},
+            {65070, " File '%s' (size %s) is too small"},
+            {65243, " Warning: the file '%s' may be downloaded incompletely."},
+            {65244, "From cache"},
+            {65072, "The disk is full !"},
+            {65073, " Error writing file '%s'"},
+        });
+    });
+}
+
+// printf-style format of a loaded text with string arguments only ("%s"),
+// or one "%d" then "%s"; other characters are copied.
+std::string FormatText(const std::string& fmt, std::initializer_list<std::string> args) {
+    std::string out;
+    auto it = args.begin();
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size()) {
+            char c = fmt[i + 1];
+            if (c == '%') { out += '%'; ++i; continue; }
+            if ((c == 's' || c == 'd') && it != args.end()) { out += *it++; ++i; continue; }
+        }
+        out += fmt[i];
+    }
+    return out;
+}
+
+bool StartsNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<CQXInet::Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (StartsNoCase(line, "http/")) {
+        t->headers.clear();
+        t->headersDone = false;
+        const size_t sp = line.find(' ');
+        t->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+        return n;
+    }
+    if (line.empty()) {
+        if (t->status >= 100 && t->status < 200) return n;  // interim answer
+        t->headersDone = true;
+        if (t->onHeaders && !t->onHeaders(*t)) {
+            t->intentionalAbort = true;
+            return 0;
+        }
+        return n;
+    }
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string value(line.substr(colon + 1));
+        TrimString(value);
+        t->headers.emplace_back(std::string(line.substr(0, colon)), std::move(value));
+    }
+    return n;
+}
+
+size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<CQXInet::Transfer*>(user);
+    const size_t n = size * count;
+    using Sink = CQXInet::Transfer::Sink;
+    if (t->sink == Sink::Discard) {
+        t->discarded += n;
+        if (t->discarded > t->discardLimit) { t->intentionalAbort = true; return 0; }
+        return n;
+    }
+    if (t->workerChecks) {
+        if (t->doc->IsStopping()) { t->stopped = true; return 0; }
+        if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 0; }
+    }
+    if (t->dialog && t->dialog->IsStopped()) { t->stopped = true; return 0; }
+    if (t->sink == Sink::Memory) {
+        if (t->memory->size() + n > (64u << 20)) { t->tooBig = true; return 0; }
+        t->memory->append(data, n);
+        t->received += n;
+    } else {
+        if (!t->file && t->openLocal && !t->openLocal(*t)) return 0;
+        if (!t->file) return 0;
+        if (std::fwrite(data, 1, n, t->file) != n) {
+            t->writeError = true;
+            t->writeErrno = errno;
+            return 0;
+        }
+        t->received += n;
+    }
+    if (t->limitUnannounced && !t->HasAnnouncedLength()) {
+        bool applied = false;
+        if (!t->doc->CheckSizeLimitsByType(t->received, t->localPath, false, applied) ||
+            (!applied && !t->doc->IsBelowMaxFileSize(t->received))) {
+            t->tooBig = true;
+            return 0;
+        }
+    }
+    if (t->pace && t->doc) {
+        int block = 0, pause = 0;
+        GetSpeedBlock(block, pause, t->doc);
+        t->paceBytes += n;
+        while (pause > 0 && t->paceBytes >= static_cast<std::uint64_t>(block)) {
+            t->paceBytes -= static_cast<std::uint64_t>(block);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+    }
+    if (t->onProgress) t->onProgress(n);
+    return n;
+}
+
+int XferInfoCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<CQXInet::Transfer*>(user);
+    if (t->workerChecks) {
+        if (t->doc->IsStopping()) { t->stopped = true; return 1; }
+        if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 1; }
+    }
+    if (t->dialog && t->dialog->IsStopped()) { t->stopped = true; return 1; }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Transfer
+// ---------------------------------------------------------------------------
+std::string CQXInet::Transfer::Header(std::string_view name) const {
+    for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
+        if (it->first.size() != name.size()) continue;
+        bool eq = true;
+        for (size_t i = 0; i < name.size() && eq; ++i)
+            eq = std::tolower(static_cast<unsigned char>(it->first[i])) ==
+                 std::tolower(static_cast<unsigned char>(name[i]));
+        if (eq) return it->second;
+    }
+    return {};
+}
+
+bool CQXInet::Transfer::HasAnnouncedLength() const {
+    return !Header("Content-Length").empty();
+}
+
+bool CQXInet::Transfer::CloseFile() {
+    if (!file) return true;
+    const bool ok = std::fclose(file) == 0;
+    if (!ok && !writeError) { writeError = true; writeErrno = errno; }
+    file = nullptr;
+    return ok;
+}
+
+CURLcode CQXInet::Transfer::Perform(CURL* h) {
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    return curl_easy_perform(h);
+}
+
+int InetErrorFromCurl(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return 12002;
+    case CURLE_URL_MALFORMAT: return 12005;
+    case CURLE_UNSUPPORTED_PROTOCOL: return 12006;
+    case CURLE_COULDNT_RESOLVE_HOST: return 12007;
+    case CURLE_COULDNT_RESOLVE_PROXY: return 12007;
+    case CURLE_COULDNT_CONNECT: return 12029;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return 12030;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY: return 12152;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM: return 12175;
+    case CURLE_REMOTE_FILE_NOT_FOUND: return 12003;
+    case CURLE_LOGIN_DENIED: return 12014;
+    default: return static_cast<int>(code);
+    }
+}
+
+int OpenLocalFile(const std::string& path, bool append, std::FILE*& file) {
+    file = nullptr;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT: return QX_INET_PATH_NOT_FOUND;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EISDIR: return QX_INET_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS: return QX_INET_ACCESS_DENIED;
+        case ETXTBSY: return QX_INET_SHARING_VIOLATION;
+        default: return QX_INET_CANT_SAVE;
+        }
+    }
+    // Another client of this process writing the same file holds its lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return QX_INET_SHARING_VIOLATION;
+    }
+    struct stat st {};
+    if (!append && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return QX_INET_CANT_SAVE;
+    }
+    if (append) ::lseek(fd, 0, SEEK_END);
+    file = ::fdopen(fd, append ? "ab" : "wb");
+    if (!file) {
+        ::close(fd);
+        return QX_INET_CANT_SAVE;
+    }
+    return 0;
+}
+
+bool SetFileTime(const std::string& path, std::int64_t t) {
+    struct timespec ts[2];
+    ts[0].tv_sec = static_cast<time_t>(t);
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+}
+
+std::int64_t GetFileTime(const std::string& path, std::uint64_t* length) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (length) *length = static_cast<std::uint64_t>(st.st_size);
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
+std::int64_t SystemTimeToUnix(const QXSystemTime& t) {
+    if (!IsValidSystemTime(t) || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > 31)
+        return -1;
+    struct tm tmv {};
+    tmv.tm_year = t.wYear - 1900;
+    tmv.tm_mon = t.wMonth - 1;
+    tmv.tm_mday = t.wDay;
+    tmv.tm_hour = t.wHour;
+    tmv.tm_min = t.wMinute;
+    tmv.tm_sec = t.wSecond;
+    return static_cast<std::int64_t>(::timegm(&tmv));
+}
+
+QXSystemTime UnixToSystemTime(std::int64_t t) {
+    QXSystemTime st;
+    time_t tt = static_cast<time_t>(t);
+    struct tm tmv {};
+    if (t < 0 || !::gmtime_r(&tt, &tmv)) return st;
+    st.wYear = static_cast<uint16_t>(tmv.tm_year + 1900);
+    st.wMonth = static_cast<uint16_t>(tmv.tm_mon + 1);
+    st.wDayOfWeek = static_cast<uint16_t>(tmv.tm_wday);
+    st.wDay = static_cast<uint16_t>(tmv.tm_mday);
+    st.wHour = static_cast<uint16_t>(tmv.tm_hour);
+    st.wMinute = static_cast<uint16_t>(tmv.tm_min);
+    st.wSecond = static_cast<uint16_t>(tmv.tm_sec);
+    return st;
+}
+
+// ---------------------------------------------------------------------------
+// Free helpers
+// ---------------------------------------------------------------------------
+bool SplitPostMarker(std::string& objectPath, std::string& postData) {
+    postData.clear();
+    size_t pos = objectPath.find("?qxpost.");
+    size_t len = 8;
+    if (pos == std::string::npos) {
+        pos = objectPath.find("?qxlogin.");
+        len = 9;
+    }
+    if (pos == std::string::npos) return false;
+    postData = objectPath.substr(pos + len);
+    objectPath.resize(pos);
+    return true;
+}
+
+bool GetSpeedBlock(int& block, int& pauseMs, QXInetDocument* doc) {
+    int s = doc ? doc->GetSpeedPriority() : 10;
+    s = std::clamp(s, 1, 10);
+    block = s * 1024;
+    // Full speed is unpaced; below it the pause per block slows the transfer.
+    pauseMs = s >= 10 ? 0 : (10 - s) * 20 + 10;
+    return true;
+}
+
+bool IsFolderPath(const std::string& path) {
+    if (path.empty()) return false;
+    if (path.back() == '/') return true;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return true;
+    const size_t slash = path.rfind('/');
+    return slash != std::string::npos && dot < slash;
+}
+
+bool FileUrlToPath(const std::string& url, std::string& path) {
+    if (!StartsNoCase(url, "file://")) return false;
+    std::string p = url.substr(7);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    // "file:///x" and "file://localhost/x" name /x; other hosts are not local.
+    if (StartsNoCase(p, "localhost/")) p.erase(0, 9);
+    if (p.empty() || p[0] != '/') return false;
+    // Percent escapes.
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && std::isxdigit(static_cast<unsigned char>(p[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(p[i + 2]))) {
+            out += static_cast<char>(std::stoi(p.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    if (out.find('\0') != std::string::npos) return false;
+    path = out;
+    return true;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool FindInIECache(const std::string&, const QXSystemTime*, std::uint64_t, std::uint64_t*,
+                   std::string& cachedPath) {
+    cachedPath.clear();
+    return false;
+}
+
+bool AddFileToIECache(const std::string&, const std::string&, bool) { return false; }
+
+// ---------------------------------------------------------------------------
+// Session
+// ---------------------------------------------------------------------------
+CQXInet::CQXInet() { RegisterInetStrings(); }
+
+CQXInet::~CQXInet() {
+    if (m_headers) curl_slist_free_all(m_headers);
+    // The handle belongs to CloseSession; a client dropped without it still
+    // must not leak the connection.
+    if (m_session) curl_easy_cleanup(m_session);
+}
+
+CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
+    if (first) RaiseConnectionLimits(true);
+    std::string agent;
+    if (!doc || !doc->GetUserAgent(agent)) agent = "Mozilla/4.0";
+    m_agent = agent;
+    const QXProgramOptions opt = GetProgramOptions();
+    m_proxy.clear();
+    m_ftpProxy.clear();
+    m_proxyUser.clear();
+    m_proxyPassword.clear();
+    if (opt.ConnType == 2) {
+        m_proxyMode = 2;
+    } else if (opt.UseProxy) {
+        m_proxyMode = 1;
+        m_proxy = opt.ProxyAddress + ":" + std::to_string(opt.ProxyPort);
+        if (!opt.FtpProxyAddress.empty())
+            m_ftpProxy = opt.FtpProxyAddress + ":" + std::to_string(opt.FtpProxyPort);
+    } else {
+        m_proxyMode = 0;
+    }
+    if (opt.UseProxy && !opt.ProxyUserID.empty() && !opt.ProxyPassword.empty()) {
+        m_proxyUser = opt.ProxyUserID;
+        m_proxyPassword = opt.ProxyPassword;
+    }
+    if (!m_session) m_session = curl_easy_init();
+    if (!m_session) return nullptr;
+    const int secs = doc ? doc->GetTimeoutSeconds() : 30;
+    m_timeoutMs = std::max(1, secs) * 1000;
+    return m_session;
+}
+
+bool CQXInet::RaiseConnectionLimits(bool raise) {
+    // No per-user connection limit to raise here; libcurl has none per
+    // server. Remember the values a restore would write.
+    if (raise) m_savedMaxConn10 = m_savedMaxConn = 4;
+    return true;
+}
+
+bool CQXInet::CloseSession(bool restore) {
+    if (m_session) {
+        curl_easy_cleanup(m_session);
+        m_session = nullptr;
+    }
+    m_connected = false;
+    if (restore) RaiseConnectionLimits(false);
+    return true;
+}
+
+bool CQXInet::ParseUrl(const std::string& url) {
+    struct Scheme { const char* prefix; int service; std::uint16_t port; };
+    static const Scheme schemes[] = {
+        {"http://", QX_SERVICE_HTTP, 80},
+        {"https://", QX_SERVICE_HTTPS, 443},
+        {"ftp://", QX_SERVICE_FTP, 21},
+        {"file://", QX_SERVICE_FILE, 0},
+    };
+    const Scheme* sc = nullptr;
+    for (const auto& s : schemes)
+        if (StartsNoCase(url, s.prefix)) { sc = &s; break; }
+    if (!sc) return false;
+    std::string rest = url.substr(std::char_traits<char>::length(sc->prefix));
+    if (sc->service == QX_SERVICE_FILE) {
+        m_serviceType = sc->service;
+        m_server.clear();
+        m_objectPath = rest;
+        m_port = 0;
+        return true;
+    }
+    size_t end = rest.find_first_of("/\\?#");
+    std::string authority = rest.substr(0, end);
+    std::string path = end == std::string::npos ? std::string() : rest.substr(end);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    std::string host = authority;
+    std::uint16_t port = sc->port;
+    size_t portAt = std::string::npos;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        host = authority.substr(0, close + 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return false;
+            portAt = close + 2;
+        }
+    } else {
+        const size_t colon = authority.find(':');
+        if (colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            portAt = colon + 1;
+        }
+    }
+    if (portAt != std::string::npos && portAt < authority.size()) {
+        const std::string ps = authority.substr(portAt);
+        if (ps.size() > 5 || !std::all_of(ps.begin(), ps.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        const int p = std::atoi(ps.c_str());
+        if (p < 1 || p > 65535) return false;
+        port = static_cast<std::uint16_t>(p);
+    }
+    if (host.empty()) return false;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == '/' || c == '\\') return false;
+    const size_t hash = path.find('#');
+    if (hash != std::string::npos) path.resize(hash);
+    if (path.empty() || path[0] == '?') path.insert(0, "/");
+    m_serviceType = sc->service;
+    m_server = host;
+    m_port = port;
+    m_objectPath = path;
+    return true;
+}
+
+bool CQXInet::Connect(QXInetDocument* doc, bool http) {
+    m_user.clear();
+    m_password.clear();
+    if (doc) {
+        std::string user, password;
+        doc->GetLogin(user, password);
+        if (!user.empty() && !password.empty()) {
+            m_user = user;
+            m_password = password;
+            if (!LoginAllowed(doc)) {
+                m_user.clear();
+                m_password.clear();
+            }
+        }
+    }
+    m_connected = m_session != nullptr;
+    if (m_connected && !http && !m_user.empty()) {
+        const size_t pos = m_objectPath.find(m_user);
+        if (pos != std::string::npos) m_objectPath = m_objectPath.substr(pos + m_user.size());
+    }
+    return m_connected;
+}
+
+// The project login goes only to the hosts of the start addresses.
+bool CQXInet::LoginAllowed(QXInetDocument* doc) const {
+    std::vector<std::string> starts;
+    doc->GetStartUrls(starts);
+    auto bare = [](std::string h) {
+        if (!h.empty() && h[0] == '[') return h.substr(0, h.find(']') + 1);
+        return h.substr(0, h.find(':'));
+    };
+    for (const auto& s : starts) {
+        std::string host;
+        if (!GetUrlHost(s, host)) continue;
+        const size_t at = host.rfind('@');
+        if (at != std::string::npos) host.erase(0, at + 1);
+        if (IsSameHost(bare(host), m_server)) return true;
+    }
+    return false;
+}
+
+bool CQXInet::CloseConnection() {
+    // The connection itself stays alive in the handle's cache.
+    m_connected = false;
+    return true;
+}
+
+bool CQXInet::IsConnected() { return !g_workOffline.load(); }
+bool CQXInet::IsWorkOffline() { return g_workOffline.load(); }
+bool CQXInet::SetWorkOffline(bool offline) {
+    g_workOffline = offline;
+    return true;
+}
+
+std::string CQXInet::CurrentUrl() const {
+    std::string url = m_serviceType == QX_SERVICE_HTTPS ? "https://"
+                      : m_serviceType == QX_SERVICE_FTP ? "ftp://"
+                                                        : "http://";
+    url += m_server;
+    url += ':';
+    url += std::to_string(m_port);
+    static const char hex[] = "0123456789ABCDEF";
+    bool query = false;
+    for (char ch : m_objectPath) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '?') query = true;
+        if (c == '\\' && !query) { url += '/'; continue; }
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
+            c == '}' || c == '|' || c == '^' || c == '\\') {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        } else {
+            url += ch;
+        }
+    }
+    return url;
+}
+
+void CQXInet::PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects) {
+    (void)doc;
+    CURL* h = m_session;
+    curl_easy_reset(h);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, m_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeoutMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_timeoutMs / 1000));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeoutMs / 1000));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    if (followRedirects) {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (m_proxyMode == 0) {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+    } else if (m_proxyMode == 1) {
+        const bool ftp = m_serviceType == QX_SERVICE_FTP;
+        const std::string& p = ftp && !m_ftpProxy.empty() ? m_ftpProxy : m_proxy;
+        curl_easy_setopt(h, CURLOPT_PROXY, p.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    }
+    if (m_proxyMode != 0 && !m_proxyUser.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxyUser.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, m_proxyPassword.c_str());
+    }
+    if (!m_user.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, m_user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+    if (m_serviceType == QX_SERVICE_FTP) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+}
+
+// ---------------------------------------------------------------------------
+// Log entries
+// ---------------------------------------------------------------------------
+void CQXInet::LogError(const std::string& name, int code, QXInetDocument* doc) {
+    m_errorCode = code;
+    std::string text;
+    if (code <= -1 && code >= -9) LoadUiString(55535 - code, text);
+    if (text.empty()) text = std::to_string(code);
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(65510), {text, name}));
+}
+
+void CQXInet::LogHttpError(const std::string& url, int status, QXInetDocument* doc) {
+    m_errorCode = status;
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(55504), {std::to_string(status), url}));
+}
+
+void CQXInet::LogTooBig(const std::string& url, std::uint64_t size, QXInetDocument* doc) {
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(55506), {url, doc->FormatByteSize(size, false)}));
+}
+
+void CQXInet::LogTooSmall(const std::string& url, std::uint64_t size, QXInetDocument* doc) {
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(65070), {url, doc->FormatByteSize(size, false)}));
+}
+
+void CQXInet::LogIncompleteWarning(const std::string& url, QXInetDocument* doc) {
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(65243), {url}));
+}
+
+void CQXInet::LogWriteError(int stringId, const std::string& path, QXInetDocument* doc) {
+    if (doc) doc->WriteLogEntry(FormatText(LoadUiString(stringId), {path}));
+}
+
+void CQXInet::LogDiskFull(int stringId, QXInetDocument* doc) {
+    if (doc) doc->WriteLogEntry(LoadUiString(stringId));
+}

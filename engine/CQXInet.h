@@ -1,0 +1,219 @@
+#pragma once
+// The program's client for HTTP, HTTPS, FTP and file:// addresses, on
+// libcurl: one easy handle per client ("session"), used only by the thread
+// that made it, every call blocking. Connections stay alive in the handle
+// between fetches; redirects of the worker's fetch are followed here, not by
+// libcurl.
+#include "engine/QXInetDocument.h"
+#include "platform/QXSystemTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef void CURL;
+class CQXDocNode;
+
+// Service types of a parsed URL.
+enum : int {
+    QX_SERVICE_FTP = 1,
+    QX_SERVICE_HTTP = 3,
+    QX_SERVICE_FILE = 0x1001,
+    QX_SERVICE_HTTPS = 0x100B,
+};
+
+// Result kinds of a fetch.
+enum : int {
+    QX_RESULT_BODY = 0,
+    QX_RESULT_SKIPPED = 1,
+    QX_RESULT_UNCHANGED = 2,
+    QX_RESULT_FROM_CACHE = 8,
+};
+// Skip reasons.
+enum : int { QX_SKIP_TOO_BIG = 4, QX_SKIP_TOO_SMALL = 5 };
+
+// Client error codes (logged with their texts, string ids 55536..55544).
+enum : int {
+    QX_INET_FILE_NOT_FOUND = -1,
+    QX_INET_NO_FILE_NAME = -2,
+    QX_INET_NOT_DOWNLOADED = -3,
+    QX_INET_UNKNOWN_EXCEPTION = -4,
+    QX_INET_SHARING_VIOLATION = -5,
+    QX_INET_CANT_SAVE = -6,
+    QX_INET_PATH_NOT_FOUND = -7,
+    QX_INET_ACCESS_DENIED = -8,
+    QX_INET_CANT_CREATE_DIR = -9,
+};
+
+// Progress window of the single-file download.
+class QXProgressSink {
+public:
+    virtual ~QXProgressSink() = default;
+    virtual void SetRange(int low, int high) = 0;
+    virtual bool IsStopped() = 0;
+    virtual void Step(int percent) = 0;
+    virtual void Close() = 0;
+};
+
+// Cuts the object path at "?qxpost." (else "?qxlogin."); data = the rest.
+bool SplitPostMarker(std::string& objectPath, std::string& postData);
+// Block bytes and pause of the speed setting (pause 0 at full speed).
+bool GetSpeedBlock(int& block, int& pauseMs, QXInetDocument* doc);
+// A path ending in "/", or whose last part has no ".".
+bool IsFolderPath(const std::string& path);
+// file:// URL -> local path; false for anything else.
+bool FileUrlToPath(const std::string& url, std::string& path);
+// Text made safe for HTML text and attribute values.
+std::string HtmlEscape(const std::string& text);
+// Browser cache: none on this platform; look-ups miss, adds fail.
+bool FindInIECache(const std::string& url, const QXSystemTime* lastModified,
+                   std::uint64_t expectedSize, std::uint64_t* size, std::string& cachedPath);
+bool AddFileToIECache(const std::string& url, const std::string& localFile, bool useNow);
+// Seconds since 1970 of a server time taken as UTC; -1 when it does not count.
+std::int64_t SystemTimeToUnix(const QXSystemTime& t);
+QXSystemTime UnixToSystemTime(std::int64_t t);
+
+class CQXInet {
+public:
+    CQXInet();
+    ~CQXInet();
+    CQXInet(const CQXInet&) = delete;
+    CQXInet& operator=(const CQXInet&) = delete;
+
+    // ---- Session and connection ----
+    CURL* OpenSession(QXInetDocument* doc, bool first);
+    void SetSession(CURL* session) { m_session = session; }
+    bool RaiseConnectionLimits(bool raise);
+    bool CloseSession(bool restore);
+    bool Close(bool restore) { return CloseSession(restore); }
+    bool ParseUrl(const std::string& url);
+    bool Connect(QXInetDocument* doc, bool http);
+    bool CloseConnection();
+    static bool IsConnected();
+    static bool IsWorkOffline();
+    static bool SetWorkOffline(bool offline);
+
+    // ---- Fetch ----
+    bool Request(std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
+                 bool retriesExhausted, bool& retry, bool& stopped, std::uint64_t expectedSize,
+                 const std::string& referer, int& contentGroup, int* pageKind, int depth,
+                 CQXDocNode* node, bool* incomplete);
+
+    // ---- Types and names ----
+    static int ClassifyContentType(const std::string& value, std::string& ext,
+                                   QXInetDocument* doc, int* pageKind);
+    static int GetPageKind(const std::string& type, const std::string& subtype,
+                           QXInetDocument* doc);
+    static int ClassifyDisposition(const std::string& value, std::string& ext,
+                                   QXInetDocument* doc);
+    int ProbeContentType(const std::string& url, QXInetDocument* doc, int* pageKind);
+
+    // ---- One-shot requests ----
+    bool DownloadFileWithProgress(const std::string& url, QXInetDocument* doc,
+                                  const std::string& localPath, QXProgressSink* dialog);
+    bool GetUrlText(const std::string& url, QXInetDocument* doc, std::string& text);
+    bool DownloadToFile(const std::string& url, QXInetDocument* doc, std::string& path,
+                        std::uint64_t& bytes);
+    bool PostMultipartFile(QXInetDocument* doc, const std::string& url,
+                           const std::string& fieldName, const std::string& filePath,
+                           const std::string& fileName, const std::string& extraHeaders);
+    static size_t BuildMultipartBody(QXInetDocument* doc, std::vector<char>& body,
+                                     const std::string& boundary, const std::string& fieldName,
+                                     const std::string& filePath, const std::string& fileName);
+    static std::string GetMimeTypeForFile(QXInetDocument* doc, const std::string& filePath);
+    static std::uint64_t GetTimeCounter(bool precise);
+    static void FreeBody(std::vector<char>& body) { std::vector<char>().swap(body); }
+
+    // ---- Log ----
+    void LogError(const std::string& name, int code, QXInetDocument* doc);
+    void LogHttpError(const std::string& url, int status, QXInetDocument* doc);
+    void LogTooBig(const std::string& url, std::uint64_t size, QXInetDocument* doc);
+    void LogTooSmall(const std::string& url, std::uint64_t size, QXInetDocument* doc);
+    static void LogIncompleteWarning(const std::string& url, QXInetDocument* doc);
+    static void LogWriteError(int stringId, const std::string& path, QXInetDocument* doc);
+    static void LogDiskFull(int stringId, QXInetDocument* doc);
+
+    // ---- Fields ----
+    std::uint64_t GetSize() const { return m_size; }
+    void SetSize(std::uint64_t n) { m_size = n; }
+    int GetResultKind() const { return m_resultKind; }
+    int GetSkipReason() const { return m_skipReason; }
+    int GetErrorCode() const { return m_errorCode; }
+    int GetHttpStatus() const { return m_httpStatus; }
+    void GetLastModified(QXSystemTime& out) const { out = m_lastModified; }
+    int GetServiceType() const { return m_serviceType; }
+    const std::string& GetServer() const { return m_server; }
+    const std::string& GetObjectPath() const { return m_objectPath; }
+    unsigned GetPort() const { return m_port; }
+    // Request headers of the last HTTP request as sent (tests, diagnostics).
+    const std::string& GetLastRequestHeaders() const { return m_lastRequestHeaders; }
+
+    struct Transfer;
+
+private:
+    friend struct Transfer;
+    bool RequestRemote(std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
+                       bool retriesExhausted, bool& retry, bool& stopped,
+                       std::uint64_t expectedSize, const std::string& referer,
+                       int& contentGroup, int* pageKind, int depth, CQXDocNode* node,
+                       bool* incomplete);
+    bool FollowRedirect(std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
+                        bool retriesExhausted, bool& retry, bool& stopped,
+                        std::uint64_t expectedSize, const std::string& referer,
+                        int& contentGroup, int* pageKind, int depth, CQXDocNode* node,
+                        const std::string& location);
+    bool FtpFetch(const std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
+                  bool retriesExhausted, bool& retry, bool& stopped, std::uint64_t expectedSize,
+                  int& contentGroup, int* pageKind, bool* incomplete);
+    // Verdict after the body: complete, incomplete, stopped, aborted, failed.
+    bool FinishBody(Transfer& t, int curlCode, std::uint64_t already, const std::string& url,
+                    const std::string& localPath, QXInetDocument* doc, bool retriesExhausted,
+                    bool& retry, bool& stopped, bool* incomplete);
+    bool CopyLocalFile(const std::string& url, const std::string& localPath, int worker,
+                       QXInetDocument* doc, int& contentGroup, int* pageKind);
+    bool WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
+                         QXInetDocument* doc, int& contentGroup, int* pageKind);
+    int CheckBeforeBody(std::string& localPath, const std::string& url, int worker, bool http,
+                        std::uint64_t expectedSize, QXInetDocument* doc, bool& isPage,
+                        int& contentGroup, int* pageKind, const Transfer* t);
+    bool ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& contentGroup,
+                     std::string& ext, QXInetDocument* doc, int* pageKind);
+    bool IsUnchanged(const std::string& localPath, std::uint64_t expectedSize,
+                     QXInetDocument* doc) const;
+    void SendRowStatus(int kind, const std::string& localPath, const std::string& url,
+                       int worker, QXInetDocument* doc);
+    void SendProgress(const std::string& localPath, std::uint64_t received, int worker,
+                      size_t n, QXInetDocument* doc);
+    // Sets the per-request options on the handle (after a reset).
+    void PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects);
+    std::string CurrentUrl() const;
+    bool OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& t);
+    bool LoginAllowed(QXInetDocument* doc) const;
+
+    CURL* m_session = nullptr;
+    int m_serviceType = QX_SERVICE_HTTP;
+    std::string m_server;
+    std::string m_objectPath;
+    std::uint16_t m_port = 0;
+    bool m_connected = false;
+    std::uint64_t m_size = 0;
+    QXSystemTime m_lastModified{};
+    int m_errorCode = 0;
+    int m_context = 1;
+    int m_savedMaxConn10 = 4;
+    int m_savedMaxConn = 4;
+    int m_resultKind = 0;
+    int m_httpStatus = 200;
+    int m_skipReason = 0;
+
+    // Session settings taken at OpenSession.
+    std::string m_agent;
+    int m_proxyMode = 0;               // 0 none, 1 the options' proxy, 2 environment
+    std::string m_proxy, m_ftpProxy;   // "host:port"
+    std::string m_proxyUser, m_proxyPassword;
+    std::string m_user, m_password;    // project login, when one is in use
+    int m_timeoutMs = 30000;
+    std::string m_lastRequestHeaders;
+    struct curl_slist* m_headers = nullptr;
+};

@@ -1,0 +1,354 @@
+// CQXInet::Request: the worker's fetch of one address over HTTP(S) or FTP,
+// with resumption, redirects followed by the program, the decision before
+// the body and the verdict after it.
+#include "engine/CQXInet.h"
+#include "engine/CQXInetTransfer.h"
+
+#include "model/UrlForms.h"
+#include "platform/AppServices.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+std::string FolderPart(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(0, sep);
+}
+
+// Logs a local file that could not be made (-9 with its folder, or the open
+// failure's code); true when there was one.
+bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
+                         const std::string& localPath, QXInetDocument* doc) {
+    if (folderFailed) {
+        inet.LogError(FolderPart(localPath), QX_INET_CANT_CREATE_DIR, doc);
+        return true;
+    }
+    if (openError == 0) return false;
+    inet.LogError(openError == QX_INET_PATH_NOT_FOUND ? FolderPart(localPath) : localPath,
+                  openError, doc);
+    return true;
+}
+
+bool IsRemoteScheme(const std::string& url) {
+    std::string s = GetUrlScheme(url);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s == "http://" || s == "https://" || s == "ftp://";
+}
+
+} // namespace
+
+bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
+                      bool retriesExhausted, bool& retry, bool& stopped,
+                      std::uint64_t expectedSize, const std::string& referer, int& contentGroup,
+                      int* pageKind, int depth, CQXDocNode* node, bool* incomplete) {
+    retry = false;
+    stopped = false;
+    contentGroup = 0;
+    if (!ParseUrl(url)) {
+        LogError(url, 12006, doc);
+        return false;
+    }
+    if (m_serviceType == QX_SERVICE_FILE)
+        return CopyLocalFile(url, localPath, worker, doc, contentGroup, pageKind);
+    return RequestRemote(url, localPath, worker, doc, retriesExhausted, retry, stopped,
+                         expectedSize, referer, contentGroup, pageKind, depth, node, incomplete);
+}
+
+bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker,
+                            QXInetDocument* doc, bool retriesExhausted, bool& retry,
+                            bool& stopped, std::uint64_t expectedSize, const std::string& referer,
+                            int& contentGroup, int* pageKind, int depth, CQXDocNode* node,
+                            bool* incomplete) {
+    if (doc->GetUpdateRule() == 2 && FileExists(localPath)) {
+        m_size = GetFileLengthByName(localPath);
+        m_resultKind = QX_RESULT_UNCHANGED;
+        return true;
+    }
+    const bool http = m_serviceType != QX_SERVICE_FTP;
+    if (!m_session || !Connect(doc, http)) {
+        if (retriesExhausted) LogError(url, 12029, doc);
+        return false;
+    }
+    std::string postData;
+    const bool post = http && SplitPostMarker(m_objectPath, postData);
+
+    bool cont = incomplete && *incomplete;
+    std::uint64_t have = 0;
+    if (cont) {
+        if (post || !http) {
+            *incomplete = false;
+            cont = false;
+        } else {
+            have = GetFileLengthByName(localPath);
+        }
+    }
+    m_size = 0;
+    SendRowStatus(4, localPath, url, worker, doc);
+
+    if (!http) {
+        const bool ok = FtpFetch(url, localPath, worker, doc, retriesExhausted, retry, stopped,
+                                 expectedSize, contentGroup, pageKind, incomplete);
+        CloseConnection();
+        return ok;
+    }
+
+    // ---- HTTP and HTTPS ----
+    if (m_headers) {
+        curl_slist_free_all(m_headers);
+        m_headers = nullptr;
+    }
+    m_lastRequestHeaders = "Accept: */*\r\n";
+    m_headers = curl_slist_append(m_headers, "Accept: */*");
+    if (have > 0) {
+        const std::string range = "Range: bytes=" + std::to_string(have) + "-";
+        m_headers = curl_slist_append(m_headers, range.c_str());
+        m_lastRequestHeaders += range + "\r\n";
+    }
+    if (post) {
+        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+        m_headers = curl_slist_append(m_headers, "Expect:");
+        m_lastRequestHeaders += "Content-Type: application/x-www-form-urlencoded\r\n";
+    }
+    PrepareHandle(doc, CurrentUrl(), false);
+    CURL* h = m_session;
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headers);
+    if (!referer.empty()) curl_easy_setopt(h, CURLOPT_REFERER, referer.c_str());
+    if (post) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, postData.c_str());
+    }
+
+    Transfer t;
+    t.self = this;
+    t.doc = doc;
+    t.worker = worker;
+    t.localPath = localPath;
+    t.workerChecks = true;
+    t.pace = true;
+    int kind = -1;
+    bool folderFailed = false;
+    std::uint64_t already = 0;
+    t.onHeaders = [&](Transfer& tr) {
+        m_httpStatus = tr.status;
+        if (!(tr.status == 200 || (tr.status == 206 && cont))) return true;  // drain
+        bool isPage = false;
+        kind = CheckBeforeBody(localPath, url, worker, true, expectedSize, doc, isPage,
+                               contentGroup, pageKind, &tr);
+        m_resultKind = kind;
+        tr.localPath = localPath;
+        if (kind != QX_RESULT_BODY) return false;
+        if (!doc->EnsureFileFolder(localPath)) {
+            folderFailed = true;
+            return false;
+        }
+        const bool append = cont && tr.status == 206;
+        tr.openError = OpenLocalFile(localPath, append, tr.file);
+        if (tr.openError != 0) return false;
+        if (append) {
+            already = GetFileLengthByName(localPath);
+            m_size += already;
+        }
+        tr.sink = Transfer::Sink::File;
+        tr.limitUnannounced = doc->GetDownloadType() != 4 && !doc->IsPreviewMode() &&
+                              contentGroup != 1 && !(isPage && doc->GetFolderLayout() == 2);
+        tr.onProgress = [&, pathCopy = localPath](size_t n) {
+            SendProgress(pathCopy, already + tr.received, worker, n, doc);
+        };
+        return true;
+    };
+    const CURLcode rc = t.Perform(h);
+
+    if (!t.headersDone) {
+        t.CloseFile();
+        if (t.stopped || t.aborted) {
+            stopped = t.stopped;
+            return false;
+        }
+        retry = true;
+        if (retriesExhausted) LogError(url, InetErrorFromCurl(rc), doc);
+        return false;
+    }
+    const int status = t.status;
+    m_httpStatus = status;
+    if (status == 200 || (status == 206 && cont)) {
+        if (kind == QX_RESULT_SKIPPED) return false;
+        if (kind == QX_RESULT_UNCHANGED || kind == QX_RESULT_FROM_CACHE) return true;
+        if (LogLocalFileFailure(*this, folderFailed, t.openError, localPath, doc)) return false;
+        return FinishBody(t, rc, already, url, localPath, doc, retriesExhausted, retry, stopped,
+                          incomplete);
+    }
+    if (status == 404) {
+        retry = false;
+        LogHttpError(url, status, doc);
+        return false;
+    }
+    const bool redirect = status == 301 || status == 302 || status == 307;
+    if (redirect && depth < 10 && (status != 302 || GetOptRedirect()))
+        return FollowRedirect(url, localPath, worker, doc, retriesExhausted, retry, stopped,
+                              expectedSize, referer, contentGroup, pageKind, depth, node,
+                              t.Header("Location"));
+    if (redirect) {
+        retry = false;
+        LogHttpError(url, status, doc);
+        return false;
+    }
+    retry = true;
+    if (retriesExhausted) LogHttpError(url, status, doc);
+    return false;
+}
+
+bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const std::string& url,
+                         const std::string& localPath, QXInetDocument* doc,
+                         bool retriesExhausted, bool& retry, bool& stopped, bool* incomplete) {
+    t.CloseFile();
+    if (incomplete) *incomplete = false;
+    if (t.writeError) {
+        doc->StopDownload();
+        if (t.writeErrno == ENOSPC || t.writeErrno == EDQUOT)
+            LogDiskFull(65072, doc);
+        else
+            LogWriteError(65073, localPath, doc);
+        t.stopped = true;
+    }
+    if (t.tooBig) {
+        // A body without a length ran past the largest-file limit.
+        std::remove(localPath.c_str());
+        LogTooBig(url, already + t.received, doc);
+        m_skipReason = QX_SKIP_TOO_BIG;
+        m_resultKind = QX_RESULT_SKIPPED;
+        retry = false;
+        return false;
+    }
+    const std::uint64_t received = already + t.received;
+    auto markIncomplete = [&] {
+        if (incomplete) *incomplete = true;
+        if (m_size > 0) m_size = received * 100 / m_size;
+    };
+    if (t.stopped || t.aborted) {
+        if (t.stopped) stopped = true;
+        else retry = false;
+        if (m_size > 0 && m_size != received) {
+            markIncomplete();
+            LogIncompleteWarning(url, doc);
+        }
+        return false;
+    }
+    const bool transportFailed = curlCode != CURLE_OK && !t.intentionalAbort;
+    if ((m_size > 0 && m_size != received) || transportFailed) {
+        // Short of its length, or cut off: keep the part for a later try.
+        retry = true;
+        if (retriesExhausted) LogIncompleteWarning(url, doc);
+        markIncomplete();
+        return false;
+    }
+    const std::int64_t lm = SystemTimeToUnix(m_lastModified);
+    if (lm >= 0) SetFileTime(localPath, lm);
+    m_size = GetFileLengthByName(localPath);
+    return true;
+}
+
+bool CQXInet::FollowRedirect(std::string& url, std::string& localPath, int worker,
+                             QXInetDocument* doc, bool retriesExhausted, bool& retry,
+                             bool& stopped, std::uint64_t expectedSize,
+                             const std::string& referer, int& contentGroup, int* pageKind,
+                             int depth, CQXDocNode* node, const std::string& location) {
+    retry = false;
+    if (location.empty()) return false;
+    const std::string base = doc->GetUrlFolder(url);
+    bool changed = false;
+    const std::string newUrl = doc->MakeAbsoluteUrl(location, base, url, changed);
+    if (changed && node) doc->SetNodeQueueState(node, 4);
+    url = newUrl;
+    // Only to the remote protocols; never to a local file.
+    if (!IsRemoteScheme(newUrl)) {
+        LogError(newUrl, QX_INET_NOT_DOWNLOADED, doc);
+        return false;
+    }
+    if (doc->HasOtherNodeWithUrl(newUrl, node)) return true;
+    if (node) doc->SetNodeUrl(node, newUrl);
+    if (!doc->AcceptRedirectTarget(newUrl, node)) {
+        LogError(newUrl, QX_INET_NOT_DOWNLOADED, doc);
+        return false;
+    }
+    if (doc->LocalNameChanges(newUrl) && node) doc->SetNodeQueueState(node, 4);
+    return Request(url, localPath, worker, doc, retriesExhausted, retry, stopped, expectedSize,
+                   referer, contentGroup, pageKind, depth + 1, node, nullptr);
+}
+
+bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worker,
+                       QXInetDocument* doc, bool retriesExhausted, bool& retry, bool& stopped,
+                       std::uint64_t expectedSize, int& contentGroup, int* pageKind,
+                       bool* incomplete) {
+    if (IsFolderPath(m_objectPath)) {
+        if (doc->IsStopping()) {
+            stopped = true;
+            return false;
+        }
+        m_resultKind = QX_RESULT_BODY;
+        const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind);
+        if (!ok) retry = true;
+        return ok;
+    }
+    // Size and time of the file (SIZE, MDTM) before the decision.
+    CURL* h = m_session;
+    PrepareHandle(doc, CurrentUrl(), false);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    Transfer info;
+    info.self = this;
+    info.doc = doc;
+    info.worker = worker;
+    info.workerChecks = true;
+    CURLcode rc = info.Perform(h);
+    if (info.stopped || info.aborted) {
+        stopped = info.stopped;
+        return false;
+    }
+    m_lastModified = QXSystemTime{};
+    if (rc == CURLE_OK) {
+        curl_off_t len = -1, ft = -1;
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+        curl_easy_getinfo(h, CURLINFO_FILETIME_T, &ft);
+        m_size = len > 0 ? static_cast<std::uint64_t>(len) : 0;
+        if (ft > 0) m_lastModified = UnixToSystemTime(ft);
+    }
+    bool isPage = false;
+    const int kind = CheckBeforeBody(localPath, url, worker, false, expectedSize, doc, isPage,
+                                     contentGroup, pageKind, nullptr);
+    m_resultKind = kind;
+    if (kind == QX_RESULT_SKIPPED) return false;
+    if (kind == QX_RESULT_UNCHANGED || kind == QX_RESULT_FROM_CACHE) return true;
+
+    PrepareHandle(doc, CurrentUrl(), false);
+    Transfer t;
+    t.self = this;
+    t.doc = doc;
+    t.worker = worker;
+    t.localPath = localPath;
+    t.workerChecks = true;
+    t.pace = true;
+    t.sink = Transfer::Sink::File;
+    bool folderFailed = false;
+    auto open = [&](Transfer& tr) {
+        if (!doc->EnsureFileFolder(localPath)) {
+            folderFailed = true;
+            return false;
+        }
+        tr.openError = OpenLocalFile(localPath, false, tr.file);
+        return tr.openError == 0;
+    };
+    t.openLocal = open;
+    t.onProgress = [&](size_t n) { SendProgress(localPath, t.received, worker, n, doc); };
+    rc = t.Perform(h);
+    if (rc == CURLE_OK && !t.file && !folderFailed && t.openError == 0) open(t);  // empty file
+    if (LogLocalFileFailure(*this, folderFailed, t.openError, localPath, doc)) return false;
+    if (!t.file && rc != CURLE_OK && !t.stopped && !t.aborted) {
+        // The server would not send the file.
+        retry = true;
+        if (retriesExhausted) LogError(url, InetErrorFromCurl(rc), doc);
+        return false;
+    }
+    return FinishBody(t, rc, 0, url, localPath, doc, retriesExhausted, retry, stopped, incomplete);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// State of one libcurl transfer of CQXInet: the response headers, where the
+// body goes, and the stop, abort, pacing and limit checks made while it
+// arrives. Internal to engine/CQXInet*.cpp.
+#include "engine/CQXInet.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CQXInet::Transfer {
+    CQXInet* self = nullptr;
+    QXInetDocument* doc = nullptr;
+    int worker = -1;
+
+    // Response of the last header block.
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool headersDone = false;
+    // Called once the final header block is complete (HTTP); false ends the
+    // transfer before the body (intended, not an error).
+    std::function<bool(Transfer&)> onHeaders;
+
+    enum class Sink { Discard, File, Memory };
+    Sink sink = Sink::Discard;
+    std::FILE* file = nullptr;
+    std::string localPath;
+    // Opens the file at the first body bytes when not yet open (FTP).
+    std::function<bool(Transfer&)> openLocal;
+    std::string* memory = nullptr;
+    std::uint64_t received = 0;      // body bytes taken by the sink this transfer
+    std::uint64_t discarded = 0;
+    std::uint64_t discardLimit = 1 << 20;
+
+    // Checks while the body arrives.
+    bool workerChecks = false;       // document's stop flag and worker's abort flag
+    QXProgressSink* dialog = nullptr;
+    bool pace = false;               // speed setting of the document
+    std::uint64_t paceBytes = 0;
+    std::function<void(size_t)> onProgress;  // the worker's row, per block
+    // A body without a length is held to the largest-file limits.
+    bool limitUnannounced = false;
+
+    // Outcome.
+    bool intentionalAbort = false;
+    bool stopped = false;
+    bool aborted = false;
+    bool writeError = false;
+    int writeErrno = 0;
+    bool tooBig = false;
+    int openError = 0;               // client code when the local file failed to open
+
+    std::string Header(std::string_view name) const;
+    bool HasAnnouncedLength() const;
+    // Closes the file; false when the close reported a write error.
+    bool CloseFile();
+    // Runs the transfer on the handle with this state's callbacks.
+    CURLcode Perform(CURL* h);
+};
+
+// Maps a libcurl failure to the number logged for it.
+int InetErrorFromCurl(CURLcode code);
+// Opens a local file for the body; 0 or the client code of the failure.
+int OpenLocalFile(const std::string& path, bool append, std::FILE*& file);
+// Sets a file's modification time (seconds since 1970); false on failure.
+bool SetFileTime(const std::string& path, std::int64_t t);
+// Modification time of a file, -1 when it cannot be read.
+std::int64_t GetFileTime(const std::string& path, std::uint64_t* length);

@@ -1,0 +1,205 @@
+#pragma once
+// The link extractor: entry points per file type, the HTML tag scanner with
+// its tag table and handlers, the hand-back of found links to the document,
+// and URL ranges. It holds no data; every caller builds one on its stack.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CQXDoc;
+class CQXDocNode;
+class CQXParser;
+
+// Links found by one finder, in the order found. The hand-back empties it.
+using QXLinkList = std::vector<std::string>;
+
+// Tag handler: (tag text after the open text, writable and NUL-terminated,
+// end offset in/out, link list, page node). Nonzero hands the list back.
+using QXTagHandler = int (CQXParser::*)(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+
+struct QXTagEntry {
+    const char* openText;
+    const char* closeText;
+    int32_t nameDelimited;
+    QXTagHandler handler;
+};
+
+inline constexpr int QX_TAG_COUNT = 28;
+// Indices of the table entries that other code tests for.
+enum QXTagIndex {
+    QX_TAG_TITLE = 0, QX_TAG_FRAME = 1, QX_TAG_IFRAME = 2, QX_TAG_A = 4, QX_TAG_IMG = 5,
+    QX_TAG_SCRIPT = 11, QX_TAG_FORM = 13, QX_TAG_COMMENT = 16, QX_TAG_TH = 19, QX_TAG_TD = 20,
+    QX_TAG_BASE = 21, QX_TAG_STYLE = 22, QX_TAG_CSSURL = 23
+};
+const QXTagEntry* GetTagTable();
+
+// Where the scanners send what they find. The document's sink hands links
+// to CQXParser::AddFoundLinks; tests, fuzzers and benchmarks collect them.
+class QXLinkSink {
+public:
+    virtual ~QXLinkSink() = default;
+    virtual void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node,
+                         bool rewrite, std::string* convertedTag) = 0;
+    virtual bool IsStopping() { return false; }
+    virtual void Throttle() {}
+    // One line for the project's log (input that was cut or given up on).
+    virtual void Log(std::string_view text) { (void)text; }
+};
+
+// Message that asks the user-interface thread to run the document-model
+// parser over a page (payload: QXXparseRequest); answered when done.
+inline constexpr unsigned QX_XPARSE_REQUEST_MSG = 0x8180;
+struct QXXparseRequest {
+    std::string pageUrl;
+    std::string savedFile;
+    std::string base;
+    CQXDocNode* node = nullptr;
+    CQXDoc* doc = nullptr;
+};
+
+// Limits of the URL-range expansion (the tree's node cap applies later too).
+struct QXRangeLimits {
+    size_t maxAddresses = 1000000;
+    size_t maxBytes = size_t(64) << 20;
+    int maxDepth = 32;
+};
+
+class CQXParser {
+public:
+    CQXParser() = default;
+    virtual ~CQXParser() = default;
+
+    // ---- Entry points by file type (CQXParserDispatch.cpp) ----
+    int ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                      int row, int scriptPage, CQXDoc* doc);
+    int ParseScriptFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                        int row, int text, int parentBase, CQXDoc* doc);
+    int ParseFlvFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, int parentBase, CQXDoc* doc);
+    int ParsePlaylistFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                          int row, int parentBase, CQXDoc* doc);
+    int ParsePdfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, int parentBase, CQXDoc* doc);
+    int ParseSvgFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, int parentBase, CQXDoc* doc);
+    int ParseSwfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, int parentBase, CQXDoc* doc);
+    int ParseVrmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                      int row, int parentBase, CQXDoc* doc);
+    int ParseWmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, CQXDoc* doc);
+    int ParseXmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
+                     int row, CQXDoc* doc);
+
+    // Which entry a saved file goes to (the first row that applies), for
+    // CQXDoc::ExtractLinks. Flags are filled for the chosen entry.
+    enum class Entry { None, Html, Script, Xml, Wml, Flash, Pdf, Vrml, Playlist, Flv, Svg };
+    struct Dispatch {
+        Entry entry = Entry::None;
+        int flag1 = 0; // script page (HTML) or text (script)
+        int flag2 = 0; // parent base
+    };
+    static Dispatch ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile);
+    int RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
+                 CQXDocNode* node, int row, CQXDoc* doc);
+
+    // ---- Readers of later formats (CQXParserPending.cpp) ----
+    // Scripts and binary files: they find no links yet.
+    int ScanScriptFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, QXLinkList& links,
+                       bool rewrite, std::string* out);
+    bool ScanBinaryForUrls(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, QXLinkList& links);
+    bool ScanPdfFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc);
+    static bool FileHasBraces(const std::string& path);
+
+    // ---- HTML scanner (CQXParserScan.cpp) ----
+    bool ScanHtmlFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, bool rewrite,
+                      std::string* out);
+    int ScanHtmlText(const std::string& text, std::string& base, CQXDocNode* node, CQXDoc* doc,
+                     bool rewrite, std::string* out);
+    // The same scans reporting to a sink of the caller's.
+    bool ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
+                      std::string* out);
+    int ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
+                     bool rewrite, std::string* out);
+    // Earliest table match in text; index -1 and npos when none.
+    static size_t FindNextTag(std::string_view text, int& index);
+    // Start of the close text of entry index in text (which starts at the
+    // open text); npos when none. An index above 27 searches ">".
+    static size_t FindTagEnd(std::string_view text, int index);
+    bool ParseTag(QXLinkSink& sink, std::string& tagText, std::string& base, int index, size_t tagStart,
+                  size_t& endOut, CQXDocNode* node, bool rewrite, std::string* convertedTag);
+    int ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int enclosing, std::string& base,
+                       CQXDocNode* node, int& depth, bool rewrite, std::string* convertedTag);
+    static int StripTagComments(std::string& tagText);
+    static int GetTagIndex(std::string_view tagName);
+
+    // ---- Tag handlers (CQXParserTags.cpp) ----
+    int ParseTitleTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseFrameTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseBodyTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseAnchorTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseImgTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseAppletTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseBgsoundTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseAreaTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseObjectTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseEmbedTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseScriptTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseMetaTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseFormTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseInputTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseSelectTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseCommentTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseLinkTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseTableTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseThTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseTdTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseBaseTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseStyleTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseCssUrl(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseDivTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseAudioTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseVideoTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseSourceTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    // One value of the A tag's loop; next gets where the next value may begin.
+    static bool ReadNextQuotedValue(std::string_view text, size_t cursor, std::string& value,
+                                    size_t& valueStart, size_t& valueEnd, size_t& next);
+
+    // ---- Script, style, event and form readers (CQXParserPending.cpp) ----
+    // They find nothing yet; each returns the number of links it added.
+    int ParseEventAttributes(const char* text, QXLinkList& links);
+    int ParseQuotEntityLinks(const char* text, QXLinkList& links);
+    int ParseSingleQuotedLinks(const char* text, QXLinkList& links);
+    int ParseDoubleQuotedLinks(const char* text, QXLinkList& links);
+    int ParseScriptMenus(const char* text, QXLinkList& links);
+    int ParseCssUrls(const char* text, QXLinkList& links);
+
+    // ---- Link hand-back (CQXParserLinks.cpp) ----
+    int AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
+                      bool rewrite, std::string* convertedTag);
+    CQXDocNode* AddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
+    CQXDocNode* GetOrAddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
+    static void SetPageTitle(CQXDocNode* node, const std::string& title);
+
+    // ---- URL ranges (CQXParserRanges.cpp) ----
+    bool ExpandUrlRangeList(std::string& url, CQXDoc* doc, QXLinkList& list, bool top,
+                            const QXRangeLimits& limits = {}, QXLinkSink* log = nullptr);
+    bool ExpandUrlRanges(std::string& url, CQXDoc* doc, QXLinkList& list);
+    bool AddRangeLinks(std::string& url, CQXDoc* doc);
+};
+
+// ---- Free helpers of the scanner and the hand-back ----
+// "<!--" present with no "-->" after it; pos gets that "<!--".
+bool HasUnclosedComment(std::string_view text, size_t* pos = nullptr);
+// Whether a string found by a reader is taken as a link; may shorten it to
+// the absolute address it holds.
+bool IsLinkCandidate(std::string& str);
+// First position of pattern in the first count bytes, compared byte for byte.
+const char* FindInBuffer(const char* buffer, size_t count, std::string_view pattern);
+// Character references of a link or title, in place.
+void DecodeEntities(std::string& str);
+void RemoveTabs(std::string& str);
+bool IsFollowableUrl(std::string_view text);
+bool ReplaceFirstOccurrence(std::string& str, std::string_view oldText, std::string_view newText);

@@ -1,0 +1,298 @@
+// Dispatch of saved files to the extractor of their type, and the entry
+// points that read each type.
+#include "extract/CQXParser.h"
+#include "extract/StringSearch.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/UrlForms.h"
+#include "platform/AppServices.h"
+#include "platform/FrameChannel.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int kAnalyzingTextId = 55477;
+
+// The document as a sink: links go to the hand-back, Stop and the speed
+// throttle come from the document, cut input goes to the log.
+class DocSink : public QXLinkSink {
+public:
+    DocSink(CQXParser& p, CQXDoc* doc) : p_(p), doc_(doc) {}
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                 std::string* convertedTag) override {
+        p_.AddFoundLinks(links, base, tagIndex, node, doc_, rewrite, convertedTag);
+    }
+    bool IsStopping() override { return doc_ && doc_->IsStopping(); }
+    void Throttle() override {
+        if (doc_)
+            doc_->ThrottleBySpeed();
+    }
+    void Log(std::string_view text) override {
+        if (doc_)
+            doc_->AppendLogText(" " + std::string(text) + "\r\n");
+    }
+
+private:
+    CQXParser& p_;
+    CQXDoc* doc_;
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
+
+// Extension of the saved file's name: the text after the last '.', or "".
+std::string SavedFileExtension(std::string_view savedFile) {
+    const std::string name = GetUrlFileName(savedFile);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+bool Ext(const std::string& ext, const char* name) { return !ext.empty() && IsExtension(ext.c_str(), name); }
+
+// The base of a file's relative links: its page's folder, or with
+// parentBase the folder of the page that linked to it.
+std::string BaseOf(const std::string& pageUrl, CQXDocNode* node, bool parentBase) {
+    if (!parentBase)
+        return CQXDoc::GetUrlFolder(pageUrl);
+    CQXDocNode* parent = node ? node->GetParent() : nullptr;
+    if (!parent || !parent->HasUrl())
+        return pageUrl;
+    return CQXDoc::GetUrlFolder(parent->GetUrl());
+}
+
+void SendAnalyzing(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, int row) {
+    std::string text;
+    if (!LoadUiString(kAnalyzingTextId, text) || text.empty())
+        text = "Analyzing...";
+    doc->SendDownloadStatus(5, pageUrl, std::string(), text, std::string(), std::string(), row,
+                            node ? node->typeGroup : 0, 0, true);
+}
+
+// Puts the rewritten text over the file and keeps its modification time.
+void WriteBack(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(path, ec);
+    FilePtr f = OpenFile(path, "wb");
+    if (!f)
+        return;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+    f.reset();
+    if (ok && !ec)
+        std::filesystem::last_write_time(path, when, ec);
+}
+
+bool RewriteWhileDownloading(CQXDoc* doc) { return doc->GetLinkConversion() != 0 && doc->GetConvertDuringDownload() != 0; }
+
+} // namespace
+
+CQXParser::Dispatch CQXParser::ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile) {
+    const std::string ext = SavedFileExtension(savedFile);
+    Dispatch d;
+    if (typeGroup == 1) {
+        if (parseHint == 0 && Ext(ext, "css"))
+            d = {Entry::Script, 1, 0};
+        else if (parseHint == 0)
+            d = {Entry::Html, Ext(ext, "js") ? 1 : 0, 0};
+        else if (parseHint == 1)
+            d.entry = Entry::Xml;
+        else if (parseHint == 2)
+            d.entry = Entry::Wml;
+        return d;
+    }
+    if (ext.empty())
+        return d;
+    if (Ext(ext, "js"))
+        d = {Entry::Script, 1, 1};
+    else if (Ext(ext, "class"))
+        d = {Entry::Script, 0, 1};
+    else if ((typeGroup == 64 && parseHint == 1) || Ext(ext, "swf"))
+        d = {Entry::Flash, 0, 1};
+    else if ((typeGroup == 128 && parseHint == 1) || Ext(ext, "pdf"))
+        d = {Entry::Pdf, 0, 1};
+    else if ((typeGroup == 128 && parseHint == 2) || Ext(ext, "wrl") || Ext(ext, "wrz"))
+        d = {Entry::Vrml, 0, 1};
+    else if ((typeGroup == 8 && parseHint == 1) || Ext(ext, "m3u"))
+        d = {Entry::Playlist, 0, 1};
+    else if ((typeGroup == 16 && parseHint == 1) || Ext(ext, "flv"))
+        d = {Entry::Flv, 0, 1};
+    else if ((typeGroup == 2 && parseHint == 1) || Ext(ext, "svg") || Ext(ext, "svgz"))
+        d = {Entry::Svg, 0, 1};
+    return d;
+}
+
+int CQXParser::RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
+                        CQXDocNode* node, int row, CQXDoc* doc) {
+    switch (d.entry) {
+    case Entry::Html: return ParseHtmlFile(pageUrl, savedFile, node, row, d.flag1, doc);
+    case Entry::Script: return ParseScriptFile(pageUrl, savedFile, node, row, d.flag1, d.flag2, doc);
+    case Entry::Xml: return ParseXmlFile(pageUrl, savedFile, node, row, doc);
+    case Entry::Wml: return ParseWmlFile(pageUrl, savedFile, node, row, doc);
+    case Entry::Flash: return ParseSwfFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::Pdf: return ParsePdfFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::Vrml: return ParseVrmlFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::Playlist: return ParsePlaylistFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::Flv: return ParseFlvFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::Svg: return ParseSvgFile(pageUrl, savedFile, node, row, d.flag2, doc);
+    case Entry::None: break;
+    }
+    return 0;
+}
+
+int CQXDoc::ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row, CQXParser* parser,
+                         CQXDocNode* node) {
+    if (!node || !parser)
+        return 0;
+    if (m_tree.GetCount() >= m_nodeCap.load())
+        return 1;
+    const CQXParser::Dispatch d = CQXParser::ChooseEntry(node->typeGroup, node->parseHint, savedFile);
+    try {
+        return parser->RunEntry(d, pageUrl, savedFile, node, row, this);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                             int scriptPage, CQXDoc* doc) {
+    if (!doc)
+        return 0;
+    std::string base = BaseOf(pageUrl, node, scriptPage != 0);
+    SendAnalyzing(doc, pageUrl, node, row);
+    if (doc->GetUseProfessionalParser() == 1) {
+        // The document-model parser runs on the user-interface thread; with
+        // no main frame to serve the request it is answered at once.
+        if (QXFrameChannel* frame = GetMainFrame()) {
+            QXXparseRequest request{pageUrl, savedFile, base, node, doc};
+            frame->SendWith(QX_XPARSE_REQUEST_MSG, 0, 0, request);
+        }
+        doc->NotifyNodeChanged(1, node);
+        return 1;
+    }
+    const bool rewrite = RewriteWhileDownloading(doc);
+    FilePtr f = OpenFile(savedFile, "rb");
+    if (!f)
+        return 0;
+    std::string out;
+    DocSink sink(*this, doc);
+    const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewrite, rewrite ? &out : nullptr);
+    f.reset();
+    if (rewrite && complete)
+        WriteBack(savedFile, out);
+    doc->NotifyNodeChanged(1, node);
+    return 1;
+}
+
+int CQXParser::ParseScriptFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                               int text, int parentBase, CQXDoc* doc) {
+    if (!doc)
+        return 0;
+    FilePtr f = OpenFile(savedFile, "rb");
+    if (!f)
+        return 0;
+    std::string base = BaseOf(pageUrl, node, parentBase != 0);
+    SendAnalyzing(doc, pageUrl, node, row);
+    QXLinkList links;
+    if (text) {
+        const bool rewrite = RewriteWhileDownloading(doc) && FileHasBraces(savedFile);
+        std::string out;
+        ScanScriptFile(f.get(), base, node, doc, links, rewrite, rewrite ? &out : nullptr);
+        AddFoundLinks(links, base, 0, node, doc, rewrite, rewrite ? &out : nullptr);
+        f.reset();
+        if (rewrite && !out.empty())
+            WriteBack(savedFile, out);
+    } else {
+        ScanBinaryForUrls(f.get(), base, node, doc, links);
+        AddFoundLinks(links, base, 0, node, doc, false, nullptr);
+    }
+    doc->NotifyNodeChanged(1, node);
+    return 1;
+}
+
+namespace {
+// Entries whose readers come later: they open nothing and find no links.
+int ReaderEntry(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, int row) {
+    if (!doc)
+        return 0;
+    SendAnalyzing(doc, pageUrl, node, row);
+    doc->NotifyNodeChanged(1, node);
+    return 1;
+}
+
+// Entries that scan the file themselves: 0 when it cannot be opened.
+int BinaryEntry(CQXParser& p, CQXDoc* doc, const std::string& pageUrl, const std::string& savedFile,
+                CQXDocNode* node, int row, int parentBase, bool pdf) {
+    if (!doc)
+        return 0;
+    FilePtr f = OpenFile(savedFile, "rb");
+    if (!f)
+        return 0;
+    std::string base = BaseOf(pageUrl, node, parentBase != 0);
+    SendAnalyzing(doc, pageUrl, node, row);
+    if (pdf) {
+        p.ScanPdfFile(f.get(), base, node, doc);
+    } else {
+        QXLinkList links;
+        p.ScanBinaryForUrls(f.get(), base, node, doc, links);
+        p.AddFoundLinks(links, base, 0, node, doc, false, nullptr);
+    }
+    doc->NotifyNodeChanged(1, node);
+    return 1;
+}
+} // namespace
+
+int CQXParser::ParseFlvFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                            int parentBase, CQXDoc* doc) {
+    return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, false);
+}
+
+int CQXParser::ParsePdfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                            int parentBase, CQXDoc* doc) {
+    return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, true);
+}
+
+int CQXParser::ParseSwfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                            int parentBase, CQXDoc* doc) {
+    return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, false);
+}
+
+int CQXParser::ParsePlaylistFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
+                                 CQXDoc* doc) {
+    return ReaderEntry(doc, pageUrl, node, row);
+}
+
+int CQXParser::ParseSvgFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
+                            CQXDoc* doc) {
+    return ReaderEntry(doc, pageUrl, node, row);
+}
+
+int CQXParser::ParseVrmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
+                             CQXDoc* doc) {
+    return ReaderEntry(doc, pageUrl, node, row);
+}
+
+int CQXParser::ParseWmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, CQXDoc* doc) {
+    return ReaderEntry(doc, pageUrl, node, row);
+}
+
+int CQXParser::ParseXmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, CQXDoc* doc) {
+    return ReaderEntry(doc, pageUrl, node, row);
+}
+
+bool CQXParser::ScanHtmlFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, bool rewrite,
+                             std::string* out) {
+    DocSink sink(*this, doc);
+    return ScanHtmlFile(sink, file, base, node, rewrite, out);
+}
+
+int CQXParser::ScanHtmlText(const std::string& text, std::string& base, CQXDocNode* node, CQXDoc* doc, bool rewrite,
+                            std::string* out) {
+    DocSink sink(*this, doc);
+    return ScanHtmlText(sink, text, base, node, rewrite, out);
+}

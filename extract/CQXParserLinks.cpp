@@ -1,0 +1,372 @@
+// Link hand-back: found links become absolute addresses and new waiting
+// nodes of the contents tree. Also the text tests and decoding it uses.
+#include "extract/CQXParser.h"
+#include "extract/StringSearch.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/FileTypes.h"
+#include "model/UrlForms.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kMaxLink = 1039;
+
+struct NamedRef {
+    const char* name; // without '&' and ';'
+    int code;
+};
+
+// Named references: the four markup ones, then Latin-1 160..255 in code order.
+const char* const kLatin1Names[96] = {
+    "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo",
+    "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para", "middot",
+    "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",
+    "Atilde", "Auml", "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute",
+    "Icirc", "Iuml", "ETH", "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash",
+    "Ugrave", "Uacute", "Ucirc", "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde",
+    "auml", "aring", "aelig", "ccedil", "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc",
+    "iuml", "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide", "oslash", "ugrave",
+    "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml"};
+
+struct RefTable {
+    std::string text[100]; // "&name;"
+    int code[100];
+    RefTable() {
+        const NamedRef first[4] = {{"quot", 34}, {"amp", 38}, {"lt", 60}, {"gt", 62}};
+        for (int i = 0; i < 4; ++i) {
+            text[i] = std::string("&") + first[i].name + ";";
+            code[i] = first[i].code;
+        }
+        for (int i = 0; i < 96; ++i) {
+            text[4 + i] = std::string("&") + kLatin1Names[i] + ";";
+            code[4 + i] = 160 + i;
+        }
+    }
+};
+
+const RefTable& Refs() {
+    static const RefTable t;
+    return t;
+}
+
+// Text of a character code: ASCII as one byte, others in UTF-8.
+int EncodeCode(unsigned long code, char* out) {
+    if (code < 0x80) {
+        out[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
+// Replaces every occurrence of ref by its text, in one pass; a replacement
+// is read again, so that "&amp;amp;" ends as "&" as repeated passes would.
+void ReplaceRef(std::string& s, std::string_view ref, int code) {
+    char enc[4];
+    const int encLen = EncodeCode(unsigned(code), enc);
+    size_t r = s.find(ref);
+    if (r == std::string::npos)
+        return;
+    size_t w = r;
+    char* d = s.data();
+    const size_t n = s.size();
+    while (r < n) {
+        if (d[r] == '&' && n - r >= ref.size() && std::memcmp(d + r, ref.data(), ref.size()) == 0) {
+            // Put the replacement back on the read side and look at it again.
+            r += ref.size() - size_t(encLen);
+            std::memcpy(d + r, enc, size_t(encLen));
+            if (encLen == 1 && enc[0] == '&')
+                continue;
+            std::memmove(d + w, d + r, size_t(encLen));
+            w += size_t(encLen);
+            r += size_t(encLen);
+            continue;
+        }
+        d[w++] = d[r++];
+    }
+    s.resize(w);
+}
+
+} // namespace
+
+void DecodeEntities(std::string& s) {
+    if (s.find('&') == std::string::npos)
+        return;
+    const RefTable& t = Refs();
+    for (int i = 0; i < 100; ++i)
+        ReplaceRef(s, t.text[i], t.code[i]);
+    // Numeric references.
+    std::string out;
+    out.reserve(s.size());
+    size_t pos = 0, semi = std::string::npos;
+    bool semiKnown = false;
+    std::string pending; // replacement to be read again ('&' from "&#38;")
+    while (pos < s.size()) {
+        const size_t a = s.find("&#", pos);
+        if (a == std::string::npos)
+            break;
+        if (!semiKnown || (semi != std::string::npos && semi < a + 2)) {
+            semi = s.find(';', a + 2);
+            semiKnown = true;
+        }
+        if (semi == std::string::npos)
+            break;
+        const char* p = s.data() + a + 2;
+        const char* e = s.data() + semi;
+        const bool hex = p < e && (*p == 'x' || *p == 'X');
+        if (hex)
+            ++p;
+        unsigned long v = 0;
+        for (; p < e; ++p) {
+            int digit;
+            if (*p >= '0' && *p <= '9')
+                digit = *p - '0';
+            else if (hex && std::isxdigit(static_cast<unsigned char>(*p)))
+                digit = (std::tolower(static_cast<unsigned char>(*p)) - 'a') + 10;
+            else
+                break;
+            v = v * (hex ? 16 : 10) + unsigned(digit);
+            if (v > 0x10FFFF)
+                break;
+        }
+        if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+            out.append(s, pos, a + 2 - pos);
+            pos = a + 2;
+            continue;
+        }
+        out.append(s, pos, a - pos);
+        pos = semi + 1;
+        if (v < 32)
+            continue;
+        char enc[4];
+        const int len = EncodeCode(v, enc);
+        if (len == 1 && enc[0] == '&') {
+            // Read the '&' again with what follows it.
+            s[semi] = '&';
+            pos = semi;
+            semiKnown = false;
+            continue;
+        }
+        out.append(enc, size_t(len));
+    }
+    out.append(s, std::min(pos, s.size()), std::string::npos);
+    s.swap(out);
+}
+
+void RemoveTabs(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '\t'), s.end()); }
+
+bool IsFollowableUrl(std::string_view t) {
+    const size_t colon = t.find(':');
+    if (colon == std::string_view::npos)
+        return true;
+    if (colon == 1)
+        return std::isalpha(static_cast<unsigned char>(t[0])) != 0;
+    const std::string_view scheme = t.substr(0, colon);
+    for (std::string_view s : {"http", "https", "ftp", "file"})
+        if (FindNoCase(scheme, s) >= 0)
+            return true;
+    return scheme.find('?') != std::string_view::npos;
+}
+
+bool ReplaceFirstOccurrence(std::string& str, std::string_view oldText, std::string_view newText) {
+    if (oldText.empty())
+        return false;
+    const size_t p = str.find(oldText);
+    if (p == std::string::npos)
+        return false;
+    str.replace(p, oldText.size(), newText);
+    return true;
+}
+
+bool IsLinkCandidate(std::string& str) {
+    if (str.empty())
+        return false;
+    const std::string_view work = std::string_view(str).substr(0, str.size() >= 260 ? 259 : str.size());
+    bool hasScheme = false;
+    for (std::string_view s : {"http://", "https://", "ftp://", "file://"})
+        hasScheme = hasScheme || FindNoCase(work, s) >= 0;
+    std::string copy(work);
+    if (hasScheme) {
+        for (std::string_view s : {"http://", "https://", "ftp://", "file://"}) {
+            const int p = FindNoCase(str, s);
+            if (p > 0) {
+                str.erase(0, size_t(p));
+                const size_t blank = str.find(' ');
+                if (blank != std::string::npos)
+                    str.resize(blank);
+            }
+        }
+    } else {
+        if (copy.back() == '/')
+            return true;
+        if (GetUrlTypeGroup(copy) == 0)
+            return false;
+        if (copy[0] == '.' && (copy.size() < 2 || std::isalnum(static_cast<unsigned char>(copy[1]))))
+            return false;
+    }
+    for (char c : {'"', '\'', '@', ';', '(', ')'})
+        if (copy.find(c) != std::string::npos)
+            return false;
+    return FindNoCase(copy, "&quot;") < 0;
+}
+
+void CQXParser::SetPageTitle(CQXDocNode* node, const std::string& title) {
+    if (!node || title.empty())
+        return;
+    const std::string old = node->GetTitle();
+    if (old.empty() || old.find('(') != std::string::npos)
+        return;
+    std::string t = title;
+    DecodeEntities(t);
+    node->SetTitle(t + " (" + old + ")");
+}
+
+namespace {
+
+bool IsSwfName(std::string_view link) {
+    const std::string name = GetUrlFileName(link);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string ext = name.substr(dot + 1);
+    return FindWordNoCase(ext.c_str(), "swf") != nullptr;
+}
+
+std::string TitleOf(std::string_view link, const std::string& absolute) {
+    std::string name = GetUrlFileName(link);
+    return name.empty() ? absolute : name;
+}
+
+} // namespace
+
+int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
+                             bool rewrite, std::string* convertedTag) {
+    if (!doc) {
+        links.clear();
+        return 1;
+    }
+    std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+    const std::string pageUrl = node ? node->GetUrl() : std::string();
+    for (std::string& s : links) {
+        if (s.empty())
+            continue;
+        DecodeEntities(s);
+        RemoveTabs(s);
+        if (s.size() > kMaxLink)
+            s.resize(kMaxLink);
+        TrimString(s);
+        // An empty value names no file; it would only resolve to the page's folder.
+        if (s.empty())
+            continue;
+        if (tagIndex == QX_TAG_BASE) {
+            base = CQXDoc::GetBaseFolder(s, base);
+            doc->SetLocalNameChanged(1);
+            if (node)
+                node->SetQueueState(4);
+            if (rewrite && convertedTag && !convertedTag->empty()) {
+                convertedTag->insert(1, "!--");
+                convertedTag->append("--");
+            }
+            continue;
+        }
+        bool rootRelative = false;
+        std::string absolute;
+        doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &rootRelative);
+        int changed = rootRelative ? 1 : 0;
+        if (!IsFollowableUrl(s) || absolute.empty())
+            continue;
+        CQXDocNode* target = doc->FindNodeByUrl(absolute, true, true, false);
+        std::string local;
+        if (target) {
+            if (target->GetStatus() == QX_STATUS_WAITING)
+                target->SetTitle(TitleOf(s, absolute));
+            doc->MakeLocalFileName(absolute, local, true, true, &changed);
+        } else if (node) {
+            doc->MakeLocalFileName(absolute, local, true, true, &changed);
+            int enabled = 1;
+            const int group = GetFileTypeGroupOf(local, &enabled);
+            const int hint = 0; // the server is asked only while a download runs
+            const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
+            const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
+            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+            target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute);
+            if (target) {
+                target->typeGroup = static_cast<std::uint16_t>(group);
+                target->parseHint = static_cast<std::uint16_t>(hint);
+                target->typeEnabled = static_cast<std::uint8_t>(enabled);
+                target->folderDepth = doc->GetLevelFromBase(absolute);
+                target->level = doc->GetChildLevel(node, target, counts);
+                target->SetTitle(TitleOf(s, absolute));
+            }
+        }
+        if (!target || !node)
+            continue;
+        if (!rewrite && changed && node->GetQueueState() != 4) {
+            doc->SetLocalNameChanged(1);
+            node->SetQueueState(4);
+        }
+    }
+    links.clear();
+    return 1;
+}
+
+namespace {
+CQXDocNode* AddUnderRoot(const std::string& url, const std::string& localFile, CQXDoc* doc) {
+    CQXDocNode* root = doc->GetTree()->GetRoot();
+    if (!root)
+        return nullptr;
+    const int group = GetFileTypeGroupOf(localFile);
+    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+    CQXDocNode* n = doc->AddNodeWithUrl(root, true, group == 1 ? QX_NODE_PAGE : QX_NODE_FILE, url);
+    if (n) {
+        n->typeGroup = static_cast<std::uint16_t>(group);
+        n->level = 0;
+        n->SetTitle(GetUrlFileName(localFile));
+    }
+    return n;
+}
+} // namespace
+
+CQXDocNode* CQXParser::AddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc) {
+    if (!doc || !IsFollowableUrl(url))
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+    if (doc->FindNodeByUrl(url, true, true, false))
+        return nullptr;
+    return AddUnderRoot(url, localFile, doc);
+}
+
+CQXDocNode* CQXParser::GetOrAddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc) {
+    if (!doc || !IsFollowableUrl(url))
+        return nullptr;
+    // The start-address node is the root's child with the start address.
+    const std::string start = doc->GetBaseUrl();
+    if (!start.empty() && IsSameUrlOrFolder(start, url, false)) {
+        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+        CQXDocNode* root = doc->GetTree()->GetRoot();
+        int seen = 0;
+        for (CQXDocNode* c = root ? root->firstChild : nullptr; c && seen < 100; c = c->next, ++seen)
+            if (IsSameUrlOrFolder(c->UrlView(), url, false))
+                return c;
+    }
+    return AddUnderRoot(url, localFile, doc);
+}

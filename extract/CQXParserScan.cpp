@@ -1,0 +1,602 @@
+// The HTML tag scanner: tag table, tag search, tag ends, the line loop over
+// a saved page and the nested pass inside A, TH, TD and FORM tags.
+#include "extract/CQXParser.h"
+#include "extract/StringSearch.h"
+#include "extract/TextFinder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+// A line of the file is read in pieces of at most this many bytes.
+constexpr size_t kLineMax = 41599;
+constexpr int kMaxRescans = 1000;
+constexpr int kMaxNestDepth = 100;
+
+const QXTagEntry kTagTable[QX_TAG_COUNT] = {
+    {"<TITLE>", "</TITLE>", 0, &CQXParser::ParseTitleTag},
+    {"<FRAME", ">", 1, &CQXParser::ParseFrameTag},
+    {"<IFRAME", ">", 1, &CQXParser::ParseFrameTag},
+    {"<BODY", ">", 1, &CQXParser::ParseBodyTag},
+    {"<A", ">", 1, &CQXParser::ParseAnchorTag},
+    {"<IMG", ">", 1, &CQXParser::ParseImgTag},
+    {"<APPLET", "/APPLET>", 1, &CQXParser::ParseAppletTag},
+    {"<BGSOUND", ">", 1, &CQXParser::ParseBgsoundTag},
+    {"<AREA", ">", 1, &CQXParser::ParseAreaTag},
+    {"<OBJECT", "/OBJECT>", 1, &CQXParser::ParseObjectTag},
+    {"<EMBED", ">", 1, &CQXParser::ParseEmbedTag},
+    {"<SCRIPT", "/SCRIPT>", 1, &CQXParser::ParseScriptTag},
+    {"<META", ">", 1, &CQXParser::ParseMetaTag},
+    {"<FORM", "/FORM>", 1, &CQXParser::ParseFormTag},
+    {"<INPUT", ">", 1, &CQXParser::ParseInputTag},
+    {"<SELECT", "/SELECT>", 1, &CQXParser::ParseSelectTag},
+    {"<!--", "-->", 0, &CQXParser::ParseCommentTag},
+    {"<LINK", ">", 1, &CQXParser::ParseLinkTag},
+    {"<TABLE", ">", 1, &CQXParser::ParseTableTag},
+    {"<TH", ">", 1, &CQXParser::ParseThTag},
+    {"<TD", ">", 1, &CQXParser::ParseTdTag},
+    {"<BASE", ">", 1, &CQXParser::ParseBaseTag},
+    {"<STYLE", "/STYLE>", 1, &CQXParser::ParseStyleTag},
+    {"URL(", ")", 0, &CQXParser::ParseCssUrl},
+    {"<DIV", ">", 1, &CQXParser::ParseDivTag},
+    {"<AUDIO", ">", 1, &CQXParser::ParseAudioTag},
+    {"<VIDEO", ">", 1, &CQXParser::ParseVideoTag},
+    {"<SOURCE", ">", 1, &CQXParser::ParseSourceTag},
+};
+
+// Patterns searched through a TextFinder: the comment marks, every close
+// text and every close text less its final '>'.
+enum : size_t { kPatCommentOpen = 0, kPatCommentClose = 1, kPatGt = 2, kPatScriptEnd = 20, kPatCount = 21 };
+
+struct TagInfo {
+    std::string_view open;
+    std::string_view close;
+    std::string_view closeShort; // close less its '>'; empty when not retried
+    size_t closeId;
+    size_t shortId;
+};
+
+struct Tables {
+    TagInfo info[QX_TAG_COUNT + 1]; // the last one is the ">" search of other indices
+    std::string_view patterns[kPatCount];
+    size_t patternCount = 0;
+    // Entries whose open text begins with '<' and the given second letter.
+    signed char byLetter[256][6];
+
+    size_t PatternId(std::string_view p) {
+        for (size_t i = 0; i < patternCount; ++i)
+            if (patterns[i] == p)
+                return i;
+        patterns[patternCount] = p;
+        return patternCount++;
+    }
+
+    Tables() {
+        PatternId("<!--");
+        PatternId("-->");
+        PatternId(">");
+        std::memset(byLetter, -1, sizeof byLetter);
+        for (int i = 0; i <= QX_TAG_COUNT; ++i) {
+            const char* open = i < QX_TAG_COUNT ? kTagTable[i].openText : "";
+            const char* close = i < QX_TAG_COUNT ? kTagTable[i].closeText : ">";
+            TagInfo& t = info[i];
+            t.open = open;
+            t.close = close;
+            t.closeId = PatternId(t.close);
+            if (t.close != ">" && t.close.back() == '>') {
+                t.closeShort = t.close.substr(0, t.close.size() - 1);
+                t.shortId = PatternId(t.closeShort);
+            } else {
+                t.shortId = 0;
+            }
+            if (i < QX_TAG_COUNT && open[0] == '<') {
+                unsigned char c = static_cast<unsigned char>(open[1]);
+                for (auto* lc : {&byLetter[c][0], &byLetter[static_cast<unsigned char>(QxToLower(char(c)))][0]}) {
+                    int k = 0;
+                    while (lc[k] >= 0)
+                        ++k;
+                    lc[k] = static_cast<signed char>(i);
+                }
+            }
+        }
+    }
+};
+
+const Tables& T() {
+    static const Tables t;
+    return t;
+}
+
+using Finder = TextFinder<kPatCount>;
+
+bool IsDelimiter(char c, bool acceptGt) {
+    return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || (acceptGt && c == '>');
+}
+
+bool MatchesUpper(std::string_view text, size_t at, std::string_view upper) {
+    if (upper.size() > text.size() - at)
+        return false;
+    for (size_t k = 0; k < upper.size(); ++k)
+        if (QxToUpper(text[at + k]) != upper[k])
+            return false;
+    return true;
+}
+
+// Earliest table match in text at or after from (positions are in text).
+size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
+    const Tables& tb = T();
+    bool seen[QX_TAG_COUNT] = {};
+    bool urlDead = false;
+    const size_t n = text.size();
+    const char* s = text.data();
+    for (size_t q = from; q < n; ++q) {
+        const char c = s[q];
+        if (c == '<') {
+            if (q + 1 >= n)
+                break;
+            const signed char* list = tb.byLetter[static_cast<unsigned char>(s[q + 1])];
+            int best = -1;
+            for (int k = 0; k < 6 && list[k] >= 0; ++k) {
+                const int e = list[k];
+                const std::string_view open = tb.info[e].open;
+                if (!MatchesUpper(text, q, open))
+                    continue;
+                if (!kTagTable[e].nameDelimited) {
+                    if (best < 0 || e < best)
+                        best = e;
+                    continue;
+                }
+                const size_t after = q + open.size();
+                const char next = after < n ? s[after] : '\0';
+                if (IsDelimiter(next, !seen[e])) {
+                    if (best < 0 || e < best)
+                        best = e;
+                } else {
+                    seen[e] = true;
+                }
+            }
+            if (best >= 0) {
+                index = best;
+                return q;
+            }
+        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpper(text, q, "URL(")) {
+            const char prev = q > from ? s[q - 1] : ' ';
+            if (prev == ' ' || prev == '\t' || prev == '\n' || prev == '\r' || prev == '=' || prev == '(') {
+                index = QX_TAG_CSSURL;
+                return q;
+            }
+            urlDead = true;
+        }
+    }
+    index = -1;
+    return npos;
+}
+
+bool OnlyBlanksAfter(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\r' && text[i] != '\n')
+            return false;
+    return true;
+}
+
+// Start of the close text of entry index for a tag starting at start.
+size_t FindTagEndIn(Finder& f, size_t start, int index) {
+    const Tables& tb = T();
+    const TagInfo& t = tb.info[(index < 0 || index >= QX_TAG_COUNT) ? QX_TAG_COUNT : index];
+    const size_t c = f.Find(kPatCommentOpen, "<!--", start);
+    if (c != npos && f.Find(kPatCommentClose, "-->", start) == npos) {
+        const size_t r = f.Find(t.closeId, t.close, start);
+        return (r != npos && r + t.close.size() <= c) ? r : npos;
+    }
+    const size_t r = f.Find(t.closeId, t.close, start);
+    if (r != npos || t.closeShort.empty())
+        return r;
+    const size_t s = f.Find(t.shortId, t.closeShort, start);
+    if (s != npos && OnlyBlanksAfter(f.text(), s + t.closeShort.size()))
+        return s;
+    return npos;
+}
+
+bool HasNestedPass(int index) {
+    return index == QX_TAG_A || index == QX_TAG_TH || index == QX_TAG_TD || index == QX_TAG_FORM;
+}
+
+// Reads a file in line pieces the way the scanner wants them.
+class LineReader {
+public:
+    explicit LineReader(FILE* f) : f_(f) { buf_.resize(1 << 16); }
+
+    uint64_t Offset() const { return offset_; }
+
+    bool Seek(uint64_t off) {
+        if (std::fseek(f_, long(off), SEEK_SET) != 0)
+            return false;
+        pos_ = len_ = 0;
+        offset_ = off;
+        eof_ = false;
+        return true;
+    }
+
+    // Next piece: up to LF (kept) or kLineMax bytes. A piece that starts with
+    // NUL is read again up to LF without its NUL bytes; otherwise it ends at
+    // its first NUL. False at the end of the file.
+    bool Next(std::string& line) {
+        line.clear();
+        if (!Fill())
+            return false;
+        const uint64_t start = offset_;
+        if (buf_[pos_] == '\0') {
+            while (line.size() < kLineMax && Fill()) {
+                const char c = buf_[pos_++];
+                ++offset_;
+                if (c != '\0')
+                    line.push_back(c);
+                if (c == '\n')
+                    break;
+            }
+            return true;
+        }
+        size_t taken = 0;
+        while (taken < kLineMax && Fill()) {
+            const size_t room = std::min(len_ - pos_, kLineMax - taken);
+            const char* b = buf_.data() + pos_;
+            const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
+            const size_t k = lf ? size_t(lf - b) + 1 : room;
+            line.append(b, k);
+            pos_ += k;
+            offset_ += k;
+            taken += k;
+            if (lf)
+                break;
+        }
+        (void)start;
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos)
+            line.resize(nul);
+        return true;
+    }
+
+private:
+    bool Fill() {
+        if (pos_ < len_)
+            return true;
+        if (eof_)
+            return false;
+        len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+        pos_ = 0;
+        if (len_ == 0) {
+            eof_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    FILE* f_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, len_ = 0;
+    uint64_t offset_ = 0;
+    bool eof_ = false;
+};
+
+// Counts lines and tags; throttles on the first and every 50th.
+struct Throttle {
+    QXLinkSink& sink;
+    long count = 0;
+    void Tick() {
+        ++count;
+        if (count == 1 || count % 50 == 0)
+            sink.Throttle();
+    }
+};
+
+} // namespace
+
+const QXTagEntry* GetTagTable() { return kTagTable; }
+
+size_t CQXParser::FindNextTag(std::string_view text, int& index) { return FindNextTagFrom(text, 0, index); }
+
+size_t CQXParser::FindTagEnd(std::string_view text, int index) {
+    Finder f(text);
+    return FindTagEndIn(f, 0, index);
+}
+
+bool HasUnclosedComment(std::string_view text, size_t* pos) {
+    const size_t c = FindUpperPattern(text, "<!--", 0);
+    if (c == npos || FindUpperPattern(text, "-->", 0) != npos)
+        return false;
+    if (pos)
+        *pos = c;
+    return true;
+}
+
+int CQXParser::GetTagIndex(std::string_view tagName) {
+    for (int i = 0; i < QX_TAG_COUNT; ++i) {
+        std::string_view open = kTagTable[i].openText;
+        if (open.size() > tagName.size() && open[0] == '<' && open.substr(1, tagName.size()) == tagName)
+            return i;
+    }
+    return 0;
+}
+
+int CQXParser::StripTagComments(std::string& tagText) {
+    if (tagText.find("<!--") == std::string::npos)
+        return 1;
+    std::string_view in = tagText;
+    Finder f(in);
+    std::string out;
+    out.reserve(in.size());
+    size_t pos = 0;
+    bool scriptBefore = false;
+    size_t scriptChecked = 0; // bytes of out already searched for "<SCRIPT"
+    for (;;) {
+        const size_t c = f.Find(kPatCommentOpen, "<!--", pos);
+        if (c == npos)
+            break;
+        const size_t d = FindUpperPattern(in, "-->", c + 4);
+        if (d == npos)
+            break;
+        out.append(in.substr(pos, c - pos));
+        if (!scriptBefore) {
+            const size_t from = scriptChecked > 6 ? scriptChecked - 6 : 0;
+            scriptBefore = FindUpperPattern(out, "<SCRIPT", from) != npos;
+            scriptChecked = out.size();
+        }
+        if (scriptBefore && f.Find(kPatScriptEnd, "/SCRIPT>", d + 3) != npos) {
+            out.append(in.substr(c, d + 3 - c));
+        }
+        pos = d + 3;
+    }
+    out.append(in.substr(pos));
+    tagText.swap(out);
+    return 1;
+}
+
+bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& base, int index, size_t tagStart,
+                         size_t& endOut, CQXDocNode* node, bool rewrite, std::string* convertedTag) {
+    if (index < 0 || index >= QX_TAG_COUNT)
+        return false;
+    std::string text;
+    text.reserve(tagText.size());
+    for (char ch : tagText)
+        if (ch != '\n')
+            text.push_back(ch);
+    if (index != QX_TAG_SCRIPT && index != QX_TAG_STYLE)
+        StripTagComments(text);
+    const size_t openLen = std::min(T().info[index].open.size(), text.size());
+    QXLinkList links;
+    int end = 0;
+    const QXTagHandler handler = kTagTable[index].handler;
+    const int r = (this->*handler)(text.data() + openLen, end, links, node);
+    if (r && !links.empty())
+        sink.OnLinks(links, base, index, node, rewrite, convertedTag);
+    endOut = tagStart + openLen + size_t(std::max(end, 0));
+    return true;
+}
+
+int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int enclosing, std::string& base,
+                              CQXDocNode* node, int& depth, bool rewrite, std::string* convertedTag) {
+    if (depth > kMaxNestDepth)
+        return 1;
+    ++depth;
+    const std::string copy = tagText;
+    Finder f(copy);
+    Throttle throttle{sink};
+    // Nested tags may overlap; bound the bytes handed to handlers.
+    size_t budget = copy.size() * 16 + (size_t(1) << 20);
+    size_t pos = 0;
+    while (pos < copy.size()) {
+        int idx = -1;
+        const size_t q = FindNextTagFrom(copy, pos, idx);
+        if (q == npos)
+            break;
+        if (idx == enclosing) {
+            pos = q + T().info[idx].open.size();
+            continue;
+        }
+        const size_t e = FindTagEndIn(f, q, idx);
+        if (e == npos)
+            break;
+        if (e - q > budget) {
+            sink.Log("Nested tags of a page cut: too much overlapping markup");
+            break;
+        }
+        budget -= e - q;
+        std::string nested = copy.substr(q, e - q);
+        size_t endOut = q;
+        ParseTag(sink, nested, base, idx, q, endOut, node, rewrite, convertedTag);
+        throttle.Tick();
+        if (HasNestedPass(idx))
+            ScanNestedTags(sink, copy.substr(q, e - q), idx, base, node, depth, rewrite, convertedTag);
+        pos = std::max(endOut + 1, q + 1);
+    }
+    --depth;
+    return 1;
+}
+
+namespace {
+// Copies the text of a finished tag into the page copy and parses it.
+struct TagDone {
+    CQXParser& p;
+    QXLinkSink& sink;
+    std::string& base;
+    CQXDocNode* node;
+    bool rewrite;
+    std::string* out;
+    Throttle& throttle;
+
+    void operator()(std::string& tagText, int index) {
+        std::string converted;
+        if (rewrite)
+            converted = tagText;
+        size_t endOut = 0;
+        p.ParseTag(sink, tagText, base, index, 0, endOut, node, rewrite, rewrite ? &converted : nullptr);
+        throttle.Tick();
+        if (HasNestedPass(index)) {
+            int depth = 0;
+            p.ScanNestedTags(sink, tagText, index, base, node, depth, rewrite, rewrite ? &converted : nullptr);
+        }
+        if (rewrite && out)
+            out->append(converted);
+    }
+};
+} // namespace
+
+bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
+                             std::string* out) {
+    if (!file)
+        return false;
+    if (out)
+        out->clear();
+    rewrite = rewrite && out;
+    LineReader reader(file);
+    Throttle throttle{sink};
+    TagDone done{*this, sink, base, node, rewrite, out, throttle};
+
+    std::string line, tagText;
+    bool inTag = false;
+    int tagIndex = -1;
+    long lineNo = 0, tagLineNo = 0;
+    uint64_t tagLineOffset = 0;
+    size_t tagOffset = 0;
+    int rescans = 0;
+    // Per close text: the first line from which it is known to have no end
+    // up to the end of the file (learnt from a tag that stayed open).
+    long noEndFrom[kPatCount];
+    std::fill(std::begin(noEndFrom), std::end(noEndFrom), LONG_MAX);
+    size_t resumePos = 0, resumeCopy = 0;
+    bool resuming = false;
+
+    for (;;) {
+        const uint64_t lineOffset = reader.Offset();
+        if (!reader.Next(line)) {
+            if (!inTag)
+                return true;
+            // A tag stayed open to the end: give it up and scan again after
+            // its open text.
+            if (rescans >= kMaxRescans || !reader.Seek(tagLineOffset)) {
+                sink.Log("Page scan ended: a tag is still unclosed after 1000 rescans");
+                return false;
+            }
+            ++rescans;
+            const size_t id = T().info[tagIndex].closeId;
+            noEndFrom[id] = std::min(noEndFrom[id], tagLineNo);
+            lineNo = tagLineNo - 1;
+            resumePos = tagOffset + T().info[tagIndex].open.size();
+            resumeCopy = tagOffset;
+            resuming = true;
+            inTag = false;
+            tagText.clear();
+            continue;
+        }
+        if (sink.IsStopping())
+            return false;
+        ++lineNo;
+        throttle.Tick();
+        size_t pos = 0, copyPos = 0;
+        if (resuming) {
+            pos = std::min(resumePos, line.size());
+            copyPos = std::min(resumeCopy, line.size());
+            resuming = false;
+        }
+        Finder f(line);
+        bool lineDone = false;
+        while (!lineDone && (pos < line.size() || inTag)) {
+            if (sink.IsStopping())
+                return false;
+            size_t e;
+            if (!inTag) {
+                int idx = -1;
+                const size_t q = FindNextTagFrom(line, pos, idx);
+                if (q == npos) {
+                    if (rewrite)
+                        out->append(line, copyPos, npos);
+                    lineDone = true;
+                    break;
+                }
+                if (rewrite)
+                    out->append(line, copyPos, q - copyPos);
+                copyPos = q;
+                e = FindTagEndIn(f, q, idx);
+                if (e == npos) {
+                    const long known = noEndFrom[T().info[idx].closeId];
+                    if (known <= lineNo) {
+                        // Known to stay open to the end: give it up now.
+                        if (rescans >= kMaxRescans) {
+                            sink.Log("Page scan ended: a tag is still unclosed after 1000 rescans");
+                            return false;
+                        }
+                        ++rescans;
+                        pos = q + T().info[idx].open.size();
+                        continue;
+                    }
+                    inTag = true;
+                    tagIndex = idx;
+                    tagLineNo = lineNo;
+                    tagLineOffset = lineOffset;
+                    tagOffset = q;
+                    tagText.assign(line, q, npos);
+                    lineDone = true;
+                    break;
+                }
+                tagText.assign(line, q, e - q);
+                tagIndex = idx;
+            } else {
+                e = FindTagEndIn(f, 0, tagIndex);
+                if (e == npos) {
+                    tagText.append(line);
+                    lineDone = true;
+                    break;
+                }
+                tagText.append(line, 0, e);
+                inTag = false;
+            }
+            done(tagText, tagIndex);
+            tagText.clear();
+            copyPos = e;
+            pos = e + 1;
+        }
+        if (!lineDone && rewrite && copyPos < line.size())
+            out->append(line, copyPos, npos);
+    }
+}
+
+int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
+                            bool rewrite, std::string* out) {
+    rewrite = rewrite && out;
+    if (out)
+        out->clear();
+    Throttle throttle{sink};
+    TagDone done{*this, sink, base, node, rewrite, out, throttle};
+    Finder f(text);
+    size_t pos = 0, copyPos = 0;
+    std::string tagText;
+    while (pos < text.size()) {
+        int idx = -1;
+        const size_t q = FindNextTagFrom(text, pos, idx);
+        if (q == npos)
+            break;
+        const size_t e = FindTagEndIn(f, q, idx);
+        if (e == npos)
+            break;
+        if (rewrite)
+            out->append(text, copyPos, q - copyPos);
+        tagText.assign(text, q, e - q);
+        done(tagText, idx);
+        copyPos = e;
+        pos = e + 1;
+    }
+    if (rewrite && copyPos < text.size())
+        out->append(text, copyPos, npos);
+    return 1;
+}
+
+const char* FindInBuffer(const char* buffer, size_t count, std::string_view pattern) {
+    if (!buffer || count == 0 || pattern.empty() || pattern.size() > count)
+        return nullptr;
+    std::string_view hay(buffer, count);
+    const size_t p = hay.find(pattern);
+    return p == npos ? nullptr : buffer + p;
+}

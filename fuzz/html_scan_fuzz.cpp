@@ -1,0 +1,41 @@
+// The HTML tag scanner over arbitrary bytes, as a saved file (line pieces,
+// rescans of unclosed tags, page copy) and as one string.
+#include "extract/CQXParser.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+class CountSink : public QXLinkSink {
+public:
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode*, bool, std::string*) override {
+        count += links.size();
+        if (tagIndex == QX_TAG_BASE && !links.empty())
+            base = links.front();
+        links.clear();
+    }
+    size_t count = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CQXParser parser;
+    CountSink sink;
+    std::string base = "http://h/d/";
+    std::string out;
+    if (FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "rb")) {
+        parser.ScanHtmlFile(sink, f, base, nullptr, true, &out);
+        std::fclose(f);
+    }
+    std::string outText;
+    parser.ScanHtmlText(sink, text, base, nullptr, true, &outText);
+    if (outText != text)
+        __builtin_trap();
+    std::string decoded = text;
+    DecodeEntities(decoded);
+    std::string candidate = text;
+    IsLinkCandidate(candidate);
+    return 0;
+}

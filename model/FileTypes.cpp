@@ -1,0 +1,262 @@
+#include "model/FileTypes.h"
+
+#include "model/CQXCustomArray.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/UrlForms.h"
+
+#include "extract/StringSearch.h"
+#include "platform/AppServices.h"
+
+#include <cctype>
+
+namespace {
+
+// Built-in lists: the base list of each group, then the extras of a reset.
+const char* const kHtmlBase[] = {"htm", "html", "shtm", "shtml", "htms", "htmlx", "asp", "pl",
+                                 "stm", "stml", "idc", "htx", "xsp", "css", "xml", "rxml",
+                                 "cfm", "cgi", "htmp", "php", "php3", "nsf", "jsp", nullptr};
+const char* const kHtmlExtra[] = {"aspx", "wml", "rss", "htc", nullptr};
+const char* const kImageBase[] = {"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "xbm",
+                                  "fif", nullptr};
+const char* const kImageExtra[] = {"wbmp", "svg", "svgz", nullptr};
+const char* const kAudioBase[] = {"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2",
+                                  nullptr};
+const char* const kAudioExtra[] = {"pls", nullptr};
+const char* const kVideoBase[] = {"mpg", "mpeg", "avi", "ani", "mov", "fli", "flc", nullptr};
+const char* const kVideoExtra[] = {"flv", "m4v", "mp4", "wmv", nullptr};
+const char* const kScriptBase[] = {"js", "class", nullptr};
+const char* const kDocumentBase[] = {"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", nullptr};
+const char* const kDocumentExtra[] = {"wrz", nullptr};
+const char* const kArchiveBase[] = {"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei",
+                                    "rar", "cab", "tar", nullptr};
+const char* const kOtherBase[] = {"swf", "exe", nullptr};
+const char* const kNone[] = {nullptr};
+
+const char* const kStaticPages[] = {"htm", "html", "shtm", "shtml", "css", "htc", nullptr};
+
+// ext begins with word, ignoring case, and the word ends the text or is
+// followed by NUL, a blank, CR, LF, '?' or ';'.
+bool MatchWord(std::string_view ext, std::string_view word)
+{
+    if (ext.size() < word.size() || !StartsWithNoCase(ext, word))
+        return false;
+    if (ext.size() == word.size())
+        return true;
+    char c = ext[word.size()];
+    return c == '\0' || c == ' ' || c == '\r' || c == '\n' || c == '?' || c == ';';
+}
+
+bool MatchAny(std::string_view ext, const char* const* words)
+{
+    for (; *words; ++words)
+        if (MatchWord(ext, *words))
+            return true;
+    return false;
+}
+
+// Words of the fixed test of a group: base list and extras.
+bool MatchGroup(std::string_view ext, int group)
+{
+    return MatchAny(ext, GetBaseFileTypes(group)) || MatchAny(ext, GetExtraFileTypes(group));
+}
+
+std::string_view AfterLastDot(std::string_view text)
+{
+    size_t dot = text.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+}
+
+bool IsNodeOf(const CQXDocNode* node, int group, int wantedGroup, int hint,
+              std::initializer_list<const char*> words)
+{
+    if (!node || group != wantedGroup)
+        return false;
+    if (node->parseHint == hint)
+        return true;
+    std::string_view url = node->UrlView();
+    size_t dot = url.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string_view ext = url.substr(dot + 1);
+    for (const char* w : words)
+        if (MatchWord(ext, w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const char* const* GetBaseFileTypes(int group)
+{
+    switch (group) {
+    case QX_FT_HTML: return kHtmlBase;
+    case QX_FT_IMAGE: return kImageBase;
+    case QX_FT_AUDIO: return kAudioBase;
+    case QX_FT_VIDEO: return kVideoBase;
+    case QX_FT_SCRIPT: return kScriptBase;
+    case QX_FT_DOCUMENT: return kDocumentBase;
+    case QX_FT_ARCHIVE: return kArchiveBase;
+    case QX_FT_OTHER: return kOtherBase;
+    default: return kNone;
+    }
+}
+
+const char* const* GetExtraFileTypes(int group)
+{
+    switch (group) {
+    case QX_FT_HTML: return kHtmlExtra;
+    case QX_FT_IMAGE: return kImageExtra;
+    case QX_FT_AUDIO: return kAudioExtra;
+    case QX_FT_VIDEO: return kVideoExtra;
+    case QX_FT_DOCUMENT: return kDocumentExtra;
+    default: return kNone;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Group of a name
+// ---------------------------------------------------------------------------
+int GetFileTypeGroupIn(const QXProjectSettings* settings, std::string_view name, bool strict, int* enabled)
+{
+    std::string file = GetUrlFileName(name);
+    if (enabled)
+        *enabled = 1;
+    if (file.empty()) {
+        if (name.find('?') != std::string_view::npos || name.find('^') != std::string_view::npos ||
+            (!name.empty() && name.back() == '/'))
+            return QX_FT_HTML;
+        return QX_FT_NONE;
+    }
+    if (!settings)
+        return QX_FT_NONE;
+    std::string_view ext = AfterLastDot(file);
+    for (int i = 0; i < kQXFileTypeListCount; ++i) {
+        int on = 0;
+        if (CQXDoc::FindExtension(settings->fileTypeLists[i], ext, &on)) {
+            if (enabled)
+                *enabled = on;
+            return kQXFileTypeListGroups[i];
+        }
+    }
+    if (enabled)
+        *enabled = strict ? 0 : 1;
+    return QX_FT_NONE;
+}
+
+namespace {
+const QXProjectSettings* CurrentSettings()
+{
+    const CQXDoc* doc = GetCurrentDoc();
+    return doc ? &doc->m_settings : nullptr;
+}
+} // namespace
+
+int GetFileTypeGroup(std::string_view name, bool strict, int* enabled)
+{
+    return GetFileTypeGroupIn(CurrentSettings(), name, strict, enabled);
+}
+
+int GetFileTypeGroupOf(std::string_view name, int* enabled, bool strict)
+{
+    return GetFileTypeGroupIn(CurrentSettings(), name, strict, enabled);
+}
+
+int GetUrlTypeGroupIn(const QXProjectSettings* settings, std::string_view url, bool strict, int* enabled)
+{
+    std::string file = GetUrlFileName(url);
+    if (file.empty()) {
+        size_t cut = url.find('?');
+        if (cut == std::string_view::npos)
+            cut = url.find('^');
+        if (cut == std::string_view::npos)
+            return GetFileTypeGroupIn(settings, std::string_view(), strict, enabled);
+        file = GetUrlFileName(url.substr(0, cut));
+        if (file.empty())
+            return QX_FT_NONE;
+    }
+    for (char c : AfterLastDot(file))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return QX_FT_NONE;
+    return GetFileTypeGroupIn(settings, file, strict, enabled);
+}
+
+int GetUrlTypeGroup(std::string_view url, bool strict, int* enabled)
+{
+    return GetUrlTypeGroupIn(CurrentSettings(), url, strict, enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Fixed tests
+// ---------------------------------------------------------------------------
+bool IsHtmlExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_HTML); }
+bool IsImageExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_IMAGE); }
+bool IsAudioExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_AUDIO); }
+bool IsVideoExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_VIDEO); }
+bool IsDocumentExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_DOCUMENT); }
+
+bool IsKnownMediaExtension(std::string_view ext)
+{
+    return IsHtmlExtension(ext) || IsImageExtension(ext) || IsAudioExtension(ext) ||
+           IsVideoExtension(ext) || IsDocumentExtension(ext);
+}
+
+bool IsStaticPageExtension(std::string_view ext) { return MatchAny(ext, kStaticPages); }
+
+bool IsCssFileName(std::string_view text)
+{
+    size_t dot = text.rfind('.');
+    return dot != std::string_view::npos && MatchWord(text.substr(dot + 1), "css");
+}
+
+bool IsFlvNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_VIDEO, 1, {"flv"});
+}
+bool IsPlaylistNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_AUDIO, 1, {"m3u"});
+}
+bool IsPdfNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_DOCUMENT, 1, {"pdf"});
+}
+bool IsSvgNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_IMAGE, 1, {"svg", "svgz"});
+}
+bool IsSwfNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_OTHER, 1, {"swf"});
+}
+bool IsVrmlNode(int group, const CQXDocNode* node)
+{
+    return IsNodeOf(node, group, QX_FT_DOCUMENT, 2, {"wrl", "wrz"});
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+bool MatchesEntryExtension(const QXFileTypeEntry& entry, std::string_view ext)
+{
+    std::string_view word = entry.GetExtension();
+    return !word.empty() && MatchWord(ext, word);
+}
+
+QXFileTypeEntry* GetFileTypeEntry(const CQXCustomArray& list, int i)
+{
+    if (list.GetRecordSize() != int(sizeof(QXFileTypeEntry)))
+        return nullptr;
+    return static_cast<QXFileTypeEntry*>(list.GetAt(i));
+}
+
+int CountEnabledExtensions(const CQXCustomArray& list)
+{
+    int n = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const QXFileTypeEntry* e = GetFileTypeEntry(list, i);
+        if (e && e->enabled)
+            ++n;
+    }
+    return n;
+}

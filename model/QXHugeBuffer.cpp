@@ -1,0 +1,40 @@
+#include "model/QXHugeBuffer.h"
+
+#include <sys/mman.h>
+
+namespace {
+constexpr std::size_t kHuge = std::size_t{2} << 20;
+std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+} // namespace
+
+void* QxAllocHuge(std::size_t bytes) noexcept
+{
+    if (bytes == 0)
+        return nullptr;
+    if (bytes < kHuge) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    // Over-map by one huge page and trim to a 2 MiB boundary.
+    const std::size_t size = Rounded(bytes);
+    void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    char* base = static_cast<char*>(raw);
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::size_t>(base) + kHuge - 1) & ~(kHuge - 1));
+    if (aligned > base)
+        ::munmap(base, static_cast<std::size_t>(aligned - base));
+    char* end = aligned + size;
+    char* rawEnd = base + size + kHuge;
+    if (rawEnd > end)
+        ::munmap(end, static_cast<std::size_t>(rawEnd - end));
+    ::madvise(aligned, size, MADV_HUGEPAGE);
+    return aligned;
+}
+
+void QxFreeHuge(void* p, std::size_t bytes) noexcept
+{
+    if (!p || bytes == 0)
+        return;
+    ::munmap(p, bytes < kHuge ? bytes : Rounded(bytes));
+}

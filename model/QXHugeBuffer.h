@@ -1,0 +1,9 @@
+#pragma once
+// Large zeroed buffers for the contents tree and the URL index. Buffers of
+// 2 MiB and more are aligned to 2 MiB and offered to the kernel for huge
+// pages, which keeps random look-ups over millions of nodes from missing the
+// TLB on every step. Null on failure.
+#include <cstddef>
+
+void* QxAllocHuge(std::size_t bytes) noexcept;
+void QxFreeHuge(void* p, std::size_t bytes) noexcept;

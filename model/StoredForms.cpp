@@ -1,0 +1,95 @@
+#include "model/StoredForms.h"
+
+#include "model/DownloadFolder.h"
+#include "model/UrlForms.h"
+
+#include <cctype>
+
+namespace {
+
+bool SameCharNoCase(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// Length of the common prefix of a and b (ignoring case when asked) that
+// ends right after a '/' of both.
+size_t CommonFolderPrefix(std::string_view a, std::string_view b, bool ignoreCase) {
+    size_t last = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (ignoreCase ? !SameCharNoCase(a[i], b[i]) : a[i] != b[i]) break;
+        if (a[i] == '/') last = i + 1;
+    }
+    return last;
+}
+
+size_t CountChar(std::string_view s, char c) {
+    size_t n = 0;
+    for (char x : s) n += x == c;
+    return n;
+}
+
+std::string FolderOf(std::string_view path) {
+    std::string f(path);
+    if (!f.empty() && f.back() != '/') f += '/';
+    return f;
+}
+
+}  // namespace
+
+std::string MakeStoredUrl(std::string_view url, std::string_view baseUrl) {
+    if (url.find("..") != std::string_view::npos || baseUrl.empty()) return std::string(url);
+    std::string host, baseHost;
+    if (!GetUrlHost(url, host) || !GetUrlHost(baseUrl, baseHost) || !IsSameHost(host, baseHost))
+        return std::string(url);
+    std::string base(baseUrl);
+    base.erase(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
+    const int rootEnd = GetUrlPathOffset(base);  // the separator after the host
+    size_t common = CommonFolderPrefix(url, base, true);
+    if (rootEnd < 0 || common <= static_cast<size_t>(rootEnd)) return std::string(url);
+    const size_t levels = CountChar(std::string_view(base).substr(common), '/');
+    std::string rest(url.substr(common));
+    std::string out;
+    for (size_t i = 0; i < levels; ++i) out += "../";
+    if (levels == 0) {
+        size_t slash = rest.find('/');
+        if (rest.empty() || (slash != std::string::npos && rest.find('.') < slash)) out = "./";
+    }
+    return out + rest;
+}
+
+std::string ResolveStoredUrl(std::string_view stored, std::string_view baseUrl) {
+    if (stored.empty() || baseUrl.empty() || ContainsUrlScheme(stored)) return std::string(stored);
+    std::string base(baseUrl);
+    base.erase(base.find_last_of("/\\") == std::string::npos ? 0 : base.find_last_of("/\\") + 1);
+    const int rootEnd = GetUrlPathOffset(base);
+    if (stored.substr(0, 2) == "./" || stored.substr(0, 2) == ".\\") return base + std::string(stored.substr(2));
+    while (stored.substr(0, 3) == "../" || stored.substr(0, 3) == "..\\") {
+        stored.remove_prefix(3);
+        if (base.size() < 2) break;
+        size_t sep = base.find_last_of("/\\", base.size() - 2);
+        if (sep == std::string::npos || rootEnd < 0 || static_cast<int>(sep) < rootEnd) continue;
+        base.erase(sep + 1);
+    }
+    return base + std::string(stored);
+}
+
+std::string MakeRelativePath(std::string_view path, std::string_view folder) {
+    if (path.find("..") != std::string_view::npos || folder.empty() || path.empty() || path[0] != '/' ||
+        folder[0] != '/')
+        return std::string(path);
+    const std::string f = FolderOf(folder);
+    const size_t common = CommonFolderPrefix(path, f, false);
+    std::string out;
+    for (size_t i = 0, n = CountChar(std::string_view(f).substr(common), '/'); i < n; ++i) out += "../";
+    return out + std::string(path.substr(common));
+}
+
+std::string MakeAbsolutePath(std::string_view stored, std::string_view folder) {
+    if (stored.empty()) return std::string();
+    std::string joined;
+    if (stored[0] == '/' || stored[0] == '\\') joined = std::string(stored);
+    else if (folder.empty()) return std::string(stored);
+    else joined = FolderOf(folder) + std::string(stored);
+    std::string out = NormalizeLocalPath(joined);
+    return out.empty() ? std::string(stored) : out;
+}

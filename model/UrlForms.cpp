@@ -1,0 +1,399 @@
+#include "model/UrlForms.h"
+
+#include "extract/StringSearch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kSchemes[] = {"http://", "https://", "ftp://", "file://"};
+
+inline bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+inline bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+int LastIndexOf(std::string_view s, char c)
+{
+    size_t p = s.rfind(c);
+    return p == std::string_view::npos ? -1 : int(p);
+}
+
+} // namespace
+
+// ---- Schemes ----
+
+size_t GetUrlSchemeLength(std::string_view url)
+{
+    for (std::string_view s : kSchemes)
+        if (StartsWithNoCase(url, s))
+            return s.size();
+    return 0;
+}
+
+std::string GetUrlScheme(std::string_view url)
+{
+    return std::string(url.substr(0, GetUrlSchemeLength(url)));
+}
+
+bool ContainsUrlScheme(std::string_view text) { return GetUrlSchemeLength(text) != 0; }
+
+void StripUrlScheme(std::string_view url, std::string& out)
+{
+    out.assign(url.substr(GetUrlSchemeLength(url)));
+}
+
+void DropSchemeWithoutSlashes(std::string& link)
+{
+    for (std::string_view s : kSchemes) {
+        std::string_view name = s.substr(0, s.size() - 2); // "http:"
+        if (StartsWithNoCase(link, name) && !StartsWithNoCase(link, s))
+            link.erase(0, name.size());
+    }
+}
+
+bool IsSchemeRelative(std::string_view text)
+{
+    return text.size() >= 2 && ((text[0] == '/' && text[1] == '/') || (text[0] == '\\' && text[1] == '\\'));
+}
+
+// ---- Parts of a URL ----
+
+int FindFirstSeparator(std::string_view text)
+{
+    size_t p = text.find_first_of("/\\");
+    return p == std::string_view::npos ? -1 : int(p);
+}
+
+int FindLastSeparator(std::string_view text)
+{
+    size_t p = text.find_last_of("/\\");
+    return p == std::string_view::npos ? -1 : int(p);
+}
+
+bool GetUrlHost(std::string_view url, std::string& out)
+{
+    size_t schemeLen = GetUrlSchemeLength(url);
+    std::string_view rest = url.substr(schemeLen);
+    int sep = FindFirstSeparator(rest);
+    if (sep < 0) {
+        if (schemeLen == 0)
+            return false;
+        out.assign(rest);
+        return true;
+    }
+    out.assign(rest.substr(0, size_t(sep)));
+    return true;
+}
+
+bool GetUrlRoot(std::string_view url, std::string& out)
+{
+    size_t schemeLen = GetUrlSchemeLength(url);
+    int sep = FindFirstSeparator(url.substr(schemeLen));
+    if (sep < 0)
+        return false;
+    out.assign(url.substr(0, schemeLen + size_t(sep)));
+    return true;
+}
+
+int GetUrlPathOffset(std::string_view url)
+{
+    size_t schemeLen = GetUrlSchemeLength(url);
+    int sep = FindFirstSeparator(url.substr(schemeLen));
+    if (sep >= 0)
+        return int(schemeLen) + sep;
+    if (schemeLen != 0)
+        return int(url.size()) - 1;
+    return -1;
+}
+
+namespace {
+
+// The file-name rule on a view; the result is a view into url.
+std::string_view UrlFileNameView(std::string_view url)
+{
+    url = url.substr(0, std::min(url.size(), QX_URL_BUFFER_SIZE - 1));
+    size_t q = url.rfind('?');
+    if (q != std::string_view::npos)
+        url = url.substr(0, q);
+    size_t c = url.rfind('^');
+    if (c != std::string_view::npos)
+        url = url.substr(0, c);
+    int sep = FindLastSeparator(url);
+    std::string_view name = url.substr(size_t(sep + 1));
+    size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    size_t semi = name.find_first_of("?;", dot);
+    if (semi != std::string_view::npos)
+        name = name.substr(0, semi);
+    return name;
+}
+
+} // namespace
+
+void GetUrlFileName(const char* url, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return;
+    std::string_view u = url ? std::string_view(url, strnlen(url, QX_URL_BUFFER_SIZE - 1)) : std::string_view();
+    std::string_view name = UrlFileNameView(u);
+    size_t n = std::min(name.size(), size - 1);
+    if (n)
+        memcpy(out, name.data(), n);
+    out[n] = '\0';
+}
+
+void GetUrlFileName(std::string_view url, std::string& out, size_t size)
+{
+    std::string_view name = UrlFileNameView(url);
+    if (size == 0)
+        size = 1;
+    out.assign(name.substr(0, std::min(name.size(), size - 1)));
+}
+
+std::string GetUrlFileName(std::string_view url)
+{
+    return std::string(UrlFileNameView(url));
+}
+
+std::string GetFileExtension(std::string_view name)
+{
+    size_t d = name.rfind('.');
+    return d == std::string_view::npos ? std::string() : std::string(name.substr(d + 1));
+}
+
+bool SplitFolderPath(std::string_view path, std::string& out)
+{
+    int sep = FindLastSeparator(path);
+    if (sep < 0)
+        return false;
+    out.assign(path.substr(0, size_t(sep)));
+    return true;
+}
+
+bool GetDriveLetter(std::string_view path, char& out)
+{
+    if (path.size() < 2 || path[1] != ':')
+        return false;
+    out = QxToUpper(path[0]);
+    return true;
+}
+
+// ---- Comparisons ----
+
+bool IsSameHost(std::string_view a, std::string_view b)
+{
+    if (EqualsNoCase(a, b))
+        return true;
+    auto withWww = [](std::string_view h) {
+        std::string s;
+        s.reserve(h.size() + 4);
+        if (!StartsWithNoCase(h, "www"))
+            s = "www.";
+        for (char c : h)
+            s += QxToLower(c);
+        return s;
+    };
+    return EqualsNoCase(withWww(a), withWww(b));
+}
+
+bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact)
+{
+    if (EqualsNoCase(a, b))
+        return true;
+    if (exact)
+        return false;
+    auto oneSepMore = [](std::string_view longer, size_t pos, size_t len) {
+        return longer.size() - pos - len == 1 && IsSep(longer[pos + len]);
+    };
+    size_t p = a.find(b);
+    if (p != std::string_view::npos)
+        return oneSepMore(a, p, b.size());
+    p = b.find(a);
+    if (p != std::string_view::npos)
+        return oneSepMore(b, p, a.size());
+    return false;
+}
+
+// ---- Resolution ----
+
+void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view base,
+                     std::string_view pageUrl, bool& rootRelative)
+{
+    if (linkIn.empty()) {
+        out.assign(base);
+        return;
+    }
+    if (linkIn == "#") {
+        out.assign(pageUrl);
+        return;
+    }
+    std::string link(linkIn);
+    DropSchemeWithoutSlashes(link);
+
+    if (FindFirstSeparator(link) < 0) {
+        out.assign(base);
+        out += link;
+    } else if (IsSep(link[0]) && !(link.size() > 1 && IsSep(link[1]))) {
+        std::string root;
+        if (!GetUrlRoot(base, root))
+            root.clear();
+        out = std::move(root);
+        out += link;
+        rootRelative = true;
+    } else if (link.size() >= 3 && link[0] == '.' && link[1] == '.' && IsSep(link[2])) {
+        std::string_view prefix(link.data(), 3);
+        std::string_view lv(link);
+        size_t n = 0, pos = 0, restAt = 0;
+        while ((pos = lv.find(prefix, pos)) != std::string_view::npos) {
+            ++n;
+            pos += prefix.size();
+            restAt = pos;
+        }
+        out.assign(base);
+        int y = GetUrlPathOffset(base);
+        if (!out.empty() && IsSep(out.back()))
+            out.pop_back();
+        for (size_t i = 0; i < n; ++i) {
+            int s = FindLastSeparator(out);
+            if (s < 0 || s < y)
+                break;
+            out.resize(size_t(s));
+        }
+        out += '/';
+        out.append(lv.substr(restAt));
+    } else if (link.size() >= 2 && link[0] == '.' && IsSep(link[1])) {
+        out.assign(base);
+        out.append(link, 2, std::string::npos);
+    } else if (ContainsUrlScheme(link)) {
+        out = std::move(link);
+    } else if (link.compare(0, 4, "www.") == 0 || link.compare(0, 5, "www2.") == 0) {
+        out = "http://";
+        out += link;
+    } else if (IsSchemeRelative(link)) {
+        out = GetUrlScheme(base);
+        out.append(link, 2, std::string::npos);
+    } else {
+        out.assign(base);
+        out += link;
+    }
+
+    size_t hash = out.find('#');
+    if (hash != std::string::npos) {
+        int ps = FindLastSeparator(pageUrl);
+        std::string_view pageName = ps < 0 ? std::string_view() : pageUrl.substr(size_t(ps) + 1);
+        if (hash == 0) {
+            out.insert(0, pageName);
+        } else if (IsSep(out[hash - 1])) {
+            std::string_view l(out.data(), hash - 1);
+            int ls = FindLastSeparator(l);
+            if (ls >= 0 && l.find('.', size_t(ls) + 1) != std::string_view::npos)
+                out.erase(hash - 1, 1);
+            else
+                out.insert(hash, pageName);
+        }
+    }
+    TrimString(out);
+    FixPathSeparators(out, false);
+}
+
+// ---- Local file names ----
+
+void MoveExtensionAfterQuery(std::string& name, std::string_view ext,
+                             bool (*isKnownMediaExtension)(std::string_view ext))
+{
+    int d = LastIndexOf(name, '.');
+    int b = FindLastSeparator(name);
+    int q = LastIndexOf(name, '^');
+    int cut = -1;
+    std::string tail;
+    if (q >= 0) {
+        if (d > q) {
+            std::string_view after = std::string_view(name).substr(size_t(d) + 1);
+            if (isKnownMediaExtension && isKnownMediaExtension(after)) {
+                cut = d;
+            } else {
+                tail = name.substr(size_t(q));
+                int d2 = q > 0 ? LastIndexOf(std::string_view(name).substr(0, size_t(q)), '.') : -1;
+                cut = d2 > b ? d2 : -1;
+            }
+        } else {
+            tail = name.substr(size_t(q));
+            cut = d > b ? d : -1;
+        }
+    } else {
+        cut = d > b ? d : -1;
+    }
+    if (cut >= 0)
+        name.resize(size_t(cut));
+    else if (q >= 0)
+        name.resize(size_t(q)); // the query text follows the new extension
+    name += '.';
+    name.append(ext);
+    name += tail;
+}
+
+// ---- Other ----
+
+void TrimString(std::string& text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank((unsigned char)text[b]))
+        ++b;
+    while (e > b && IsBlank((unsigned char)text[e - 1]))
+        --e;
+    if (b != 0 || e != text.size())
+        text = text.substr(b, e - b);
+}
+
+void SafeStrCat(char* buffer, size_t size, const char* text)
+{
+    if (!buffer || size == 0 || !text)
+        return;
+    size_t len = strnlen(buffer, size);
+    if (len >= size) { // not terminated: terminate, append nothing
+        buffer[size - 1] = '\0';
+        return;
+    }
+    size_t n = std::min(strlen(text), size - 1 - len);
+    if (n)
+        memcpy(buffer + len, text, n);
+    buffer[len + n] = '\0';
+}
+
+void SafeStrCopy(char* buffer, size_t size, const char* text)
+{
+    if (!buffer || size == 0)
+        return;
+    size_t n = text ? strnlen(text, size - 1) : 0;
+    memcpy(buffer, text ? text : "", n);
+    buffer[n] = '\0';
+}
+
+bool IsValidSystemTime(const QXSystemTime& t)
+{
+    static const QXSystemTime zero{};
+    if (memcmp(&t, &zero, sizeof t) == 0)
+        return false;
+    return t.wYear != 0 && t.wYear < 2038;
+}
+
+void FixPathSeparators(std::string& text, bool toLocalPath)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        char& c = text[i];
+        if (!toLocalPath) {
+            if (c == '\\')
+                c = '/';
+        } else {
+            if (c == '\\')
+                c = '/';
+            if (c == '/' && i > 0 && text[i - 1] == ' ')
+                text[i - 1] = '_';
+        }
+    }
+}

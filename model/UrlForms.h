@@ -1,0 +1,91 @@
+#pragma once
+// Text operations on URLs: schemes, hosts, paths, file names, comparisons
+// and resolution of links. They work on byte strings, never fail, and keep
+// no state, so they run on any thread.
+//
+// Known schemes, tested in this order at the start of the text ignoring
+// case: "http://", "https://", "ftp://", "file://". A separator is '/' or '\'.
+#include "platform/QXSystemTime.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Size of the fixed buffers used for URLs and local paths (1039 characters
+// plus the terminator).
+inline constexpr size_t QX_URL_BUFFER_SIZE = 1040;
+
+// ---- Schemes ----
+// The scheme the URL begins with ("http://", ...), or "" when none.
+std::string GetUrlScheme(std::string_view url);
+// Length of the scheme the URL begins with, 0 when none.
+size_t GetUrlSchemeLength(std::string_view url);
+bool ContainsUrlScheme(std::string_view text);
+// out = url without its leading scheme (unchanged when it has none).
+void StripUrlScheme(std::string_view url, std::string& out);
+// "http:page.htm" -> "page.htm" (a scheme name and colon without the slashes).
+void DropSchemeWithoutSlashes(std::string& link);
+// Begins with "//" or "\\".
+bool IsSchemeRelative(std::string_view text);
+
+// ---- Parts of a URL ----
+// The host (with port) of the URL. With no separator after the scheme: the
+// whole rest and true when a scheme was removed; false and out unchanged
+// when the URL has no scheme.
+bool GetUrlHost(std::string_view url, std::string& out);
+// Scheme + host without a trailing separator ("http://host"). False, out
+// unchanged, when the rest after the scheme has no separator.
+bool GetUrlRoot(std::string_view url, std::string& out);
+// Position of the first separator after the host; with none, the position of
+// the last character when a scheme was removed, else -1.
+int GetUrlPathOffset(std::string_view url);
+// File-name part of the URL into a terminated buffer (size >= 1): cut at the
+// last '?' and then the last '^', the text after the last separator, "" when
+// it has no '.', cut at a ';' after its first '.'.
+void GetUrlFileName(const char* url, char* out, size_t size);
+// The same into a string; size bounds the result like the buffer size.
+void GetUrlFileName(std::string_view url, std::string& out, size_t size = QX_URL_BUFFER_SIZE);
+std::string GetUrlFileName(std::string_view url);
+// Text after the last '.' of the name, "" when none.
+std::string GetFileExtension(std::string_view name);
+// Position of the first / last separator, or -1.
+int FindFirstSeparator(std::string_view text);
+int FindLastSeparator(std::string_view text);
+// out = the text before the last separator; false when there is none.
+bool SplitFolderPath(std::string_view path, std::string& out);
+// The upper-cased first character when the second one is ':'.
+bool GetDriveLetter(std::string_view path, char& out);
+
+// ---- Comparisons ----
+// Equal ignoring case, or equal once both carry a "www." prefix.
+bool IsSameHost(std::string_view a, std::string_view b);
+// Equal ignoring case; unless exact, also when one is the other plus one
+// trailing separator.
+bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);
+
+// ---- Resolution ----
+// Absolute form of a link found in a page (steps of the document operation
+// CQXDoc::MakeAbsoluteUrl). rootRelative is set to true when the link was
+// root-relative ("/a/b.htm"); it is never cleared.
+void MakeAbsoluteUrl(std::string_view link, std::string& out, std::string_view base,
+                     std::string_view pageUrl, bool& rootRelative);
+
+// ---- Local file names ----
+// Gives a local file name the extension ext (without '.'); keeps query text
+// after '^' behind the new extension. isKnownMediaExtension decides whether a
+// '.' inside the query text starts a real extension (null: never).
+void MoveExtensionAfterQuery(std::string& name, std::string_view ext,
+                             bool (*isKnownMediaExtension)(std::string_view ext));
+
+// ---- Other ----
+// Removes leading and trailing white space (space, tab, CR, LF, VT, FF).
+void TrimString(std::string& text);
+// Appends text to a terminated buffer of the given size, cutting it to fit.
+void SafeStrCat(char* buffer, size_t size, const char* text);
+// Copies text into a buffer of the given size, cut to size - 1, terminated.
+void SafeStrCopy(char* buffer, size_t size, const char* text);
+// False for an all-zero record; else year not 0 and below 2038.
+bool IsValidSystemTime(const QXSystemTime& time);
+// Every '\' becomes '/' (toLocalPath false); with toLocalPath the local
+// separator is '/' too, and a blank before a separator becomes '_'.
+void FixPathSeparators(std::string& text, bool toLocalPath);

@@ -1,0 +1,231 @@
+#include "model/UrlIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+inline bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// ASCII lower-casing of eight bytes at once.
+inline std::uint64_t Lower8(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t low7 = x & ~high;
+    const std::uint64_t geA = low7 + ones * (0x80 - 'A');
+    const std::uint64_t gtZ = low7 + ones * (0x7F - 'Z');
+    const std::uint64_t upper = (geA ^ gtZ) & ~x & high;
+    return x | (upper >> 2);
+}
+
+inline std::uint64_t Mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+std::string_view UrlIndexKeyRange(std::string_view url, bool keepTrailing)
+{
+    const size_t hash = url.find('#');
+    if (hash != std::string_view::npos)
+        url = url.substr(0, hash);
+    if (!keepTrailing && !url.empty() && IsSep(url.back()))
+        url.remove_suffix(1);
+    return url;
+}
+
+void MakeUrlIndexKey(std::string_view url, std::string& key, bool keepTrailing)
+{
+    const std::string_view range = UrlIndexKeyRange(url, keepTrailing);
+    key.resize(range.size());
+    for (size_t i = 0; i < range.size(); ++i)
+        key[i] = LowerAscii(range[i]);
+}
+
+std::string MakeUrlIndexKey(std::string_view url, bool keepTrailing)
+{
+    std::string key;
+    MakeUrlIndexKey(url, key, keepTrailing);
+    return key;
+}
+
+std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
+{
+    const std::string_view r = UrlIndexKeyRange(url, keepTrailing);
+    const char* p = r.data();
+    size_t n = r.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0x2127599bf4325c37ull);
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ Lower8(w)) * 0x880355f21e6d1965ull;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ Lower8(w)) * 0x880355f21e6d1965ull;
+    }
+    return Mix(h);
+}
+
+bool UrlIndexKeysEqual(std::string_view a, std::string_view b, bool keepTrailing)
+{
+    a = UrlIndexKeyRange(a, keepTrailing);
+    b = UrlIndexKeyRange(b, keepTrailing);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// ---- CQXUrlIndex ----
+
+namespace {
+unsigned Log2Slots(std::size_t expected)
+{
+    // Load stays at or below 3/4.
+    const std::size_t want = expected + expected / 3 + 1;
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < want && bits < 62)
+        ++bits;
+    return bits;
+}
+} // namespace
+
+CQXUrlIndex::CQXUrlIndex(std::size_t expected)
+{
+    const unsigned bits = Log2Slots(expected);
+    m_slots.resize(std::size_t{1} << bits);
+    m_shift = 64 - bits;
+}
+
+void CQXUrlIndex::Clear()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_size = 0;
+}
+
+bool CQXUrlIndex::Grow()
+{
+    try {
+        const unsigned bits = 64 - m_shift + 1;
+        std::vector<Slot> old(std::size_t{1} << bits);
+        old.swap(m_slots);
+        m_shift = 64 - bits;
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.node)
+                continue;
+            std::size_t i = Home(s.hash);
+            while (m_slots[i].node)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CQXUrlIndex::InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string_view url)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = Home(hash);
+    for (; m_slots[i].node; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.hash == hash && (s.node == node || UrlIndexKeysEqual(s.node->UrlView(), url, false))) {
+            s.node = node;
+            return true;
+        }
+    }
+    if ((m_size + 1) * 4 > m_slots.size() * 3) {
+        if (!Grow())
+            return false;
+        return InsertHashed(hash, node, url);
+    }
+    m_slots[i] = Slot{hash, node};
+    ++m_size;
+    return true;
+}
+
+bool CQXUrlIndex::Insert(CQXDocNode* node)
+{
+    if (!node)
+        return false;
+    const std::string_view url = node->UrlView();
+    if (UrlIndexKeyRange(url, false).empty())
+        return true;  // an empty key is never found; nothing to keep
+    return InsertHashed(HashUrlIndexKey(url, false), node, url);
+}
+
+bool CQXUrlIndex::Remove(const CQXDocNode* node, std::string_view url)
+{
+    if (!node || UrlIndexKeyRange(url, false).empty())
+        return false;
+    const std::uint64_t hash = HashUrlIndexKey(url, false);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = Home(hash);
+    for (;; i = (i + 1) & mask) {
+        if (!m_slots[i].node)
+            return false;
+        if (m_slots[i].node == node && m_slots[i].hash == hash)
+            break;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken.
+    std::size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (!m_slots[j].node)
+            break;
+        const std::size_t k = Home(m_slots[j].hash);
+        const bool stays = (i <= j) ? (i < k && k <= j) : (i < k || k <= j);
+        if (stays)
+            continue;
+        m_slots[i] = m_slots[j];
+        i = j;
+    }
+    m_slots[i] = Slot{};
+    --m_size;
+    return true;
+}
+
+CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
+{
+    if (UrlIndexKeyRange(url, false).empty())
+        return nullptr;
+    const std::uint64_t hash = HashUrlIndexKey(url, false);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = Home(hash); m_slots[i].node; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.hash != hash || !UrlIndexKeysEqual(s.node->UrlView(), url, false))
+            continue;
+        if (exact && !UrlIndexKeysEqual(s.node->UrlView(), url, true))
+            return nullptr;
+        return s.node;
+    }
+    return nullptr;
+}
+
+bool CQXUrlIndex::MergeFrom(const CQXUrlIndex& other)
+{
+    for (const Slot& s : other.m_slots) {
+        if (s.node && !InsertHashed(s.hash, s.node, s.node->UrlView()))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Free helpers of the link and path mapping. The mapping itself is made of
+// CQXDoc members (GetUrlFolder, ConvertLinkToLocal, CountFolderLevels, ...)
+// in offline/CQXDocLinkMapping.cpp; the stored forms of the project file are
+// in model/StoredForms.h.
+#include <string>
+#include <string_view>
+
+// Level value of a URL on another server: this minus the separators of its
+// folder path; every value at or below it marks an off-site URL.
+inline constexpr int QX_LEVEL_OTHER_SERVER = -1073741824;
+
+// The local path of a "file://" URL; false (out untouched) for other URLs.
+bool FileUrlToPath(std::string_view url, std::string& out);

@@ -1,0 +1,191 @@
+#pragma once
+// Program-wide services the core reads: program options, user-interface
+// strings, temporary names, small file helpers, command-line switches and
+// program folders. No windows here: frame messages live in FrameChannel.h.
+//
+// The options record lives in this layer. The GUI (or a test) installs the
+// values it loaded; until then the built-in defaults hold. Workers read
+// options through the getters, which copy under a lock.
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class CQXDoc;
+
+// ---------------------------------------------------------------------------
+// Program options (the subset the core reads; defaults as stored profile)
+// ---------------------------------------------------------------------------
+struct QXProgramOptions {
+    int UseProxy = 0;
+    std::string ProxyAddress;
+    int ProxyPort = 80;
+    std::string FtpProxyAddress;   // empty: the HTTP proxy serves FTP too
+    int FtpProxyPort = 21;
+    std::string ProxyUserID;
+    std::string ProxyPassword;     // plain in memory
+    int UseCache = 0;
+    int Redirect = 1;
+    int AutoSave = 1;
+    int AutoSaveTime = 1;          // periodic save on/off
+    int AutoSaveValue = 5;         // minutes
+    int Wizards = 1;               // bit 1: New opens the new-project wizard
+    int UseTemplFile = 0;
+    std::string TemplFile;
+    int ConnType = 2;              // 0 direct, 1 dial-up, 2 system settings
+    std::string RasEntry;
+    std::string RasUserID;
+    std::string RasUserPsw;        // plain in memory
+    int AutoDisconn = 0;
+    int AutoShutdown = 0;
+    int UseTray = 0;
+    int ShowFirstPage = 1;
+    std::string LastDir;
+    std::string LastFilesDir;      // default download folder of new projects
+    std::string LastCopyDir;       // default export folder of new projects
+    int CheckUpdates = 1;
+    int BackupProject = 1;
+    std::string StorageName;
+    std::string ReaderDrive;       // first character is the drive letter
+    int BrowserID = -1;            // -1: no browser chosen
+
+    void CopyFrom(const QXProgramOptions& other) { *this = other; }
+};
+
+// A copy of the live record.
+QXProgramOptions GetProgramOptions();
+// Replaces the live record (GUI after loading the profile, tests).
+void InstallProgramOptions(const QXProgramOptions& options);
+// Back to the built-in defaults.
+void ResetProgramOptions();
+
+// Installs options for the lifetime of the object and restores the previous
+// record afterwards (tests).
+class QXScopedProgramOptions {
+public:
+    explicit QXScopedProgramOptions(const QXProgramOptions& options)
+        : saved_(GetProgramOptions()) { InstallProgramOptions(options); }
+    ~QXScopedProgramOptions() { InstallProgramOptions(saved_); }
+    QXScopedProgramOptions(const QXScopedProgramOptions&) = delete;
+    QXScopedProgramOptions& operator=(const QXScopedProgramOptions&) = delete;
+
+private:
+    QXProgramOptions saved_;
+};
+
+bool GetOptUseProxy();
+bool GetOptProxyUserID(std::string& out);
+bool GetOptProxyPassword(std::string& out);
+// "host:port", then " ftp=ftp://host:port" when an FTP proxy is set. True.
+bool BuildProxyString(std::string& out);
+bool GetOptUseCache();
+bool GetOptRedirect();
+int GetOptAutoSave();
+void SetOptAutoSave(int flag);
+int GetOptAutoSaveTime();
+int GetOptAutoSaveValue();
+int GetOptWizards();
+// With on: ORs bits in; otherwise clears them only when all of them are set.
+void SetOptWizardsBits(int bits, bool on);
+int GetOptUseTemplFile();
+void SetOptUseTemplFile(int flag);
+std::string GetOptTemplFile();
+void SetOptTemplFile(const std::string& path);
+int GetOptConnType();
+std::string GetOptRasEntry();
+std::string GetOptRasUserID();
+std::string GetOptRasUserPsw();
+int GetOptAutoDisconn();
+int GetOptAutoShutdown();
+int GetOptUseTray();
+int GetOptShowFirstPage();
+std::string GetOptLastDir();
+void SetOptLastDir(const std::string& dir);
+std::string GetOptLastFilesDir();
+void SetOptLastFilesDir(const std::string& dir);
+std::string GetOptLastCopyDir();
+void SetOptLastCopyDir(const std::string& dir);
+int GetOptCheckUpdates();
+int GetOptBackupProject();
+std::string GetOptStorageName();
+// First character of ReaderDrive, 0 when it is empty.
+char GetOptReaderDriveLetter();
+void SetOptReaderDrive(char letter);
+int GetBrowserId();
+void SetBrowserId(int id);
+
+// ---------------------------------------------------------------------------
+// User-interface strings
+// ---------------------------------------------------------------------------
+// Text of a string id: the language file's text when one is installed and
+// has it, else the built-in table (platform/UiStrings.cpp, append lines
+// there) or a registered text. False and empty when the id is unknown.
+bool LoadUiString(int id, std::string& out);
+std::string LoadUiString(int id);
+// Adds built-in texts at run time (an id already present keeps its text).
+void RegisterUiStrings(std::initializer_list<std::pair<int, const char*>> texts);
+// Language-file texts override the built-in ones; empty call removes them.
+void InstallLanguageString(int id, const std::string& text);
+void ClearLanguageStrings();
+
+// ---------------------------------------------------------------------------
+// Temporary names, files
+// ---------------------------------------------------------------------------
+// Private folder (mode 0700) of this process below $TMPDIR (or /tmp), made on
+// first use and removed with its contents at exit. Ends in '/'. Empty when
+// it cannot be made.
+std::string GetPrivateTempFolder();
+// A name unique in this process, prefix "qx", in the private folder; the file
+// made to reserve it is deleted again. False when no name can be made.
+bool MakeTempFileName(std::string& out);
+// The same with the text after the last "." replaced by ext (no dot).
+bool MakeTempFileNameExt(std::string& out, std::string_view ext);
+
+// True when a file (not a folder) of that path exists and can be opened.
+bool FileExists(const std::string& path);
+// Length of the file, 0 when it cannot be opened.
+std::uint64_t GetFileLengthByName(const std::string& path);
+// Length of an open stream by seeking to its end and back; 0 on failure.
+std::uint64_t GetStreamLength(std::FILE* file);
+
+// ---------------------------------------------------------------------------
+// Command line and run origin
+// ---------------------------------------------------------------------------
+struct QXCommandLineFlags {
+    bool download = false;    // -D
+    bool exit = false;        // -E
+    bool shutdown = false;    // -SHUT
+    bool disconnect = false;  // -DISC
+    bool convert = false;     // -CONV
+    std::string project;      // project file given on the command line
+};
+void SetCommandLineFlags(const QXCommandLineFlags& flags);
+QXCommandLineFlags GetCommandLineFlags();
+bool GetCmdLineDownload();
+bool GetCmdLineExit();
+bool GetCmdLineShutdown();
+bool GetCmdLineDisconnect();
+bool GetCmdLineConvert();
+bool HasCmdLineProject();
+
+bool IsScheduledRun();
+void SetScheduledRun(bool flag);
+
+// ---------------------------------------------------------------------------
+// Folders and the open document
+// ---------------------------------------------------------------------------
+// Folder of the program, ending in '/'. SetProgramDir overrides it (tests,
+// installs that keep their data elsewhere); an empty text restores the
+// folder of the running executable.
+std::string GetProgramDir();
+void SetProgramDir(const std::string& dir);
+
+// The user's documents folder followed by "My Downloads/": the XDG documents
+// folder when one is configured, else $HOME/Documents.
+std::string GetDefaultDownloadFolder();
+
+// The one open project document, or null. The document registers itself.
+CQXDoc* GetCurrentDoc();
+void SetCurrentDoc(CQXDoc* doc);

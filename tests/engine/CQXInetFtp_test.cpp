@@ -1,0 +1,221 @@
+// FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
+#include "engine/CQXInet.h"
+#include "platform/AppServices.h"
+#include "support/Servers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QXProgramOptions DirectOptions() {
+    QXProgramOptions o;
+    o.ConnType = 0;
+    return o;
+}
+
+struct Result {
+    bool ok = false, retry = false, stopped = false, incomplete = false;
+    int group = -1, kind = -1;
+    std::string local;
+};
+
+Result Fetch(CQXInet& inet, QXInetDocumentBase& doc, std::string url, std::string local,
+             bool exhausted = false) {
+    Result r;
+    r.local = local;
+    r.ok = inet.Request(url, r.local, 0, &doc, exhausted, r.retry, r.stopped, 0, "", r.group,
+                        &r.kind, 0, nullptr, &r.incomplete);
+    return r;
+}
+
+class CountingDialog : public QXProgressSink {
+public:
+    bool stopAt50 = false;
+    int last = -1, steps = 0;
+    bool closed = false;
+    void SetRange(int, int) override {}
+    bool IsStopped() override { return stopAt50 && steps > 0; }
+    void Step(int pct) override { last = pct; ++steps; }
+    void Close() override { closed = true; }
+};
+
+} // namespace
+
+class InetFtp : public ::testing::Test {
+protected:
+    QXScopedProgramOptions options_{DirectOptions()};
+    TempDir root_, out_;
+    QXInetDocumentBase doc_;
+    CQXInet inet_;
+    std::unique_ptr<FtpServer> server_;
+    void SetUp() override {
+        fs::create_directories(root_.path() / "pub" / "sub");
+        fs::create_directories(root_.path() / "empty");
+        WriteFile(root_.path() / "pub" / "a.txt", "hello ftp");
+        WriteFile(root_.path() / "pub" / "a&b<c>.txt", "odd");
+        WriteFile(root_.path() / "big.bin", std::string(3000000, 'z'));
+        server_ = std::make_unique<FtpServer>(root_.str(), "jo", "pw");
+        ASSERT_TRUE(server_->ok());
+        ASSERT_TRUE(inet_.OpenSession(&doc_, false));
+    }
+    void TearDown() override { inet_.Close(false); }
+};
+
+TEST_F(InetFtp, FetchesFilesWithListedSize) {
+    Result r = Fetch(inet_, doc_, server_->Url("/pub/a.txt"), out_.str() + "/a.txt");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadFile(r.local), "hello ftp");
+    EXPECT_EQ(r.group, 0);
+    r = Fetch(inet_, doc_, server_->Url("/big.bin"), out_.str() + "/big.bin");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(inet_.GetSize(), 3000000u);
+    EXPECT_EQ(fs::file_size(r.local), 3000000u);
+    doc_.maxFileSize = 1000000;
+    r = Fetch(inet_, doc_, server_->Url("/big.bin"), out_.str() + "/big2.bin");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(inet_.GetSkipReason(), QX_SKIP_TOO_BIG);
+    doc_.maxFileSize = 0;
+
+    doc_.ClearRecords();
+    r = Fetch(inet_, doc_, server_->Url("/pub/missing.txt"), out_.str() + "/m.txt", true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.retry);
+    EXPECT_EQ(doc_.LogLines().size(), 1u);
+}
+
+TEST_F(InetFtp, LoginWithUserPathStripped) {
+    doc_.user = "jo";
+    doc_.password = "pw";
+    doc_.startUrls = {server_->Url("/")};
+    Result r = Fetch(inet_, doc_, server_->Url("/home/jo/pub/a.txt"), out_.str() + "/a.txt");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadFile(r.local), "hello ftp");
+}
+
+TEST_F(InetFtp, FoldersBecomeEscapedListingPages) {
+    Result r = Fetch(inet_, doc_, server_->Url("/pub/"), out_.str() + "/pub/index.html");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.group, 1);
+    EXPECT_EQ(r.kind, 0);
+    const std::string page = ReadFile(r.local);
+    EXPECT_EQ(page.rfind("<html>\r\n", 0), 0u);
+    EXPECT_NE(page.find("<a href=\"sub/\">sub/</a><br>\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"a.txt\">a.txt</a><br>\r\n"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"a&amp;b&lt;c&gt;.txt\">a&amp;b&lt;c&gt;.txt</a><br>\r\n"),
+              std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 7), "</html>");
+    EXPECT_EQ(inet_.GetSize(), page.size());
+
+    r = Fetch(inet_, doc_, server_->Url("/empty"), out_.str() + "/empty/index.html");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(r.local));
+}
+
+class InetLocal : public ::testing::Test {
+protected:
+    TempDir dir_;
+    QXInetDocumentBase doc_;
+    CQXInet inet_;
+};
+
+TEST_F(InetLocal, CopiesFileUrls) {
+    WriteFile(dir_.path() / "src" / "p.html", "<p>local</p>");
+    const std::string src = dir_.str() + "/src/p.html";
+    Result r = Fetch(inet_, doc_, "file://" + src, dir_.str() + "/out/p.html");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadFile(r.local), "<p>local</p>");
+    EXPECT_EQ(r.group, 1);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(r.local).time_since_epoch()),
+              std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(src).time_since_epoch()));
+    r = Fetch(inet_, doc_, "file://" + src, src);  // itself: only checked
+    EXPECT_TRUE(r.ok);
+    r = Fetch(inet_, doc_, "file://" + dir_.str() + "/none.html", dir_.str() + "/o.html");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_FILE_NOT_FOUND);
+    r = Fetch(inet_, doc_, "file://elsewhere/x.html", dir_.str() + "/o.html");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_NO_FILE_NAME);
+    doc_.SetStopping(true);
+    r = Fetch(inet_, doc_, "file://" + src, dir_.str() + "/stopped.html");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(r.local));
+}
+
+class InetOneShot : public ::testing::Test {
+protected:
+    QXScopedProgramOptions options_{DirectOptions()};
+    TempDir dir_;
+    QXInetDocumentBase doc_;
+    CQXInet inet_;
+    std::unique_ptr<ScriptServer> server_;
+    void SetUp() override {
+        server_ = std::make_unique<ScriptServer>();
+        ASSERT_TRUE(server_->ok());
+    }
+};
+
+TEST_F(InetOneShot, TextFileAndProbe) {
+    std::string text;
+    EXPECT_TRUE(inet_.GetUrlText(server_->Url("/redir?n=2&code=302"), &doc_, text));
+    EXPECT_EQ(text, "done");
+    EXPECT_FALSE(inet_.GetUrlText(server_->Url("/nothing"), &doc_, text));
+
+    std::string path;
+    std::uint64_t bytes = 0;
+    ASSERT_TRUE(inet_.DownloadToFile(server_->Url("/body"), &doc_, path, bytes));
+    EXPECT_EQ(bytes, 1000u);
+    EXPECT_EQ(ReadFile(path).size(), 1000u);
+    fs::remove(path);
+
+    int kind = -1;
+    EXPECT_EQ(inet_.ProbeContentType(server_->Url("/body?type=image/svg%2Bxml"), &doc_, &kind), 2);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(inet_.ProbeContentType(server_->Url("/huge?len=1"), &doc_, nullptr), 64);
+    EXPECT_EQ(inet_.ProbeContentType("ftp://127.0.0.1/x", &doc_, nullptr), 0);
+}
+
+TEST_F(InetOneShot, SingleFileWithProgress) {
+    CountingDialog dlg;
+    const std::string local = dir_.str() + "/one/f.bin";
+    ASSERT_TRUE(inet_.DownloadFileWithProgress(server_->Url("/body"), &doc_, local, &dlg));
+    EXPECT_EQ(fs::file_size(local), 1000u);
+    EXPECT_EQ(dlg.last, 100);
+    EXPECT_TRUE(dlg.closed);
+    EXPECT_NE(server_->RequestLog().find("Chrome/7.00"), std::string::npos);
+    EXPECT_EQ(doc_.browserId, 0);
+
+    CountingDialog stop;
+    stop.stopAt50 = true;
+    EXPECT_TRUE(inet_.DownloadFileWithProgress(server_->Url("/slow"), &doc_, local, &stop));
+    EXPECT_FALSE(fs::exists(local));
+    EXPECT_FALSE(inet_.DownloadFileWithProgress(server_->Url("/nothing"), &doc_, local, nullptr));
+}
+
+TEST_F(InetOneShot, MultipartUpload) {
+    WriteFile(dir_.path() / "photo.jpg", "JPEGDATA");
+    std::vector<char> body;
+    const size_t n = CQXInet::BuildMultipartBody(&doc_, body, "--QX-MULTIPARTS-FORM-DATA-7",
+                                                 "file_name", dir_.str() + "/photo.jpg", "photo.jpg");
+    const std::string expect =
+        "----QX-MULTIPARTS-FORM-DATA-7\r\nContent-Disposition: form-data; name=\"file_name\"; "
+        "filename=\"photo.jpg\"\r\nContent-Type: image/jpeg\r\n\r\nJPEGDATA\r\n"
+        "----QX-MULTIPARTS-FORM-DATA-7--\r\n";
+    ASSERT_EQ(n, expect.size());
+    EXPECT_EQ(std::string(body.data(), n), expect);
+
+    EXPECT_TRUE(inet_.PostMultipartFile(&doc_, server_->Url("/upload"), "file_name",
+                                        dir_.str() + "/photo.jpg", "photo.jpg", "X-Info: abc\r\n"));
+    const std::string log = server_->RequestLog();
+    EXPECT_NE(log.find("POST /upload HTTP/1.1"), std::string::npos);
+    EXPECT_NE(log.find("X-Info: abc\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Content-Type: multipart/form-data; boundary=--QX-MULTIPARTS-FORM-DATA-"),
+              std::string::npos);
+    EXPECT_NE(log.find("JPEGDATA"), std::string::npos);
+    EXPECT_FALSE(inet_.PostMultipartFile(&doc_, server_->Url("/upload?code=500"), "f",
+                                         dir_.str() + "/photo.jpg", "photo.jpg", ""));
+}

@@ -1,0 +1,376 @@
+// End-to-end fetches against nginx and the scripted server on 127.0.0.1.
+#include "engine/CQXInet.h"
+#include "platform/AppServices.h"
+#include "support/Servers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace qxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QXProgramOptions DirectOptions() {
+    QXProgramOptions o;
+    o.ConnType = 0;
+    o.UseProxy = 0;
+    o.Redirect = 1;
+    return o;
+}
+
+struct Fetch {
+    bool ok = false, retry = false, stopped = false, incomplete = false;
+    int group = -1, kind = -1;
+    std::string url, local;
+};
+
+class InetServerTest : public ::testing::Test {
+protected:
+    QXScopedProgramOptions options_{DirectOptions()};
+    TempDir out_;
+    QXInetDocumentBase doc_;
+    CQXInet inet_;
+
+    void SetUp() override { ASSERT_TRUE(inet_.OpenSession(&doc_, true)); }
+    void TearDown() override { inet_.Close(true); }
+
+    Fetch Get(const std::string& url, const std::string& name, bool incomplete = false,
+              bool exhausted = false, std::uint64_t expected = 0) {
+        Fetch f;
+        f.url = url;
+        f.local = out_.str() + "/" + name;
+        f.incomplete = incomplete;
+        f.ok = inet_.Request(f.url, f.local, 0, &doc_, exhausted, f.retry, f.stopped, expected,
+                             "http://ref.example/page.htm", f.group, &f.kind, 0, nullptr,
+                             &f.incomplete);
+        return f;
+    }
+};
+
+std::string Body1000() {
+    std::string b;
+    for (int i = 0; i < 1000; ++i) b += static_cast<char>((i * 7) % 256);
+    return b;
+}
+
+} // namespace
+
+class InetNginx : public InetServerTest {
+protected:
+    TempDir root_;
+    std::unique_ptr<NginxServer> server_;
+    void SetUp() override {
+        InetServerTest::SetUp();
+        WriteFile(root_.path() / "a.txt", std::string(5000, 'a') + "end");
+        WriteFile(root_.path() / "page.html", "<html>hi</html>");
+        fs::create_directories(root_.path() / "auth");
+        WriteFile(root_.path() / "auth" / "s.html", "secret page");
+        server_ = std::make_unique<NginxServer>(root_.str());
+        ASSERT_TRUE(server_->ok()) << server_->error();
+    }
+};
+
+TEST_F(InetNginx, FetchesFilesUncompressedWithServerTime) {
+    struct timespec ts[2] = {{1500000000, 0}, {1500000000, 0}};
+    ::utimensat(AT_FDCWD, (root_.str() + "/a.txt").c_str(), ts, 0);
+    Fetch f = Get(server_->Url("/a.txt"), "a.txt");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), std::string(5000, 'a') + "end");  // gzip is on, not asked for
+    EXPECT_EQ(f.group, 128);
+    EXPECT_EQ(inet_.GetSize(), 5003u);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_BODY);
+    struct stat st {};
+    ::stat(f.local.c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_FALSE(f.incomplete);
+
+    Fetch p = Get(server_->Url("/page.html"), "page.html");
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.group, 1);
+    EXPECT_TRUE(doc_.LogLines().empty());
+}
+
+TEST_F(InetNginx, UpdateRuleWhenChanged) {
+    doc_.updateRule = 0;
+    Fetch f = Get(server_->Url("/a.txt"), "a.txt");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_BODY);
+    f = Get(server_->Url("/a.txt"), "a.txt");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
+    // One second off still agrees; two seconds fetches again.
+    struct stat st {};
+    ::stat(f.local.c_str(), &st);
+    for (int off : {1, 2}) {
+        struct timespec ts[2] = {{st.st_mtime + off, 0}, {st.st_mtime + off, 0}};
+        ::utimensat(AT_FDCWD, f.local.c_str(), ts, 0);
+        f = Get(server_->Url("/a.txt"), "a.txt");
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(inet_.GetResultKind(), off == 1 ? QX_RESULT_UNCHANGED : QX_RESULT_BODY) << off;
+    }
+    doc_.updateRule = 2;  // "Never": no request at all
+    f = Get("http://127.0.0.1:1/a.txt", "a.txt");
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
+}
+
+TEST_F(InetNginx, ResumesPartialFileWithRange) {
+    WriteFile(out_.path() / "a.txt", std::string(3000, 'a'));
+    Fetch f = Get(server_->Url("/a.txt"), "a.txt", true);
+    ASSERT_TRUE(f.ok);
+    EXPECT_FALSE(f.incomplete);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_EQ(ReadFile(f.local), std::string(5000, 'a') + "end");
+}
+
+TEST_F(InetNginx, LoginGoesOnlyToStartHosts) {
+    doc_.user = "user";
+    doc_.password = "secret";
+    doc_.startUrls = {"http://other.example/"};
+    Fetch f = Get(server_->Url("/auth/s.html"), "s.html");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetHttpStatus(), 401);
+    EXPECT_TRUE(f.retry);
+    doc_.startUrls = {server_->Url("/")};
+    f = Get(server_->Url("/auth/s.html"), "s.html");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), "secret page");
+    doc_.password.clear();  // no password: no login at all
+    f = Get(server_->Url("/auth/s.html"), "s.html", false, true);
+    EXPECT_FALSE(f.ok);
+    ASSERT_EQ(doc_.LogLines().size(), 1u);
+    EXPECT_EQ(doc_.LogLines()[0], " Error (HTTP code 401) - '" + server_->Url("/auth/s.html") + "'");
+}
+
+TEST_F(InetNginx, LocalFileErrors) {
+    WriteFile(out_.path() / "plain", "x");
+    Fetch f = Get(server_->Url("/a.txt"), "plain/sub/a.txt");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_CANT_CREATE_DIR);
+    ASSERT_EQ(doc_.LogLines().size(), 1u);
+    EXPECT_EQ(doc_.LogLines()[0], " Error ('Can't create directory') - '" + out_.str() + "/plain/sub'");
+    fs::create_directories(out_.path() / "dir.txt");
+    f = Get(server_->Url("/a.txt"), "dir.txt");
+    EXPECT_FALSE(f.ok);
+    EXPECT_LT(inet_.GetErrorCode(), 0);
+}
+
+class InetScript : public InetServerTest {
+protected:
+    std::unique_ptr<ScriptServer> server_;
+    void SetUp() override {
+        InetServerTest::SetUp();
+        server_ = std::make_unique<ScriptServer>();
+        ASSERT_TRUE(server_->ok());
+    }
+};
+
+TEST_F(InetScript, SendsTheRequestHeaders) {
+    Fetch f = Get(server_->Url("/body"), "b.bin");
+    ASSERT_TRUE(f.ok);
+    const std::string log = server_->RequestLog();
+    EXPECT_NE(log.find("GET /body HTTP/1.1\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Accept: */*\r\n"), std::string::npos);
+    EXPECT_NE(log.find("User-Agent: Quarrydex v7.0\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Referer: http://ref.example/page.htm\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Accept-Encoding"), std::string::npos);
+    EXPECT_EQ(ReadFile(f.local), Body1000());
+
+    doc_.browserId = 42;  // unknown identity
+    CQXInet other;
+    other.OpenSession(&doc_, false);
+    std::string url = server_->Url("/login.php?qxlogin.user=a%20b&pw=c"), local = out_.str() + "/l.htm";
+    bool retry, stopped;
+    int group;
+    other.Request(url, local, 0, &doc_, false, retry, stopped, 0, "", group, nullptr, 0, nullptr, nullptr);
+    other.Close(false);
+    const std::string log2 = server_->RequestLog();
+    EXPECT_NE(log2.find("POST /login.php HTTP/1.1\r\n"), std::string::npos) << log2;
+    EXPECT_NE(log2.find("User-Agent: Mozilla/4.0\r\n"), std::string::npos);
+    EXPECT_NE(log2.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+    EXPECT_NE(log2.find("BODY:user=a%20b&pw=c"), std::string::npos);
+}
+
+TEST_F(InetScript, Redirects) {
+    Fetch f = Get(server_->Url("/redir?n=10"), "r.txt");
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), "done");
+    EXPECT_EQ(f.url, server_->Url("/redir?n=0&code=301"));
+
+    doc_.ClearRecords();
+    f = Get(server_->Url("/redir?n=11"), "r.txt");
+    EXPECT_FALSE(f.ok);
+    EXPECT_FALSE(f.retry);
+    EXPECT_EQ(inet_.GetErrorCode(), 301);
+    EXPECT_EQ(doc_.LogLines().size(), 1u);
+
+    f = Get(server_->Url("/loop"), "loop.txt");
+    EXPECT_FALSE(f.ok);
+
+    {
+        QXProgramOptions o = DirectOptions();
+        o.Redirect = 0;
+        QXScopedProgramOptions off(o);
+        doc_.ClearRecords();
+        f = Get(server_->Url("/redir?n=1&code=302"), "r302.txt");
+        EXPECT_FALSE(f.ok);
+        EXPECT_FALSE(f.retry);
+        EXPECT_EQ(inet_.GetErrorCode(), 302);
+        EXPECT_EQ(doc_.LogLines().size(), 1u);
+        f = Get(server_->Url("/redir?n=1&code=307"), "r307.txt");  // 307 is followed anyway
+        EXPECT_TRUE(f.ok);
+    }
+
+    doc_.ClearRecords();
+    f = Get(server_->Url("/to?where=file:///etc/passwd"), "p.txt");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_NOT_DOWNLOADED);
+    EXPECT_FALSE(fs::exists(f.local));
+    ASSERT_EQ(doc_.LogLines().size(), 1u);
+    EXPECT_EQ(doc_.LogLines()[0], " Error ('Url wasn't downloaded') - 'file:///etc/passwd'");
+
+    doc_.ClearRecords();
+    f = Get(server_->Url("/noloc"), "n.txt");
+    EXPECT_FALSE(f.ok);
+    EXPECT_FALSE(f.retry);
+    EXPECT_TRUE(doc_.LogLines().empty());
+}
+
+TEST_F(InetScript, StatusErrorsAndRetries) {
+    struct Case { const char* path; int status; bool retry; bool loggedEarly; };
+    const Case cases[] = {
+        {"/nothing", 404, false, true},
+        {"/status?code=500", 500, true, false},
+        {"/status?code=403", 403, true, false},
+        {"/auth401", 401, true, false},
+        {"/auth407", 407, true, false},
+    };
+    for (const auto& c : cases) {
+        for (bool exhausted : {false, true}) {
+            doc_.ClearRecords();
+            Fetch f = Get(server_->Url(c.path), "e.txt", false, exhausted);
+            EXPECT_FALSE(f.ok) << c.path;
+            EXPECT_EQ(f.retry, c.retry) << c.path;
+            EXPECT_EQ(inet_.GetHttpStatus(), c.status) << c.path;
+            EXPECT_EQ(doc_.LogLines().size(), (exhausted || c.loggedEarly) ? 1u : 0u) << c.path;
+        }
+    }
+    doc_.ClearRecords();
+    Fetch f = Get("http://127.0.0.1:1/x.txt", "x.txt", false, true);  // refused
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_EQ(doc_.LogLines().size(), 1u);
+}
+
+TEST_F(InetScript, ShortBodyIsIncompleteAndKept) {
+    Fetch f = Get(server_->Url("/short"), "s.bin", false, false);
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_TRUE(f.incomplete);
+    EXPECT_EQ(inet_.GetSize(), 40u);  // percent received
+    EXPECT_EQ(ReadFile(f.local).size(), 400u);
+    EXPECT_TRUE(doc_.LogLines().empty());
+    f = Get(server_->Url("/short"), "s.bin", false, true);
+    ASSERT_EQ(doc_.LogLines().size(), 1u);
+    EXPECT_EQ(doc_.LogLines()[0],
+              " Warning: the file '" + server_->Url("/short") + "' may be downloaded incompletely.");
+}
+
+TEST_F(InetScript, ResumeAnswered200WritesWholeFile) {
+    WriteFile(out_.path() / "b.bin", "XXXX");
+    Fetch f = Get(server_->Url("/body?norange=1"), "b.bin", true);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), Body1000());
+    EXPECT_NE(server_->RequestLog().find("Range: bytes=4-\r\n"), std::string::npos);
+    // A POST address is fetched whole.
+    f = Get(server_->Url("/form?qxpost.a=1"), "form.txt", true);
+    EXPECT_FALSE(f.incomplete);
+}
+
+TEST_F(InetScript, SizeLimitsAndHugeBodies) {
+    doc_.maxFileSize = 500;
+    Fetch f = Get(server_->Url("/body"), "b.bin");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_SKIPPED);
+    EXPECT_EQ(inet_.GetSkipReason(), QX_SKIP_TOO_BIG);
+    EXPECT_FALSE(fs::exists(f.local));
+    ASSERT_EQ(doc_.LogLines().size(), 1u);
+
+    doc_.maxFileSize = 1 << 20;
+    const auto start = std::chrono::steady_clock::now();
+    f = Get(server_->Url("/huge?len=1"), "h1.bin");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetSkipReason(), QX_SKIP_TOO_BIG);
+    f = Get(server_->Url("/huge"), "h2.bin");  // no length: cut at the limit
+    EXPECT_FALSE(f.ok);
+    EXPECT_FALSE(f.retry);
+    EXPECT_EQ(inet_.GetSkipReason(), QX_SKIP_TOO_BIG);
+    EXPECT_FALSE(fs::exists(f.local));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+    doc_.maxFileSize = 0;
+    doc_.minFileSize = 10;  // no length announced: size 0 is too small
+    f = Get(server_->Url("/nolen"), "n.bin");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetSkipReason(), QX_SKIP_TOO_SMALL);
+    doc_.downloadType = 4;  // selected entries ignore the limits
+    f = Get(server_->Url("/nolen"), "n.bin");
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), Body1000());
+}
+
+TEST_F(InetScript, ServerTypesRenameSafely) {
+    Fetch f = Get(server_->Url("/body?type=text/html"), "page.bin");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.group, 1);
+    EXPECT_EQ(fs::path(f.local).extension(), ".html");
+    f = Get(server_->Url("/body?disp=attachment;%20filename=%22../../x.p/df%22"), "d.bin");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(fs::path(f.local).parent_path(), out_.path());
+    EXPECT_EQ(f.local.find(".."), std::string::npos);
+}
+
+TEST_F(InetScript, StopAndAbortEndSlowTransfers) {
+    for (bool abort : {false, true}) {
+        doc_.ClearRecords();
+        doc_.SetStopping(false);
+        std::thread t([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (abort) doc_.AbortConnection(0);
+            else doc_.SetStopping(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Fetch f = Get(server_->Url("/slow"), "slow.bin");
+        const auto took = std::chrono::steady_clock::now() - start;
+        t.join();
+        EXPECT_FALSE(f.ok);
+        EXPECT_LT(took, std::chrono::milliseconds(1900)) << abort;
+        EXPECT_EQ(f.stopped, !abort);
+        EXPECT_FALSE(f.retry);
+        EXPECT_TRUE(f.incomplete);
+        EXPECT_TRUE(fs::exists(f.local));
+        EXPECT_EQ(doc_.LogLines().size(), 1u);  // the warning, even with retries left
+    }
+    doc_.SetStopping(false);
+}
+
+TEST_F(InetScript, HangingServerTimesOut) {
+    doc_.timeoutSeconds = 1;
+    CQXInet c;
+    ASSERT_TRUE(c.OpenSession(&doc_, false));
+    std::string url = server_->Url("/hang?s=5"), local = out_.str() + "/h.bin";
+    bool retry = false, stopped = false, incomplete = false;
+    int group = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(c.Request(url, local, 0, &doc_, false, retry, stopped, 0, "", group, nullptr, 0,
+                           nullptr, &incomplete));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(retry);
+    c.Close(false);
+}

@@ -1,0 +1,304 @@
+#include "extract/CQXParser.h"
+#include "model/CQXDoc.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records every batch the scanner hands back.
+class CollectSink : public QXLinkSink {
+public:
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode*, bool, std::string*) override {
+        for (auto& l : links) {
+            found.emplace_back(tagIndex, l);
+            if (tagIndex == QX_TAG_BASE)
+                base = l;
+        }
+        links.clear();
+    }
+    void Log(std::string_view text) override { logged.emplace_back(text); }
+    std::vector<std::string> Links() const {
+        std::vector<std::string> out;
+        for (auto& f : found)
+            out.push_back(f.second);
+        return out;
+    }
+    std::vector<std::pair<int, std::string>> found;
+    std::vector<std::string> logged;
+};
+
+// A project is open so that the link-candidate test knows the file types.
+class HtmlScannerTest : public ::testing::Test {
+protected:
+    CQXDoc doc;
+    CQXParser parser;
+
+    std::vector<std::string> ScanText(const std::string& html) {
+        CollectSink sink;
+        std::string base = "http://h/d/";
+        parser.ScanHtmlText(sink, html, base, nullptr, false, nullptr);
+        return sink.Links();
+    }
+
+    // Scans html as a saved file; out gets the page copy.
+    bool ScanFile(const std::string& html, CollectSink& sink, std::string* out = nullptr) {
+        qxtest::TempDir dir;
+        const auto path = dir.path() / "page.htm";
+        qxtest::WriteFile(path, html);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::string base = "http://h/d/";
+        const bool ok = parser.ScanHtmlFile(sink, f, base, nullptr, out != nullptr, out);
+        std::fclose(f);
+        return ok;
+    }
+};
+
+using Links = std::vector<std::string>;
+
+struct HandlerCase {
+    const char* html;
+    Links links;
+};
+
+TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
+    const HandlerCase cases[] = {
+        {R"~(<a href="a.htm" target="_top">)~", {"a.htm"}},
+        {R"~(<a href="#" onclick="window.open('x.htm')">)~", {"#", "x.htm"}},
+        {R"~(<a href="javascript:popup('a.htm','b.htm')">)~", {"a.htm", "a.htm"}},
+        {R"~(<a href="javascript:go(1,'a.htm')">)~", {"javascript:go(1,'a.htm')", "a.htm"}},
+        {R"~(<a name=top>)~", {}},
+        {R"~(<a href=x.htm><img src=y.gif></a>)~", {"x.htm", "y.gif"}},
+        {R"~(<img alt="SRC of photo" src=p.gif>)~", {"p.gif"}},
+        {R"~(<img src=b.gif lowsrc=a.gif>)~", {"b.gif", "a.gif"}},
+        {R"~(<img lowsrc=a.gif src=b.gif>)~", {"a.gif", "b.gif"}},
+        {R"~(<img src="broken.gif>)~", {}},
+        {R"~(<frame src=page.htm>)~", {"page.htm"}},
+        {R"~(<frame src="page.htm>)~", {}},
+        {R"~(<iframe src='i.htm'>)~", {"i.htm"}},
+        {R"~(<applet code=Main.class codebase=classes></applet>)~", {"classes/Main.class"}},
+        {R"~(<applet code=Main.class codebase="./"></applet>)~", {"Main.class"}},
+        {R"~(<applet codebase=classes/ code=Main.class></applet>)~", {}},
+        {R"~(<applet archive=a.jar code=Main.class></applet>)~", {"a.jar"}},
+        {R"~(<object codebase=lib><param name=movie value=intro.swf></object>)~", {"lib/intro.swf"}},
+        {R"~(<object><param name=bgcolor value=white></object>)~", {}},
+        {R"~(<meta http-equiv=refresh content="0;URL='next.htm'">)~", {"next.htm"}},
+        {R"~(<meta http-equiv=refresh content="5; URL=next.htm">)~", {"next.htm"}},
+        {R"~(<body background = "bg.gif">)~", {"bg.gif"}},
+        {"<body background\t=\"bg.gif\">", {}},
+        {R"~(<table background=t.gif>)~", {"t.gif"}},
+        {R"~(<td width=5 data=x.gif>)~", {}},
+        {R"~(<select name=s><option value=a.htm>A<option value=b>B</select>)~", {"a.htm"}},
+        {R"~(<embed src=m.swf>)~", {"m.swf"}},
+        {R"~(<embed code=c.class>)~", {"c.class"}},
+        {R"~(<source src=v.mp4>)~", {"v.mp4"}},
+        {R"~(<video src=v.webm>)~", {"v.webm"}},
+        {R"~(<audio src=s.mp3>)~", {"s.mp3"}},
+        {R"~(<link rel=stylesheet href=s.css>)~", {"s.css"}},
+        {R"~(<area shape=rect href=m.htm>)~", {"m.htm"}},
+        {R"~(<bgsound src=s.wav>)~", {"s.wav"}},
+        {R"~(<base href="http://o/p/">)~", {"http://o/p/"}},
+        {R"~(<p style="x"> url(u.gif) )~", {"u.gif"}},
+        {R"~(<p>background: url('q.gif') <div style="background: url('r.gif')">)~", {"q.gif"}},
+        {R"~(<div style="background:url(no.gif)">)~", {}},
+        {R"~(<!-- <a href=hidden.htm> -->)~", {}},
+        {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"i.gif", "l.htm"}},
+        {R"~(<abbr title=x><a href=b.htm>)~", {"b.htm"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScanText(c.html), c.links) << c.html;
+}
+
+TEST_F(HtmlScannerTest, FindNextTagFollowsTheDelimiterRules) {
+    struct Case {
+        const char* text;
+        int index;
+        size_t pos;
+    } cases[] = {
+        {"<a>", 4, 0},
+        {"<abbr>x<a>y", -1, std::string::npos}, // '>' only right after the first occurrence
+        {"<abbr>x<a href=1>", 4, 7},
+        {"x:url(a)", -1, std::string::npos},
+        {"url(a)", 23, 0},
+        {"=url(a)", 23, 1},
+        {"<APPLET code=a>", 6, 0},
+        {"<td><th>", 20, 0},
+        {"<title>t</title>", 0, 0},
+    };
+    for (const auto& c : cases) {
+        int idx = 99;
+        EXPECT_EQ(CQXParser::FindNextTag(c.text, idx), c.pos) << c.text;
+        EXPECT_EQ(idx, c.index) << c.text;
+    }
+}
+
+TEST_F(HtmlScannerTest, FindTagEndRules) {
+    // A close text without its '>' counts when only blanks follow it.
+    EXPECT_EQ(CQXParser::FindTagEnd("<script>x=1;/SCRIPT  \r\n", QX_TAG_SCRIPT), 12u);
+    EXPECT_EQ(CQXParser::FindTagEnd("<script>x=1;/SCRIPT x", QX_TAG_SCRIPT), std::string::npos);
+    // An unclosed comment limits the search to the text before it.
+    EXPECT_EQ(CQXParser::FindTagEnd("<a href=x <!-- > ", QX_TAG_A), std::string::npos);
+    EXPECT_EQ(CQXParser::FindTagEnd("<a href=x> <!-- ", QX_TAG_A), 9u);
+    EXPECT_EQ(CQXParser::GetTagIndex("A"), 4);
+    EXPECT_EQ(CQXParser::GetTagIndex("IMG"), 5);
+    EXPECT_EQ(CQXParser::GetTagIndex("NOPE"), 0);
+}
+
+TEST(TagText, StripTagCommentsKeepsScriptComments) {
+    std::string t = "<form <!--x--><!--y--> a=1>";
+    CQXParser::StripTagComments(t);
+    EXPECT_EQ(t, "<form  a=1>");
+    t = "<form><script><!--x--></script><!--y--></form>";
+    CQXParser::StripTagComments(t);
+    EXPECT_EQ(t, "<form><script><!--x--></script></form>");
+    t = "<form><!-- open";
+    CQXParser::StripTagComments(t);
+    EXPECT_EQ(t, "<form><!-- open");
+}
+
+TEST_F(HtmlScannerTest, TagsSpanLinesAndUnclosedTagsAreRescanned) {
+    CollectSink sink;
+    EXPECT_TRUE(ScanFile("<p>\n<img\nsrc=a.gif>\n", sink));
+    EXPECT_EQ(sink.Links(), Links({"a.gif"}));
+
+    // The script never closes: it is given up and the page scanned again
+    // after its open text; the copy still holds the whole page.
+    const std::string page = "<html>\n<script>var a;\n<img src=b.gif>\n<a href=c.htm>end\n";
+    CollectSink s2;
+    std::string out;
+    EXPECT_TRUE(ScanFile(page, s2, &out));
+    EXPECT_EQ(s2.Links(), Links({"b.gif", "c.htm"}));
+    EXPECT_EQ(out, page);
+}
+
+TEST_F(HtmlScannerTest, RewriteCopyKeepsEveryCharacter) {
+    const std::string page =
+        "<html><head><title>T</title><base href=\"http://x/\">\n<style>p{}</style></head>\n"
+        "<body background=bg.gif><a href=a.htm>A</a><!-- c --><form><input src=i.gif></form>\n"
+        "tail without newline";
+    CollectSink sink;
+    std::string out;
+    EXPECT_TRUE(ScanFile(page, sink, &out));
+    EXPECT_EQ(out, page);
+    std::string textOut;
+    std::string base = "http://h/";
+    CollectSink s2;
+    parser.ScanHtmlText(s2, page, base, nullptr, true, &textOut);
+    EXPECT_EQ(textOut, page);
+}
+
+TEST_F(HtmlScannerTest, BaseTagGovernsLaterLinks) {
+    CollectSink sink;
+    ScanFile("<base href=\"http://o/p/\"><a href=x.htm>", sink);
+    ASSERT_EQ(sink.found.size(), 2u);
+    EXPECT_EQ(sink.found[0], std::make_pair(int(QX_TAG_BASE), std::string("http://o/p/")));
+    EXPECT_EQ(sink.found[1].first, int(QX_TAG_A));
+}
+
+TEST_F(HtmlScannerTest, BadInputEndsInBoundedWork) {
+    // One long line of unclosed tags: given up after the rescan limit.
+    std::string junk;
+    for (int i = 0; i < 300000; ++i)
+        junk += "<a x ";
+    CollectSink sink;
+    EXPECT_FALSE(ScanFile(junk, sink));
+    ASSERT_FALSE(sink.logged.empty());
+
+    // Binary bytes, NULs and a NUL-first line.
+    std::string bin;
+    for (int i = 0; i < 200000; ++i)
+        bin.push_back(char((i * 7919) & 0xFF));
+    bin += std::string("\0\0<a href=z.htm>\n", 17);
+    CollectSink s2;
+    ScanFile(bin, s2);
+
+    // A long minified page: tags across piece borders still parse.
+    std::string minified;
+    for (int i = 0; i < 20000; ++i)
+        minified += "<a href=p" + std::to_string(i) + ".htm>x</a>";
+    CollectSink s3;
+    EXPECT_TRUE(ScanFile(minified, s3));
+    EXPECT_GE(s3.found.size(), 19990u);
+    EXPECT_EQ(s3.found.front().second, "p0.htm");
+
+    // Deep nesting and an unterminated comment.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<form><td><a href=d.htm>";
+    deep += "<!-- never closed <a href=y.htm>";
+    CollectSink s4;
+    ScanFile(deep, s4);
+    std::string base = "http://h/";
+    parser.ScanHtmlText(s4, deep, base, nullptr, false, nullptr);
+}
+
+TEST(LinkText, DecodeEntities) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&amp;amp;x.htm", "&x.htm"},
+        {"&amp;lt;", "<"},
+        {"&amp;quot;", "&quot;"},
+        {"&#065;&#x41;&#X41;", "AAA"},
+        {"a&#9;b", "ab"},
+        {"&#0;", "&#0;"},
+        {"&#zz;", "&#zz;"},
+        {"&#38;#65;", "A"},
+        {"&#65", "&#65"},
+        {"&eacute;t&eacute;", "\xC3\xA9t\xC3\xA9"},
+        {"&#8217;", "\xE2\x80\x99"},
+        {"&AMP;", "&AMP;"},
+        {"a?b=1&amp;c=2", "a?b=1&c=2"},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.first;
+        DecodeEntities(s);
+        EXPECT_EQ(s, c.second) << c.first;
+    }
+}
+
+TEST(LinkText, IsFollowableUrl) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.htm", true}, {"http://h/", true}, {"HTTPS://h/", true}, {"ftp://h/f", true},
+        {"c:\\x.htm", true}, {"1:x", false}, {"mailto:a@b", false}, {"javascript:go()", false},
+        {"p.cgi?u=x:y", true}, {"news:comp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFollowableUrl(c.first), c.second) << c.first;
+}
+
+TEST_F(HtmlScannerTest, IsLinkCandidate) {
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"dir/", true, "dir/"},
+        {"images/logo.gif", true, "images/logo.gif"},
+        {".gif", false, ".gif"},
+        {"./a.jpg", true, "./a.jpg"},
+        {"a@b.htm", false, "a@b.htm"},
+        {"a;b.htm", false, "a;b.htm"},
+        {"see http://h/p.htm now", true, "http://h/p.htm"},
+        {"http://h/p(1).htm", false, "http://h/p(1).htm"},
+        {"white", false, "white"},
+        {"", false, ""},
+    };
+    for (const auto& [in, ok, after] : cases) {
+        std::string s = in;
+        EXPECT_EQ(IsLinkCandidate(s), ok) << in;
+        EXPECT_EQ(s, after) << in;
+    }
+}
+
+TEST(LinkText, FindInBufferAndReplaceFirst) {
+    const char buf[] = {'a', '\0', '.', 'g', 'i', 'f'};
+    EXPECT_EQ(FindInBuffer(buf, sizeof buf, ".gif"), buf + 2);
+    EXPECT_EQ(FindInBuffer(buf, 5, ".gif"), nullptr);
+    EXPECT_EQ(FindInBuffer(buf, sizeof buf, ""), nullptr);
+    std::string s = "a{:1-2}b{:1-2}";
+    EXPECT_TRUE(ReplaceFirstOccurrence(s, "{:1-2}", "7"));
+    EXPECT_EQ(s, "a7b{:1-2}");
+    EXPECT_FALSE(ReplaceFirstOccurrence(s, "zz", "y"));
+}
+
+} // namespace

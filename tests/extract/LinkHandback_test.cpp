@@ -1,0 +1,174 @@
+#include "extract/CQXParser.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NodeRow {
+    std::string url;
+    int kind;
+    int group;
+    int level;
+    std::string title;
+    bool operator==(const NodeRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const NodeRow& r) {
+    return os << r.url << " kind " << r.kind << " group " << r.group << " level " << r.level << " '" << r.title << "'";
+}
+
+class LinkHandbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.SetCurrentFolder(dir.str());
+        ASSERT_TRUE(doc.EnsureRootNode());
+        page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/d/index.htm");
+        ASSERT_NE(page, nullptr);
+        page->level = 1;
+        page->typeGroup = 1;
+    }
+
+    std::vector<NodeRow> Children(CQXDocNode* n) {
+        std::vector<NodeRow> rows;
+        for (CQXDocNode* c = n->firstChild; c; c = c->next)
+            rows.push_back({c->GetUrl(), c->kind, c->typeGroup, c->level, c->GetTitle()});
+        return rows;
+    }
+
+    qxtest::TempDir dir;
+    CQXDoc doc;
+    CQXParser parser;
+    CQXDocNode* page = nullptr;
+};
+
+TEST_F(LinkHandbackTest, FoundLinksBecomeWaitingChildNodes) {
+    std::string base = "http://h/d/";
+    QXLinkList links = {" &amp;amp;x.htm ", "img/b.gif", "mailto:x@y.z", "javascript:go()", "img/b.gif",
+                        "style.css", "", "   "};
+    parser.AddFoundLinks(links, base, QX_TAG_A, page, &doc, false, nullptr);
+    EXPECT_TRUE(links.empty());
+    QXLinkList frames = {"f.htm"};
+    parser.AddFoundLinks(frames, base, QX_TAG_FRAME, page, &doc, false, nullptr);
+
+    const std::vector<NodeRow> expected = {
+        {"http://h/d/&x.htm", QX_NODE_PAGE, 1, 2, "&x.htm"},
+        {"http://h/d/img/b.gif", QX_NODE_FILE, 2, 2, "b.gif"},
+        {"http://h/d/style.css", QX_NODE_FILE, 64, 1, "style.css"},
+        {"http://h/d/f.htm", QX_NODE_PAGE, 1, 1, "f.htm"},
+    };
+    auto got = Children(page);
+    // The style sheet's group comes from the project's lists; only its level is fixed here.
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].url, expected[i].url);
+        EXPECT_EQ(got[i].level, expected[i].level) << got[i];
+        EXPECT_EQ(got[i].title, expected[i].title);
+        if (i != 2) {
+            EXPECT_EQ(got[i].kind, expected[i].kind) << got[i];
+            EXPECT_EQ(got[i].group, expected[i].group) << got[i];
+        }
+    }
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/d/img/b.gif", true, true, false), page->firstChild->next);
+}
+
+TEST_F(LinkHandbackTest, BaseTagChangesTheBaseAndMarksThePage) {
+    std::string html = "<base href=\"http://o/p/q.htm\"><a href=x.htm><img src=\"/r.gif\">";
+    std::string base = "http://h/d/";
+    parser.ScanHtmlText(html, base, page, &doc, false, nullptr);
+    EXPECT_EQ(base, "http://o/p/");
+    EXPECT_EQ(page->GetQueueState(), 4);
+    auto got = Children(page);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].url, "http://o/p/x.htm");
+    EXPECT_EQ(got[1].url, "http://o/r.gif");
+}
+
+TEST_F(LinkHandbackTest, PageTitleAndSingleAddresses) {
+    CQXDocNode* n = doc.AddNodeWithUrl(page, true, QX_NODE_PAGE, "http://h/d/a.htm");
+    n->SetTitle("a.htm");
+    CQXParser::SetPageTitle(n, "Caf&eacute; page");
+    EXPECT_EQ(n->GetTitle(), "Caf\xC3\xA9 page (a.htm)");
+    CQXParser::SetPageTitle(n, "Other");
+    EXPECT_EQ(n->GetTitle(), "Caf\xC3\xA9 page (a.htm)");
+
+    CQXDocNode* added = parser.AddUrlNode("http://h/new.htm", dir.str() + "/new.htm", &doc);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetParent(), doc.GetTree()->GetRoot());
+    EXPECT_EQ(added->level, 0);
+    EXPECT_EQ(parser.AddUrlNode("http://h/new.htm", dir.str() + "/new.htm", &doc), nullptr);
+    EXPECT_EQ(parser.AddUrlNode("mailto:a@b", "", &doc), nullptr);
+}
+
+TEST_F(LinkHandbackTest, RangeLinksBecomeChildrenOfTheRoot) {
+    std::string url = "http://h/p{:1-3}.htm";
+    EXPECT_TRUE(parser.AddRangeLinks(url, &doc));
+    EXPECT_EQ(url, "http://h/p1.htm");
+    auto got = Children(doc.GetTree()->GetRoot());
+    ASSERT_EQ(got.size(), 4u); // the page of SetUp, then the three
+    EXPECT_EQ(got[1].url, "http://h/p1.htm");
+    EXPECT_EQ(got[3].url, "http://h/p3.htm");
+}
+
+TEST_F(LinkHandbackTest, DispatchChoosesTheEntryByTypeAndExtension) {
+    using E = CQXParser::Entry;
+    struct Case {
+        int group, hint;
+        const char* file;
+        E entry;
+        int flag1, flag2;
+    } cases[] = {
+        {1, 0, "/s/index.css", E::Script, 1, 0}, {1, 0, "/s/app.js", E::Html, 1, 0},
+        {1, 0, "/s/a.htm", E::Html, 0, 0},       {1, 0, "/s/noext", E::Html, 0, 0},
+        {1, 1, "/s/feed.xml", E::Xml, 0, 0},     {1, 2, "/s/a.wml", E::Wml, 0, 0},
+        {1, 3, "/s/a.htm", E::None, 0, 0},       {2, 0, "/s/noext", E::None, 0, 0},
+        {32, 0, "/s/a.js", E::Script, 1, 1},     {32, 0, "/s/A.class", E::Script, 0, 1},
+        {64, 1, "/s/movie.bin", E::Flash, 0, 1}, {64, 1, "/s/a.js", E::Script, 1, 1},
+        {2, 0, "/s/m.swf", E::Flash, 0, 1},      {128, 0, "/s/d.pdf", E::Pdf, 0, 1},
+        {128, 2, "/s/w.x", E::Vrml, 0, 1},       {8, 0, "/s/l.m3u", E::Playlist, 0, 1},
+        {16, 0, "/s/v.flv", E::Flv, 0, 1},       {2, 0, "/s/i.svgz", E::Svg, 0, 1},
+        {2, 0, "/s/i.svgx", E::None, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto d = CQXParser::ChooseEntry(c.group, c.hint, c.file);
+        EXPECT_EQ(int(d.entry), int(c.entry)) << c.file << " group " << c.group;
+        EXPECT_EQ(d.flag1, c.flag1) << c.file;
+        EXPECT_EQ(d.flag2, c.flag2) << c.file;
+    }
+}
+
+TEST_F(LinkHandbackTest, ExtractLinksScansASavedPage) {
+    const std::string saved = dir.str() + "/index.htm";
+    qxtest::WriteFile(saved, "<html><title>Home</title><a href=\"sub/a.htm\">a</a><img src=i.gif></html>\n");
+    page->SetTitle("index.htm");
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page), 1);
+    auto got = Children(page);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].url, "http://h/d/sub/a.htm");
+    EXPECT_EQ(got[1].url, "http://h/d/i.gif");
+    EXPECT_EQ(page->GetTitle(), "Home (index.htm)");
+
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/x.htm", dir.str() + "/missing.htm", 0, &parser, page), 0);
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/x.htm", saved, 0, nullptr, page), 0);
+
+    // At the node cap nothing is analysed.
+    doc.SetNodeCapForTesting(1);
+    qxtest::WriteFile(saved, "<a href=more.htm>");
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page), 1);
+    EXPECT_EQ(Children(page).size(), 2u);
+}
+
+TEST_F(LinkHandbackTest, DocumentModelParserWithoutAWindowAnswersAtOnce) {
+    doc.GetSettings().professionalParser = 1;
+    const std::string saved = dir.str() + "/index.htm";
+    qxtest::WriteFile(saved, "<a href=a.htm>");
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page), 1);
+    EXPECT_TRUE(Children(page).empty());
+}
+
+} // namespace

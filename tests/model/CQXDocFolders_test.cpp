@@ -1,0 +1,97 @@
+#include "model/CQXDoc.h"
+#include "model/CQXDocTree.h"
+#include "model/DownloadFolder.h"
+#include "model/StoredForms.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PathMacros, DateAndTime) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::tm tm {};
+    tm.tm_year = 126;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = 9;
+    tm.tm_min = 7;
+    tm.tm_sec = 3;
+    const std::time_t when = timegm(&tm);
+    EXPECT_EQ(ExpandPathMacrosAt("/x/Run[%d]", when), "/x/Run030526");
+    EXPECT_EQ(ExpandPathMacrosAt("[%t]-[%t][%d]", when), "09_07_03-09_07_03030526");
+    tm.tm_year = 99;
+    EXPECT_EQ(ExpandPathMacrosAt("[%d]", timegm(&tm)), "030599");
+}
+
+TEST(DownloadFolder, CurrentFolderAndCreation) {
+    qxtest::TempDir dir;
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = dir.str() + "/a/b/c/";
+    EXPECT_TRUE(doc.GetDownloadFolder(true));
+    EXPECT_EQ(doc.GetCurrentFolder(), dir.str() + "/a/b/c/");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
+    doc.m_settings.downloadFolder = dir.str() + "/d";
+    EXPECT_TRUE(doc.GetDownloadFolder(false));
+    EXPECT_EQ(doc.GetCurrentFolder(), dir.str() + "/d/");
+    EXPECT_TRUE(CQXDoc::EnsureFileFolder(dir.str() + "/e/f/g.htm"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "e/f"));
+    EXPECT_FALSE(CQXDoc::CreateDirectoryPath(""));
+}
+
+TEST(DownloadFolder, DeletesOnlyInsideTheDownloadFolder) {
+    qxtest::TempDir dir;
+    const std::string dl = dir.str() + "/dl/";
+    qxtest::WriteFile(dir.path() / "dl/sub/a.htm", "a");
+    qxtest::WriteFile(dir.path() / "dl/keep/b.htm", "b");
+    qxtest::WriteFile(dir.path() / "outside.txt", "o");
+    qxtest::WriteFile(dir.path() / "p.qxp", "p");
+    fs::create_directories(dir.path() / "dl/empty/deeper");
+
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = dl;
+    doc.m_projectPath = dir.str() + "/p.qxp";
+    CQXDocNode* root = doc.m_tree.CreateRoot("R");
+    doc.m_tree.AddFileWithPath(root, true, dir.str() + "/dl/sub/a.htm");
+    doc.m_tree.AddFileWithPath(root, true, dir.str() + "/dl/../outside.txt");
+    EXPECT_FALSE(doc.IsInsideDownloadFolder(dir.str() + "/dl/../outside.txt"));
+
+    doc.DeleteProjectFiles();
+    EXPECT_FALSE(fs::exists(dir.path() / "p.qxp"));
+    doc.DeleteDownloadedFiles();
+    doc.DeleteReportAndFolders();
+    EXPECT_FALSE(fs::exists(dir.path() / "dl/sub"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dl/empty"));
+    EXPECT_TRUE(fs::exists(dir.path() / "dl/keep/b.htm"));
+    EXPECT_TRUE(fs::exists(dir.path() / "outside.txt"));
+}
+
+TEST(StoredForms, UrlsAndPaths) {
+    struct Case { const char* url; const char* base; const char* stored; };
+    const Case cases[] = {
+        {"http://h.com/d/a.htm", "http://h.com/d/", "a.htm"},
+        {"http://h.com/d/e/a.htm", "http://h.com/d/", "e/a.htm"},
+        {"http://h.com/x/a.htm", "http://h.com/d/e/", "../../x/a.htm"},
+        {"http://h.com/d/", "http://h.com/d/", "./"},
+        {"http://h.com/d/v1.2/a", "http://h.com/d/", "./v1.2/a"},
+        {"http://other.com/a.htm", "http://h.com/d/", "http://other.com/a.htm"},
+        {"http://h.com/d/../a.htm", "http://h.com/d/", "http://h.com/d/../a.htm"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeStoredUrl(c.url, c.base), c.stored) << c.url;
+        EXPECT_EQ(ResolveStoredUrl(c.stored, c.base), c.url) << c.url;
+    }
+    EXPECT_EQ(ResolveStoredUrl("../../../../x", "http://h.com/d/"), "http://h.com/x");
+    EXPECT_EQ(MakeRelativePath("/p/dl/a.htm", "/p/proj/"), "../dl/a.htm");
+    EXPECT_EQ(MakeAbsolutePath("../dl/a.htm", "/p/proj/"), "/p/dl/a.htm");
+    EXPECT_EQ(MakeAbsolutePath("../../../../etc/x", "/p/"), "/etc/x");
+}
+
+}  // namespace

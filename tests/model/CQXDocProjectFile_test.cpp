@@ -1,0 +1,272 @@
+#include "model/CQXDoc.h"
+#include "model/CQXDocTree.h"
+#include "platform/CQXArchive.h"
+#include "platform/UiPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Builds project-file bytes by hand, field by field.
+struct Bytes {
+    std::string b;
+    Bytes& i32(int32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& u8(int v) { b += static_cast<char>(v); return *this; }
+    Bytes& dbl(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i) b += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& str(const std::string& s) { u8(static_cast<int>(s.size())); b += s; return *this; }  // < 255
+    Bytes& cstr(const std::string& s) { i32(static_cast<int32_t>(s.size())); b += s; return *this; }
+};
+
+Bytes Block1(uint32_t word0 = 60, uint32_t word5 = (15u << 16), uint32_t word9 = 0) {
+    Bytes f;
+    f.str("Quarrydex Project File v1.0");
+    f.str("http://host.com/d/index.htm").str("user").str("pw").str("/tmp/dl/").str("Title");
+    f.i32(7).i32(3).i32(1).i32(1).i32(200);  // connections, mask, all servers, disk on, 200 MB
+    f.i32(1).i32(50).i32(1).dbl(2048).i32(1).i32(30);
+    f.i32(3).i32(1).i32(511).i32(0).i32(1).i32(2).i32(1).i32(2);  // tree update 3 .. link conversion
+    f.i32(static_cast<int32_t>(word0)).i32(5).i32(1);
+    f.i32(static_cast<int32_t>((0xFFFFu << 16) | 1));  // levels 0, limit on
+    f.i32(static_cast<int32_t>((4u << 16) | 0));        // offsite 4, off
+    f.i32(static_cast<int32_t>(word5)).i32(2).i32(static_cast<int32_t>((1u << 16) | 1));
+    f.i32(static_cast<int32_t>((7500u << 16) | 2));     // identity 2, version 7500
+    f.i32(static_cast<int32_t>(word9));
+    return f;
+}
+
+void Load(CQXDoc& doc, const std::string& bytes) {
+    CQXArchive ar = CQXArchive::ForReadingMemory(bytes.data(), bytes.size());
+    ar.SetFilePath("/proj/p.qxp");
+    doc.Serialize(ar);
+}
+
+std::string Save(CQXDoc& doc) {
+    std::string out;
+    CQXArchive ar = CQXArchive::ForWritingString(&out);
+    ar.SetFilePath("/proj/p.qxp");
+    doc.Serialize(ar);
+    return out;
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    QXScriptedUiPrompts ui;
+    QXScopedUiPrompts scoped{&ui};
+};
+
+TEST_F(ProjectFile, FileEndingAfterTreeKeepsBlock1AndDefaults) {
+    Bytes f = Block1();
+    // Tree: root and one file under it.
+    f.i32(2);
+    f.i32(1).cstr("Root").i32(0).i32(-1).i32(-1).i32(-1).i32(1);
+    f.i32(3).cstr(std::string(200, 't')).cstr("../dl/a.gif").cstr("a.gif").i32(2 | (1 << 16)).i32(2);
+    f.i32(1).i32(-1).i32(-1).i32(0).i32(-1);
+    CQXDoc doc;
+    Load(doc, f.b);
+    const QXProjectSettings& s = doc.m_settings;
+    EXPECT_FALSE(doc.IsInvalidProjectFile());
+    EXPECT_EQ(s.startUrls[0], "http://host.com/d/index.htm");
+    EXPECT_EQ(s.startUrlCount, 1);
+    EXPECT_EQ(s.singleSite, 1);
+    EXPECT_EQ(s.connections, 7);
+    EXPECT_EQ(s.diskLimit, 200.0 * 1048576);
+    EXPECT_EQ(s.treeUpdate, 2);
+    EXPECT_EQ(s.timeout, 60);
+    EXPECT_EQ(s.levels, 0);
+    EXPECT_EQ(s.levelLimitOn, 1);
+    EXPECT_EQ(s.offsiteLevels, 4);
+    EXPECT_EQ(s.identityVersion, 7500);
+    EXPECT_EQ(s.effectiveFolder, "/tmp/dl/");
+    EXPECT_EQ(s.defaultPage, "default.htm");  // block 3 missing
+
+    CQXDocNode* root = doc.m_tree.GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetTitle(), "Root");
+    EXPECT_EQ(doc.m_tree.GetCount(), 1);
+    CQXDocNode* file = root->firstChild;
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->parent, root);
+    EXPECT_EQ(file->GetTitle(), std::string(127, 't'));
+    EXPECT_EQ(file->GetUrl(), "http://host.com/d/a.gif");
+    EXPECT_EQ(file->GetLocalPath(), "/dl/a.gif");
+    EXPECT_EQ(file->typeGroup, 2);
+    EXPECT_EQ(file->parseHint, 1);
+    EXPECT_EQ(file->level, QX_NOT_SET);
+    EXPECT_EQ(file->folderDepth, QX_NOT_SET);
+}
+
+TEST_F(ProjectFile, PackedWordRanges) {
+    CQXDoc doc;
+    Load(doc, Block1(5, 0, (70000u & 0xFFFF) << 16 | 1).b);
+    EXPECT_EQ(doc.m_settings.timeout, 60);     // 5 is out of range
+    EXPECT_EQ(doc.m_settings.protocols, 15);   // 0 loads as 15
+    EXPECT_EQ(doc.m_settings.treeLimit, 4464); // 16 bits kept
+    CQXDoc doc2;
+    Load(doc2, Block1(700).b);
+    EXPECT_EQ(doc2.m_settings.timeout, 60);
+}
+
+TEST_F(ProjectFile, WrongIdentification) {
+    CQXDoc doc;
+    Bytes f;
+    f.str("Something else");
+    Load(doc, f.b);
+    EXPECT_TRUE(doc.IsInvalidProjectFile());
+    ASSERT_EQ(ui.MessageBoxTexts().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxTexts()[0], "The file  '/proj/p.qxp' is not a valid Quarrydex project.");
+}
+
+CQXUrl* Rule(int action, const char* file) {
+    auto* r = new CQXUrl;
+    r->action = action;
+    r->protocols = 15;
+    r->filePattern = file;
+    return r;
+}
+
+TEST_F(ProjectFile, RoundTripKeepsSettingsAndTree) {
+    CQXDoc doc;
+    QXProjectSettings& s = doc.m_settings;
+    s.startUrlCount = 2;
+    s.startUrls[0] = "http://host.com/d/";
+    s.startUrls[1] = "http://b.com/";
+    s.title = "T";
+    s.password = "secret";
+    s.treeUpdate = 1;
+    s.identity = 3;
+    s.identityVersion = 8000;
+    s.urlFilters.Add(Rule(1, "*.gif"));
+    s.urlFilters.Add(Rule(0, "ads*"));
+    auto* html = s.GetFileTypeList(1);
+    CQXDoc::RemoveExtension(*html, "asp");
+    auto* e = CQXDoc::FindListEntry(*html, QXFileTypeEntry::Make("php"), false);
+    ASSERT_NE(e, nullptr);
+    e->enabled = 0;
+    e->maxLimitOn = 1;
+    e->maxSize = 5000;
+    QXFileTypeEntry extra = QXFileTypeEntry::Make("xyz");
+    s.GetFileTypeList(2)->Add(&extra);
+
+    CQXDocTree& t = doc.m_tree;
+    CQXDocNode* root = t.CreateRoot("R");
+    CQXDocNode* page = t.AddNode(root, true, QX_NODE_PAGE, "http://host.com/d/index.htm");
+    CQXDocNode* img = t.AddNode(page, true, QX_NODE_FILE, "http://host.com/img/a.gif");
+    t.AddNode(root, true, QX_NODE_PAGE, "http://b.com/x/y.htm");
+    img->level = 2;
+    img->size = 1234;
+    img->folderDepth = -1;
+    img->SetQueueState(1);
+    img->SetReason(-1);
+    img->SetLocalPath("/proj/dl/img/a.gif");
+
+    const std::string bytes = Save(doc);
+    EXPECT_EQ(t.GetCount(), 3);
+
+    CQXDoc back;
+    Load(back, bytes);
+    EXPECT_TRUE(back.GetProjectReadError().empty()) << back.GetProjectReadError();
+    QXProjectSettings expected = s;
+    expected.treeUpdate = 1;
+    expected.siteStructure = 1;
+    EXPECT_TRUE(CQXDoc::AreSettingsEqual(&expected, &back.m_settings));
+    EXPECT_EQ(back.m_settings.password, "secret");
+    EXPECT_EQ(back.m_settings.identityVersion, 8000);
+    EXPECT_EQ(back.m_tree.GetCount(), 3);
+    CQXDocNode* r = back.m_tree.GetRoot();
+    ASSERT_TRUE(r && r->firstChild && r->firstChild->firstChild && r->firstChild->next);
+    CQXDocNode* bi = r->firstChild->firstChild;
+    EXPECT_EQ(bi->GetUrl(), "http://host.com/img/a.gif");
+    EXPECT_EQ(bi->GetLocalPath(), "/proj/dl/img/a.gif");
+    EXPECT_EQ(bi->level, 2);
+    EXPECT_EQ(bi->size, 1234);
+    EXPECT_EQ(bi->folderDepth, -1);
+    EXPECT_EQ(bi->stateWord, img->stateWord);
+    EXPECT_EQ(r->firstChild->next->GetUrl(), "http://b.com/x/y.htm");
+    EXPECT_EQ(r->firstChild->next->prev, r->firstChild);
+
+    // A second save of what was read gives the same bytes.
+    EXPECT_EQ(Save(back), bytes);
+}
+
+TEST_F(ProjectFile, DefaultListsStoreOnlyExtras) {
+    CQXDoc doc;
+    std::string out;
+    CQXArchive ar = CQXArchive::ForWritingString(&out);
+    CQXDoc::WriteFileTypeDiffs(ar, *doc.m_settings.GetFileTypeList(8), 8);
+    Bytes expect;
+    expect.i32(1).i32(8).u8(1).str("pls");
+    EXPECT_EQ(out, expect.b);
+}
+
+TEST_F(ProjectFile, DuplicateRulesAndManyStartAddresses) {
+    Bytes rules;
+    rules.i32(2);
+    for (int i = 0; i < 2; ++i) rules.i32(1).i32(15).str("").str("").str("*.GIF");
+    CQXDoc doc;
+    CQXArchive ar = CQXArchive::ForReadingMemory(rules.b.data(), rules.b.size());
+    CQXDoc::ReadUrlRules(ar, doc.m_settings.urlFilters);
+    EXPECT_EQ(doc.m_settings.urlFilters.GetSize(), 1);
+
+    CQXDoc many;
+    many.m_settings.startUrlCount = 100;
+    for (auto& u : many.m_settings.startUrls) u = "http://a.com/";
+    std::string bytes = Save(many);
+    CQXDoc back;
+    Load(back, bytes);
+    EXPECT_EQ(back.m_settings.startUrlCount, 100);
+}
+
+TEST_F(ProjectFile, HostileTreesLoadSafely) {
+    struct Case { const char* name; Bytes tree; };
+    std::vector<Case> cases;
+    {
+        Bytes t;  // a count far beyond the file
+        t.i32(0x7FFFFFFF).i32(1).cstr("R").i32(0).i32(-1).i32(-1).i32(-1).i32(-1);
+        cases.push_back({"huge count", t});
+    }
+    {
+        Bytes t;  // node 1 is its own next sibling and node 2's parent is itself
+        t.i32(3);
+        t.i32(1).cstr("R").i32(0).i32(-1).i32(-1).i32(-1).i32(1);
+        t.i32(3).cstr("").cstr("").cstr("http://h/a").i32(0).i32(0).i32(1).i32(-1).i32(1).i32(0).i32(2);
+        t.i32(3).cstr("").cstr("").cstr("http://h/b").i32(0).i32(0).i32(2).i32(-1).i32(-1).i32(2).i32(-1);
+        cases.push_back({"cycles", t});
+    }
+    {
+        Bytes t;  // a parent after the node
+        t.i32(2);
+        t.i32(1).cstr("R").i32(0).i32(-1).i32(-1).i32(-1).i32(1);
+        t.i32(3).cstr("").cstr("").cstr("x").i32(0).i32(0).i32(1).i32(-1).i32(-1).i32(7).i32(-1);
+        cases.push_back({"missing parent", t});
+    }
+    {
+        Bytes t;  // huge string length
+        t.i32(1).i32(1).i32(0x7FFFFFF0);
+        cases.push_back({"huge string", t});
+    }
+    for (const auto& c : cases) {
+        CQXDoc doc;
+        Bytes f = Block1();
+        f.b += c.tree.b;
+        Load(doc, f.b);
+        EXPECT_EQ(doc.m_settings.connections, 7) << c.name;
+        int walked = 0;
+        CQXDocNode* root = doc.m_tree.GetRoot();
+        for (CQXDocNode* x = root; x && walked < 100; x = CQXDocTree::NextPreOrder(x, root)) ++walked;
+        EXPECT_LT(walked, 100) << c.name;
+        for (CQXDocNode* x = root; x; x = CQXDocTree::NextLevelOrder(x, root))
+            if (++walked > 200) break;
+        EXPECT_LT(walked, 200) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Scripted HTTP server for the client's odd cases, on 127.0.0.1 only.
+
+usage: odd_http.py PORT REQUEST_LOG
+Each request's line and headers are appended to REQUEST_LOG, then a blank line.
+"""
+import sys
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BODY = bytes((i * 7) % 256 for i in range(1000))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def record(self, body=b""):
+        with open(LOG, "ab") as f:
+            f.write(self.requestline.encode() + b"\r\n")
+            for k, v in self.headers.items():
+                f.write(("%s: %s\r\n" % (k, v)).encode("latin-1"))
+            if body:
+                f.write(b"BODY:" + body + b"\r\n")
+            f.write(b"\r\n")
+
+    def send(self, code, body=b"", headers=None, length=True):
+        self.send_response(code)
+        for k, v in (headers or {}).items():
+            self.send_header(k, v)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if body and self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(n)
+        self.record(body)
+        code = 200
+        q = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        if "code" in q:
+            code = int(q["code"][0])
+        self.send(code, b"posted:" + body, {"Content-Type": "text/plain"})
+
+    def do_GET(self):
+        self.record()
+        u = urllib.parse.urlsplit(self.path)
+        q = {k: v[0] for k, v in urllib.parse.parse_qs(u.query).items()}
+        p = u.path
+        if p == "/redir":
+            n = int(q.get("n", "0"))
+            code = int(q.get("code", "301"))
+            if n <= 0:
+                return self.send(200, b"done", {"Content-Type": "text/plain"})
+            return self.send(code, b"", {"Location": "/redir?n=%d&code=%d" % (n - 1, code)})
+        if p == "/loop":
+            return self.send(301, b"", {"Location": "/loop"})
+        if p == "/to":
+            return self.send(int(q.get("code", "301")), b"", {"Location": q["where"]})
+        if p == "/noloc":
+            return self.send(302, b"")
+        if p == "/body":
+            headers = {"Content-Type": q.get("type", "application/octet-stream")}
+            if "lm" in q:
+                headers["Last-Modified"] = q["lm"]
+            if "disp" in q:
+                headers = {"Content-Disposition": q["disp"]}
+            rng = self.headers.get("Range")
+            if rng and "norange" not in q:
+                start = int(rng.split("=")[1].split("-")[0])
+                headers["Content-Range"] = "bytes %d-%d/%d" % (start, len(BODY) - 1, len(BODY))
+                return self.send(206, BODY[start:], headers)
+            return self.send(200, BODY, headers)
+        if p == "/short":
+            # Announces more than it sends, then closes.
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            self.wfile.write(BODY[:400])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if p == "/nolen":
+            self.send_response(200)
+            self.send_header("Content-Type", q.get("type", "application/octet-stream"))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(BODY)
+            self.close_connection = True
+            return
+        if p == "/slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            try:
+                for _ in range(300):
+                    self.wfile.write(b"x" * 10)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if p == "/hang":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(float(q.get("s", "20")))
+            self.close_connection = True
+            return
+        if p == "/huge":
+            # Gigabytes, with or without a length; stops when the client goes.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if "len" in q:
+                self.send_header("Content-Length", str(5 * 1024 ** 3))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"\0" * 65536
+            try:
+                for _ in range(80000):
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if p == "/auth401":
+            return self.send(401, b"no", {"WWW-Authenticate": 'Basic realm="qx"'})
+        if p == "/auth407":
+            return self.send(407, b"no", {"Proxy-Authenticate": 'Basic realm="qx"'})
+        if p == "/status":
+            return self.send(int(q.get("code", "500")), b"status")
+        if p == "/reset":
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        return self.send(404, b"not found")
+
+
+if __name__ == "__main__":
+    LOG = sys.argv[2]
+    server = ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
+    server.daemon_threads = True
+    server.serve_forever()

@@ -1,0 +1,172 @@
+#include "support/Servers.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef QX_SOURCE_DIR
+#define QX_SOURCE_DIR "."
+#endif
+
+namespace qxtest {
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool PortAnswers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string ServerScriptDir() { return std::string(QX_SOURCE_DIR) + "/tests/servers/"; }
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
+                          const std::string& logFile) {
+    Stop();
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) ::dup2(in, 0);
+        ::setpgid(0, 0);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+    port_ = port;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        if (PortAnswers(port)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    return false;
+}
+
+void ServerProcess::Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+// ---------------------------------------------------------------------------
+NginxServer::NginxServer(const std::string& root, const std::string& user,
+                         const std::string& password) {
+    const std::string d = dir_.str() + "/";
+    WriteFile(d + "htpasswd", user + ":{PLAIN}" + password + "\n");
+    for (int attempt = 0; attempt < 3 && !proc_.Running(); ++attempt) {
+        const int port = FreePort();
+        std::string conf;
+        conf += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
+        conf += "pid " + d + "nginx.pid;\nerror_log " + d + "error.log warn;\n";
+        conf += "events { worker_connections 256; }\n";
+        conf += "http {\n  access_log off;\n  default_type application/octet-stream;\n";
+        conf += "  types { text/html html htm; text/plain txt; image/png png; "
+                "application/pdf pdf; application/zip zip; }\n";
+        for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            conf += std::string("  ") + t + "_temp_path " + d + t + ";\n";
+        conf += "  keepalive_requests 1000000;\n  keepalive_timeout 60s;\n";
+        conf += "  gzip on;\n  gzip_min_length 1;\n  gzip_types text/plain;\n";
+        conf += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
+        conf += "    root " + root + ";\n";
+        conf += "    location /auth/ { auth_basic \"qx\"; auth_basic_user_file " + d +
+                "htpasswd; }\n  }\n}\n";
+        WriteFile(d + "nginx.conf", conf);
+        if (proc_.Start({"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, port,
+                        d + "stdout.log"))
+            return;
+    }
+    error_ = ReadFile(d + "error.log") + ReadFile(d + "stdout.log");
+}
+
+std::string NginxServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+// ---------------------------------------------------------------------------
+ScriptServer::ScriptServer() {
+    for (int attempt = 0; attempt < 3 && !proc_.Running(); ++attempt) {
+        const int port = FreePort();
+        proc_.Start({"/usr/bin/python3", ServerScriptDir() + "odd_http.py", std::to_string(port),
+                     dir_.str() + "/requests.log"},
+                    port, dir_.str() + "/stdout.log");
+    }
+}
+
+std::string ScriptServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+std::string ScriptServer::RequestLog() const { return ReadFile(dir_.path() / "requests.log"); }
+
+// ---------------------------------------------------------------------------
+FtpServer::FtpServer(const std::string& root, const std::string& user,
+                     const std::string& password) {
+    for (int attempt = 0; attempt < 3 && !proc_.Running(); ++attempt) {
+        const int port = FreePort();
+        std::vector<std::string> argv = {"/usr/bin/python3", ServerScriptDir() + "ftp_server.py",
+                                         std::to_string(port), root};
+        if (!user.empty()) {
+            argv.push_back(user);
+            argv.push_back(password);
+        }
+        proc_.Start(argv, port, dir_.str() + "/stdout.log");
+    }
+}
+
+std::string FtpServer::Url(const std::string& path) const {
+    return "ftp://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+} // namespace qxtest

@@ -1,0 +1,87 @@
+#pragma once
+// Real servers for end-to-end tests, on 127.0.0.1 only, each on a free port
+// of its own, stopped (and their temporary folders removed) with the object.
+//   NginxServer   static files, ranges, 304, gzip, basic authentication
+//   ScriptServer  tests/servers/odd_http.py: redirects, bad lengths, cut and
+//                 slow bodies, 401/407, odd headers
+//   FtpServer     tests/servers/ftp_server.py (pyftpdlib): files and folders
+// A fixture that cannot start its server fails the test with the reason.
+#include "support/TestSupport.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qxtest {
+
+// A port that was free on 127.0.0.1 a moment ago.
+int FreePort();
+// True when something accepts connections on 127.0.0.1:port.
+bool PortAnswers(int port);
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    // Starts argv (no shell), output to logFile; waits up to 10 s for port.
+    bool Start(const std::vector<std::string>& argv, int port, const std::string& logFile);
+    // SIGTERM, then SIGKILL after 2 s; waits for the process.
+    void Stop();
+    bool Running() const { return pid_ > 0; }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class NginxServer {
+public:
+    // Serves root; the folder /auth/ asks for user:password (basic).
+    explicit NginxServer(const std::string& root, const std::string& user = "user",
+                         const std::string& password = "secret");
+    bool ok() const { return proc_.Running(); }
+    int port() const { return proc_.port(); }
+    std::string Url(const std::string& path = "/") const;
+    std::string error() const { return error_; }
+
+private:
+    TempDir dir_;
+    ServerProcess proc_;
+    std::string error_;
+};
+
+class ScriptServer {
+public:
+    ScriptServer();
+    bool ok() const { return proc_.Running(); }
+    int port() const { return proc_.port(); }
+    std::string Url(const std::string& path = "/") const;
+    // Requests the server saw, one block of header lines each (GET /x?y ...).
+    std::string RequestLog() const;
+
+private:
+    TempDir dir_;
+    ServerProcess proc_;
+};
+
+class FtpServer {
+public:
+    // Serves root to anonymous users, and to user/password when given.
+    explicit FtpServer(const std::string& root, const std::string& user = "",
+                       const std::string& password = "");
+    bool ok() const { return proc_.Running(); }
+    int port() const { return proc_.port(); }
+    std::string Url(const std::string& path = "/") const;
+
+private:
+    TempDir dir_;
+    ServerProcess proc_;
+};
+
+// Folder of tests/servers in the source tree.
+std::string ServerScriptDir();
+
+} // namespace qxtest
