@@ -3,6 +3,7 @@
 // the index. Reports nodes/s, look-ups/s and heap bytes per node (strings
 // and index included). QX_TREE_BENCH_NODES overrides the node count.
 #include "model/CQXDoc.h"
+#include "model/QXHugeBuffer.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -43,7 +44,7 @@ const std::vector<std::string>& Urls()
 std::size_t HeapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + QxHugeBytesInUse();
 }
 
 // Pages of about 30 links each, every fifth link a page of its own.

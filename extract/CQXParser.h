@@ -11,6 +11,8 @@
 class CQXDoc;
 class CQXDocNode;
 class CQXParser;
+class QXScriptVariables;
+struct QXLoginField;
 
 // Links found by one finder, in the order found. The hand-back empties it.
 using QXLinkList = std::vector<std::string>;
@@ -105,12 +107,18 @@ public:
     int RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
                  CQXDocNode* node, int row, CQXDoc* doc);
 
-    // ---- Readers of later formats (CQXParserPending.cpp) ----
-    // Scripts and binary files: they find no links yet.
+    // ---- Script, binary and PDF scanners (CQXParserBinary.cpp) ----
+    // Each reads an open file from its start. The doc (or, without one, the
+    // open project) gives the extension lists and the speed throttle.
     int ScanScriptFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, QXLinkList& links,
                        bool rewrite, std::string* out);
+    int AddScriptFileLinks(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, bool rewrite,
+                           std::string* out);
     bool ScanBinaryForUrls(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, QXLinkList& links);
+    int AddBinaryFileLinks(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc);
     bool ScanPdfFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc);
+    // The PDF scan collecting into links (ScanPdfFile hands them back).
+    bool ScanPdfForUrls(FILE* file, CQXDoc* doc, QXLinkList& links);
     static bool FileHasBraces(const std::string& path);
 
     // ---- HTML scanner (CQXParserScan.cpp) ----
@@ -167,14 +175,36 @@ public:
     static bool ReadNextQuotedValue(std::string_view text, size_t cursor, std::string& value,
                                     size_t& valueStart, size_t& valueEnd, size_t& next);
 
-    // ---- Script, style, event and form readers (CQXParserPending.cpp) ----
-    // They find nothing yet; each returns the number of links it added.
+    // ---- Script, style and event readers (CQXParserScripts.cpp) ----
+    // Each appends what passes IsLinkCandidate and returns nonzero when it
+    // appended a link (ParseEventAttributes always 1, ParseStyleAttribute 0).
+    // end (optional) gets the offset the reader stopped at.
     int ParseEventAttributes(const char* text, QXLinkList& links);
-    int ParseQuotEntityLinks(const char* text, QXLinkList& links);
-    int ParseSingleQuotedLinks(const char* text, QXLinkList& links);
-    int ParseDoubleQuotedLinks(const char* text, QXLinkList& links);
-    int ParseScriptMenus(const char* text, QXLinkList& links);
-    int ParseCssUrls(const char* text, QXLinkList& links);
+    int ParseEventAttribute(const char* text, QXLinkList& links, std::string_view upperName);
+    int ParseStyleAttribute(const char* text, QXLinkList& links);
+    int ParseQuotEntityLinks(const char* text, QXLinkList& links, int* end = nullptr);
+    int ParseSingleQuotedLinks(const char* text, QXLinkList& links, int* end = nullptr);
+    int ParseDoubleQuotedLinks(const char* text, QXLinkList& links, int* end = nullptr);
+    int ParseAssignedLinks(std::string_view str, QXLinkList& links);
+    int ParseScriptMenus(const char* text, QXLinkList& links, int* end = nullptr);
+    int ParseMenuScriptLinks(std::string_view text, QXLinkList& links);
+    int ParseMenuAttributes(std::string_view text, QXLinkList& links, QXScriptVariables& vars);
+    int EvaluateMenuKey(std::string_view text, std::string_view key, QXLinkList& links,
+                        const QXScriptVariables& vars);
+    int ParseCssUrls(const char* text, QXLinkList& links, int* end = nullptr);
+    // A script line that ends with CR or LF: the end becomes a blank when
+    // the line's last word opens a tag of the table, else it is cut off.
+    static int JoinLineInsideTag(std::string& line);
+    // Refuses "/", "../" and "./" as links of a script node.
+    static bool IsUsableScriptLink(const std::string* link, const CQXDocNode* node);
+
+    // ---- Forms and logins (CQXParserForms.cpp) ----
+    // Login links are built only when the action lies on a start address's
+    // host (pageUrl resolves a relative action).
+    int BuildFormLogin(const char* text, const std::string& action, QXLinkList& links,
+                       std::string_view pageUrl);
+    // The next INPUT of text; endOut gets the offset of its ">".
+    static bool ReadFormInput(std::string_view text, QXLoginField& field, size_t& endOut);
 
     // ---- Link hand-back (CQXParserLinks.cpp) ----
     int AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,

@@ -1,6 +1,8 @@
 // Dispatch of saved files to the extractor of their type, and the entry
 // points that read each type.
+#include "extract/CQXM3UUtil.h"
 #include "extract/CQXParser.h"
+#include "extract/ParserEntryFrame.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -91,6 +93,14 @@ void WriteBack(const std::string& path, const std::string& text) {
 bool RewriteWhileDownloading(CQXDoc* doc) { return doc->GetLinkConversion() != 0 && doc->GetConvertDuringDownload() != 0; }
 
 } // namespace
+
+std::string QXEntryBaseOf(const std::string& pageUrl, CQXDocNode* node, bool parentBase) {
+    return BaseOf(pageUrl, node, parentBase);
+}
+void QXSendAnalyzing(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, int row) {
+    SendAnalyzing(doc, pageUrl, node, row);
+}
+bool QXRewriteWhileDownloading(CQXDoc* doc) { return RewriteWhileDownloading(doc); }
 
 CQXParser::Dispatch CQXParser::ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile) {
     const std::string ext = SavedFileExtension(savedFile);
@@ -216,15 +226,6 @@ int CQXParser::ParseScriptFile(const std::string& pageUrl, const std::string& sa
 }
 
 namespace {
-// Entries whose readers come later: they open nothing and find no links.
-int ReaderEntry(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, int row) {
-    if (!doc)
-        return 0;
-    SendAnalyzing(doc, pageUrl, node, row);
-    doc->NotifyNodeChanged(1, node);
-    return 1;
-}
-
 // Entries that scan the file themselves: 0 when it cannot be opened.
 int BinaryEntry(CQXParser& p, CQXDoc* doc, const std::string& pageUrl, const std::string& savedFile,
                 CQXDocNode* node, int row, int parentBase, bool pdf) {
@@ -247,42 +248,27 @@ int BinaryEntry(CQXParser& p, CQXDoc* doc, const std::string& pageUrl, const std
 }
 } // namespace
 
-int CQXParser::ParseFlvFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
-                            int parentBase, CQXDoc* doc) {
-    return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, false);
-}
-
 int CQXParser::ParsePdfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
                             int parentBase, CQXDoc* doc) {
     return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, true);
 }
 
-int CQXParser::ParseSwfFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
-                            int parentBase, CQXDoc* doc) {
-    return BinaryEntry(*this, doc, pageUrl, savedFile, node, row, parentBase, false);
-}
-
-int CQXParser::ParsePlaylistFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
-                                 CQXDoc* doc) {
-    return ReaderEntry(doc, pageUrl, node, row);
-}
-
-int CQXParser::ParseSvgFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
-                            CQXDoc* doc) {
-    return ReaderEntry(doc, pageUrl, node, row);
-}
-
-int CQXParser::ParseVrmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, int,
-                             CQXDoc* doc) {
-    return ReaderEntry(doc, pageUrl, node, row);
-}
-
-int CQXParser::ParseWmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, CQXDoc* doc) {
-    return ReaderEntry(doc, pageUrl, node, row);
-}
-
-int CQXParser::ParseXmlFile(const std::string& pageUrl, const std::string&, CQXDocNode* node, int row, CQXDoc* doc) {
-    return ReaderEntry(doc, pageUrl, node, row);
+int CQXParser::ParsePlaylistFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
+                                 int parentBase, CQXDoc* doc) {
+    if (!doc)
+        return 0;
+    std::string base = BaseOf(pageUrl, node, parentBase != 0);
+    SendAnalyzing(doc, pageUrl, node, row);
+    QXLinkList links;
+    CQXM3UUtil playlist;
+    if (playlist.DetectFormat(savedFile)) {
+        playlist.ParseAndConvert(savedFile, links, base, node, doc, RewriteWhileDownloading(doc));
+        AddFoundLinks(links, base, 0, node, doc, false, nullptr);
+    } else if (FilePtr f = OpenFile(savedFile, "rb")) {
+        AddScriptFileLinks(f.get(), base, node, doc, false, nullptr);
+    }
+    doc->NotifyNodeChanged(1, node);
+    return 1;
 }
 
 bool CQXParser::ScanHtmlFile(FILE* file, std::string& base, CQXDocNode* node, CQXDoc* doc, bool rewrite,

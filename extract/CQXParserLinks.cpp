@@ -1,6 +1,7 @@
 // Link hand-back: found links become absolute addresses and new waiting
 // nodes of the contents tree. Also the text tests and decoding it uses.
 #include "extract/CQXParser.h"
+#include "extract/FormEncoding.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -293,6 +294,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &rootRelative);
         int changed = rootRelative ? 1 : 0;
         if (!IsFollowableUrl(s) || absolute.empty())
+            continue;
+        // A login link goes nowhere but to the hosts of the start addresses.
+        if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
             continue;
         CQXDocNode* target = doc->FindNodeByUrl(absolute, true, true, false);
         std::string local;

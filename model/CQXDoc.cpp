@@ -12,6 +12,7 @@ CQXDoc::~CQXDoc() {
     // Threads still running here would end the process; wait for them.
     if (m_exportThread.joinable()) m_exportThread.join();
     if (m_controllerThread.joinable()) m_controllerThread.join();
+    if (m_singleFileThread.joinable()) m_singleFileThread.join();
     for (auto& t : m_workerThreads)
         if (t.joinable()) t.join();
     ClearSettingsLists(m_settings);

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 class CQXDocNode;
 
 class CQXArchive;
+class QXFrameChannel;
 class QXXparser;
 
 class CQXDoc {
@@ -236,9 +239,6 @@ public:
     // Log path of a project file: its extension replaced by "log".
     static std::string BuildLogFilePath(const std::string& projectPath);
     void UpdateLogFilePath();
-    void UpdateReportPath();
-    void LogMessageWithText(int stringId, const std::string& text);
-    void LogMessage(int stringId);
     // Whole project file through the project file format; the lifecycle
     // opens the file and the archive. Throw on a read or write error.
     void ReadProjectStream(CQXArchive& ar);
@@ -278,8 +278,6 @@ public:
     bool UpdateTitle(const QXProjectSettings* settings = nullptr);
     int UpdateRootTitle(const QXProjectSettings& settings);
     bool UseExternalBrowser() const;
-    // Shows a log file in the Log File pane (empty: clears it).
-    int ShowLogFileInPane(const std::string& path);
 
     // ---- Contents tree, tree operations, URL index (model/CQXDocTree*.cpp) ----
     // Tree operations: model/CQXDocTreeOps.cpp; URL index: model/CQXDocTreeIndex.cpp.
@@ -439,9 +437,9 @@ public:
     // Status 5, the node's update and one more filtered file.
     void MarkFiltered(CQXDocNode* node);
     CQXDocNode* GetBranchNode() const { return m_branchOnly ? m_branchNode : nullptr; }
-    // Gives other threads time during long tree walks (stand-in until the
-    // run limits provide the speed throttle).
-    void ThrottleBySpeed() { m_throttleCalls.fetch_add(1, std::memory_order_relaxed); }
+    // Gives other threads time during long tree walks: sleeps by the speed
+    // setting (25 ms at 10, 1025 ms at 1); engine/CQXDocRunLimits.cpp.
+    int ThrottleBySpeed();
     std::atomic<int> m_throttleCalls{0};
 
     // Base URL of the stored node URLs: folder of the start address in use.
@@ -550,4 +548,169 @@ public:
     bool GetUserAgent(char* buffer, size_t size);
     // Identity and version (or the custom text) from a User-Agent text. True.
     bool SetUserAgentFromString(const std::string& text);
+
+    // ---- Log, report and link conversion (offline/CQXDocLog.cpp, offline/CQXDocReport.cpp, offline/CQXDocConvert.cpp) ----
+    // Log file beside the project file, one entry per event.
+    // Prepares the log at the start of a run (kept with a separator, or
+    // emptied) and clears the Log File pane. False without a path.
+    bool OpenLogFile();
+    // Appends one entry: 0 started, 1 completed, 2 stopped (with the stop
+    // reason), 3 summary, 4 the text. False without a path or file.
+    bool WriteLogEntry(int kind, const std::string& text = std::string());
+    void LogMessage(int stringId);
+    void LogMessageWithText(int stringId, const std::string& text);
+    void LogErrorCode(int code);
+    void LogInternalError(int code);
+    // Shows the start of the log file in the Log File pane.
+    bool LoadLogIntoPane();
+
+    // Download report in "_QXReport" of the download folder.
+    std::string BuildReportPath() const;
+    void UpdateReportPath();
+    const std::string& GetReportPath() const { return m_reportPath; }
+    bool ReportFileExists() const;
+    // "qxlogo.gif" in the folder of besidePath.
+    static std::string GetReportLogoPath(const std::string& besidePath);
+    // True with the file open at its end and the report lock held (or true
+    // with file null when reports are off); false when it does not open.
+    bool OpenReportFile(std::FILE*& file);
+    bool CloseReportFile(std::FILE*& file);
+    bool WriteReportHeader();
+    // kind: 0 downloaded, 1 skipped, 2 unchanged, 8 from cache.
+    bool WriteReportRow(CQXDocNode* node, const std::string& url, bool failed, int errorCode, int kind,
+                        const struct QXSystemTime& modified, std::uint32_t size);
+    bool WriteReportFooter();
+    // "3:05:09 PM, June 7, 2024" (12- or 24-hour by the user's locale).
+    static std::string FormatDateTime(std::time_t when, bool withSeconds);
+    static std::string FormatDateTime(const struct QXSystemTime& when, bool withSeconds);
+
+    // Link conversion of saved files.
+    void SetConvertNewFilesOnly(int v) { m_settings.convertAllFiles = v; }
+    // The Convert Links command (branch null: the whole project): asks
+    // which files, then converts on a thread of its own. False when nothing
+    // was started (no tree, Cancel).
+    bool StartConvertLinks(CQXDocNode* branch);
+    // One run over every start address (or the branch); false only without
+    // a root or a download folder.
+    bool ConvertLinks(bool statusLine, QXFrameChannel* progress, CQXDocNode* branch);
+    // One pass over a subtree; false when stopped.
+    bool ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool statusLine,
+                            QXFrameChannel* progress, class OfflineRewriter& rewriter);
+    // Converts one saved file by its kind; false when it failed.
+    bool ConvertNodeFile(CQXDocNode* node, class OfflineRewriter& rewriter);
+    // Waits for the conversion thread of the last command.
+    void WaitForConvertLinks();
+    // Set while a conversion run answers "was it downloaded" from folder listings.
+    std::atomic<class QXFileExistenceCache*> m_existenceCache{nullptr};
+    struct ConvertThread {
+        std::thread thread;
+        ~ConvertThread() {
+            if (thread.joinable()) thread.join();
+        }
+    } m_convertThread;
+
+    // ---- Download runs, controller, workers, limits (engine/CQXDoc*.cpp) ----
+    // Runs: engine/CQXDocRuns.cpp; controller: engine/CQXDocController.cpp;
+    // worker loop: engine/CQXDocWorker.cpp; limits and control:
+    // engine/CQXDocRunLimits.cpp. Thread entries and records: engine/DownloadRun.h.
+    // Start operations: false when the thread could not be made.
+    bool StartProjectsDownload(const std::vector<std::string>& paths,
+                               const std::vector<std::intptr_t>& itemIds);
+    bool StartUrlListDownload(const std::vector<std::string>& urls, int count, CQXDocNode* branchNode);
+    bool StartPreview(const std::vector<std::string>& urls, int count);
+    int DownloadSingleFile(const std::string& url, const std::string& path);
+    // Joins the controller thread once the run has ended (timeoutMs < 0:
+    // no limit). True when no run thread is left; the outcome is then
+    // GetLastDownloadState() (1 stopped, 2 completed, 3 preview completed).
+    bool WaitForDownloadEnd(int timeoutMs = -1);
+    bool IsRunThreadActive() const { return m_controllerActive.load() != 0; }
+    bool ChooseDownloadType(bool noDialog);
+    int GetAvailableDownloadTypes(int* defaultType);
+    // One pre-order count of the tree under the tree lock (separate fields,
+    // so a count during a run leaves the run's counters alone).
+    void CountTreeForDownloadTypes();
+
+    bool PrepareDownload(const std::string& startUrl);
+    void BeginStartUrl(const std::string& url);
+    bool WaitForWorkers();
+    void EndDownload();
+    bool NeedsLinkConversion() const;
+    void MarkNodesForDownloadType(int newStatus, int which);
+    void SetQueueStateForStatus(int status, int queueState);
+    void ResetIncompleteNodes(int newStatus, int queueState);
+    bool IsLinkToConvert(const std::string& url, int offsiteLevel, CQXDocNode* node);
+    std::string GetCurrentStartUrl();
+    CQXDocNode* GetStartUrlNode();
+    void ClearWorkerSlots();
+
+    // Worker side.
+    bool StartMissingWorkers();
+    bool HasRunningWorker(bool includeFirst) const;
+    void ClearWorkRemains() { m_workRemains.store(0); }
+    bool IsWorkRemaining() const { return m_workRemains.load() != 0; }
+    void WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay);
+    int ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
+                            class CQXParser* parser, CQXDocNode* node);
+    void ClearDeferredLinks();
+    bool KeepOrDeletePage(CQXDocNode* node, std::uint64_t size);
+    bool KeepOrDeletePreviewPage(CQXDocNode* node);
+    bool RetryWithoutTrailingSlash(CQXDocNode* node);
+    // Search and claim under the tree lock; a search from the cursor that
+    // finds nothing is repeated once from the root. url gets the node's URL.
+    CQXDocNode* TakeNextNode(int slot, std::string& url);
+    // Sleeps in short slices; false when Stop cut it short.
+    bool SleepUnlessStopping(int ms) const;
+
+    // Limits, counters and control.
+    bool CheckDownloadLimits();
+    bool IsWithinDiskLimit() const;
+    void ResetRunCounters();
+    int IncrementDoneCount();
+    int IncrementFilteredCount();
+    int IncrementStartedCount();
+    int DecrementFileCounter();
+    int AddNewBytes(std::int64_t change);
+    int IncrementFailedCount();
+    int AddTotalSize(std::uint64_t size);
+    int GetDownloadedCount() const { return m_downloadedCount.load(); }
+    int GetFilteredCount() const { return m_filteredCount.load(); }
+    int GetStartedCount() const { return m_startedCount.load(); }
+    std::int64_t GetDownloadedBytes() const { return m_projectBytes.load(); }
+    std::int64_t GetRunTotalSize() const { return m_totalSize.load(); }
+    int GetTotalLinkCount();
+    int GetStopReason() const { return m_stopReason.load(); }
+    int StopDownload();
+    int SetPaused(bool paused);
+    bool AbortConnection(int slot);
+    bool TakeConnectionAbort(int slot);
+    int StopDownloadForClose();
+    // Waits up to the close bound for the run's threads; false when they
+    // had not ended by then (they still end on their own and are joined
+    // later: no thread is ever killed).
+    bool AbortDownload();
+    void ReleaseDomParsers();
+    bool WasStoppedByUser() const { return m_stoppedByUser.load() != 0; }
+    bool GetLevelLimitOn() const { return m_settings.levelLimitOn != 0; }
+    bool GetOffsiteLevelLimitOn() const { return m_settings.offsiteLevelLimitOn != 0; }
+    bool GetTreeFileLimitOn() const { return m_settings.treeLimitOn != 0; }
+    // Delay between the start of pool workers (ms); tests shorten it.
+    void SetWorkerStartDelay(int ms) { m_workerStartDelayMs.store(ms); }
+    // Close bound of AbortDownload (ms) and what the waiting thread runs
+    // between its polls (the GUI serves the workers' sends there).
+    void SetCloseWait(int ms) { m_closeWaitMs.store(ms); }
+    std::function<void()> m_pumpWhileWaiting;
+
+    std::atomic<int> m_workerStartDelayMs{500};
+    std::atomic<int> m_closeWaitMs{10000};
+    std::array<std::atomic<std::uint8_t>, kMaxWorkers> m_workerIdle{};
+    std::array<std::atomic<std::uint8_t>, kMaxWorkers> m_workerReleased{};
+    std::atomic<int> m_controllerActive{0};
+    std::atomic<int> m_convertAll{0};
+    std::atomic<int> m_countSelected{0};
+    std::atomic<int> m_countFailed{0};
+    std::atomic<int> m_countIncomplete{0};
+    std::atomic<int> m_countDownloaded{0};
+    std::atomic<std::int64_t> m_countBytes{0};
+    std::atomic<int> m_countContinuable{0};
+    std::thread m_singleFileThread;
 };

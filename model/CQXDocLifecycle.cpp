@@ -162,12 +162,6 @@ void CQXDoc::UpdateLogFilePath() {
     m_logPath = folder.empty() || title.empty() ? std::string() : folder + title + ".log";
 }
 
-void CQXDoc::UpdateReportPath() {
-    // Stand-in until the report exists: beside the project file.
-    m_reportPath = m_projectPath.empty() ? std::string()
-                                         : ReplaceExtension(m_projectPath, "html");
-}
-
 int CQXDoc::MoveLogFileWithProject(const std::string& newProjectPath) {
     std::string oldLog = m_logPath;
     std::string newLog = BuildLogFilePath(newProjectPath);
@@ -182,25 +176,6 @@ int CQXDoc::MoveLogFileWithProject(const std::string& newProjectPath) {
     m_logPath = newLog;
     return 1;
 }
-
-// ---------------------------------------------------------------------------
-// Log entries (until the log file service exists: one line per entry)
-// ---------------------------------------------------------------------------
-
-void CQXDoc::LogMessageWithText(int stringId, const std::string& text) {
-    std::string line = FormatText(stringId, text);
-    std::lock_guard<std::recursive_mutex> lock(m_logFileLock);
-    if (!m_logPath.empty()) {
-        if (std::FILE* f = std::fopen(m_logPath.c_str(), "ab")) {
-            std::fputs(line.c_str(), f);
-            std::fputs("\r\n", f);
-            std::fclose(f);
-        }
-    }
-    AppendLogText(line + "\r\n");
-}
-
-void CQXDoc::LogMessage(int stringId) { LogMessageWithText(stringId, std::string()); }
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -300,7 +275,7 @@ bool CQXDoc::OpenProjectFile() {
     EnsureRootNode();
     NotifyTreeRebuild();
     UpdateLogFilePath();
-    ShowLogFileInPane(m_logPath);
+    LoadLogIntoPane();
     UpdateReportPath();
     m_projectOpen = 1;
     m_modified.store(0);
@@ -595,7 +570,7 @@ int CQXDoc::CloseProjectAndReset() {
     NotifyTreeCleared();
     DeleteContents();
     NotifyTreeRebuild();
-    ShowLogFileInPane(std::string());
+    ClearLogView();
     m_projectOpen = 0;
     UpdateTitle();
     NotifyRibbonRefresh();

@@ -47,7 +47,7 @@ void CQXDocNode::Text::Assign(std::string_view s)
     std::memcpy(block, &len, sizeof len);
     std::memcpy(block + sizeof len, s.data(), len);
     block[sizeof len + len] = '\0';
-    std::free(m_data);
+    Clear();
     m_data = block;
 }
 

@@ -210,9 +210,3 @@ bool CQXDoc::UseExternalBrowser() const {
     if (browser != -1) return browser != 1;
     return m_settings.externalViewer != 0;
 }
-
-int CQXDoc::ShowLogFileInPane(const std::string& path) {
-    QXFrameChannel* frame = GetMainFrame();
-    if (frame) frame->PostWith(WM_QX_SHOW_LOG_FILE, 0, 0, path);
-    return 1;
-}

@@ -1,9 +1,12 @@
 #include "model/QXHugeBuffer.h"
 
+#include <atomic>
+
 #include <sys/mman.h>
 
 namespace {
 constexpr std::size_t kHuge = std::size_t{2} << 20;
+std::atomic<std::size_t> g_hugeBytes{0};
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 } // namespace
 
@@ -13,7 +16,10 @@ void* QxAllocHuge(std::size_t bytes) noexcept
         return nullptr;
     if (bytes < kHuge) {
         void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
+        if (p == MAP_FAILED)
+            return nullptr;
+        g_hugeBytes += bytes;
+        return p;
     }
     // Over-map by one huge page and trim to a 2 MiB boundary.
     const std::size_t size = Rounded(bytes);
@@ -29,6 +35,7 @@ void* QxAllocHuge(std::size_t bytes) noexcept
     if (rawEnd > end)
         ::munmap(end, static_cast<std::size_t>(rawEnd - end));
     ::madvise(aligned, size, MADV_HUGEPAGE);
+    g_hugeBytes += size;
     return aligned;
 }
 
@@ -36,5 +43,10 @@ void QxFreeHuge(void* p, std::size_t bytes) noexcept
 {
     if (!p || bytes == 0)
         return;
-    ::munmap(p, bytes < kHuge ? bytes : Rounded(bytes));
+    const std::size_t size = bytes < kHuge ? bytes : Rounded(bytes);
+    ::munmap(p, size);
+    g_hugeBytes -= size;
 }
+
+std::size_t QxHugeBytesInUse() noexcept { return g_hugeBytes.load(); }
+

@@ -7,3 +7,6 @@
 
 void* QxAllocHuge(std::size_t bytes) noexcept;
 void QxFreeHuge(void* p, std::size_t bytes) noexcept;
+// Bytes currently mapped through QxAllocHuge (all threads).
+std::size_t QxHugeBytesInUse() noexcept;
+

@@ -1,5 +1,7 @@
 #include "model/UrlIndex.h"
 
+#include "model/QXHugeBuffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -110,41 +112,50 @@ unsigned Log2Slots(std::size_t expected)
 CQXUrlIndex::CQXUrlIndex(std::size_t expected)
 {
     const unsigned bits = Log2Slots(expected);
-    m_slots.resize(std::size_t{1} << bits);
+    m_slots = static_cast<Slot*>(QxAllocHuge((std::size_t{1} << bits) * sizeof(Slot)));
+    if (!m_slots)
+        throw std::bad_alloc();
+    m_capacity = std::size_t{1} << bits;
     m_shift = 64 - bits;
 }
 
+CQXUrlIndex::~CQXUrlIndex() { QxFreeHuge(m_slots, m_capacity * sizeof(Slot)); }
+
 void CQXUrlIndex::Clear()
 {
-    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    std::fill(m_slots, m_slots + m_capacity, Slot{});
     m_size = 0;
 }
 
 bool CQXUrlIndex::Grow()
 {
-    try {
-        const unsigned bits = 64 - m_shift + 1;
-        std::vector<Slot> old(std::size_t{1} << bits);
-        old.swap(m_slots);
-        m_shift = 64 - bits;
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& s : old) {
-            if (!s.node)
-                continue;
-            std::size_t i = Home(s.hash);
-            while (m_slots[i].node)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
+    const unsigned bits = 64 - m_shift + 1;
+    const std::size_t capacity = std::size_t{1} << bits;
+    Slot* slots = static_cast<Slot*>(QxAllocHuge(capacity * sizeof(Slot)));
+    if (!slots)
         return false;
+    Slot* old = m_slots;
+    const std::size_t oldCapacity = m_capacity;
+    m_slots = slots;
+    m_capacity = capacity;
+    m_shift = 64 - bits;
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < oldCapacity; ++k) {
+        const Slot& s = old[k];
+        if (!s.node)
+            continue;
+        std::size_t i = Home(s.hash);
+        while (m_slots[i].node)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
     }
+    QxFreeHuge(old, oldCapacity * sizeof(Slot));
+    return true;
 }
 
 bool CQXUrlIndex::InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string_view url)
 {
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_capacity - 1;
     std::size_t i = Home(hash);
     for (; m_slots[i].node; i = (i + 1) & mask) {
         Slot& s = m_slots[i];
@@ -153,7 +164,7 @@ bool CQXUrlIndex::InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string
             return true;
         }
     }
-    if ((m_size + 1) * 4 > m_slots.size() * 3) {
+    if ((m_size + 1) * 4 > m_capacity * 3) {
         if (!Grow())
             return false;
         return InsertHashed(hash, node, url);
@@ -178,7 +189,7 @@ bool CQXUrlIndex::Remove(const CQXDocNode* node, std::string_view url)
     if (!node || UrlIndexKeyRange(url, false).empty())
         return false;
     const std::uint64_t hash = HashUrlIndexKey(url, false);
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_capacity - 1;
     std::size_t i = Home(hash);
     for (;; i = (i + 1) & mask) {
         if (!m_slots[i].node)
@@ -209,7 +220,7 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
     if (UrlIndexKeyRange(url, false).empty())
         return nullptr;
     const std::uint64_t hash = HashUrlIndexKey(url, false);
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_capacity - 1;
     for (std::size_t i = Home(hash); m_slots[i].node; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
         if (s.hash != hash || !UrlIndexKeysEqual(s.node->UrlView(), url, false))
@@ -223,7 +234,8 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
 
 bool CQXUrlIndex::MergeFrom(const CQXUrlIndex& other)
 {
-    for (const Slot& s : other.m_slots) {
+    for (std::size_t k = 0; k < other.m_capacity; ++k) {
+        const Slot& s = other.m_slots[k];
         if (s.node && !InsertHashed(s.hash, s.node, s.node->UrlView()))
             return false;
     }

@@ -29,7 +29,7 @@ class CQXUrlIndex {
 public:
     // Room for about expected entries without growing.
     explicit CQXUrlIndex(std::size_t expected = 800);
-    ~CQXUrlIndex() = default;
+    ~CQXUrlIndex();
     CQXUrlIndex(const CQXUrlIndex&) = delete;
     CQXUrlIndex& operator=(const CQXUrlIndex&) = delete;
 
@@ -47,8 +47,8 @@ public:
     bool MergeFrom(const CQXUrlIndex& other);
 
     std::size_t Size() const { return m_size; }
-    std::size_t Capacity() const { return m_slots.size(); }
-    std::size_t MemoryBytes() const { return m_slots.capacity() * sizeof(Slot); }
+    std::size_t Capacity() const { return m_capacity; }
+    std::size_t MemoryBytes() const { return m_capacity * sizeof(Slot); }
     void Clear();
 
 private:
@@ -61,7 +61,9 @@ private:
     bool Grow();
     std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> m_shift); }
 
-    std::vector<Slot> m_slots;  // power-of-two size
+    // Zeroed buffer (empty slots are all zero) of a power-of-two size.
+    Slot* m_slots = nullptr;
+    std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     unsigned m_shift = 64;
 };

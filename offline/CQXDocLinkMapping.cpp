@@ -4,6 +4,7 @@
 #include "model/CQXDocNode.h"
 #include "model/StoredForms.h"
 #include "model/UrlForms.h"
+#include "offline/FileExistenceCache.h"
 #include "offline/LinkMapping.h"
 #include "offline/LocalNames.h"
 
@@ -17,26 +18,6 @@ bool IsExistingFile(const std::string& path)
 {
     struct stat st{};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Stand-in for the engine's decision whether a link found while downloading
-// will point at a local copy (until the engine provides CQXDoc::IsLinkToConvert).
-bool IsLinkToConvertStandIn(CQXDoc& doc, std::string_view url, int offsiteLevel, const CQXDocNode* node)
-{
-    const QXProjectSettings& s = doc.GetSettings();
-    if (s.convertAllFiles == 0)
-        return true;
-    switch (s.linkConversion) {
-    case 0: return false;
-    case 2: return true;
-    default: break;
-    }
-    if (offsiteLevel >= 0 || s.allServers)
-        return true;
-    int include = 0;
-    if (doc.MatchUrlFilters(std::string(url), include))
-        return include != 0;
-    return doc.IsAlwaysAllowedType(node);
 }
 
 // Relative link text of target seen from the folder, with the fragment of
@@ -148,7 +129,9 @@ bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, st
     if (target.empty())
         MakeLocalFileName(abs, target, true, isPage, nullptr);
     if (m_settings.linkConversion == 1) {
-        if (requireFile ? !IsExistingFile(target) : !IsLinkToConvertStandIn(*this, abs, offsiteLevel, node))
+        QXFileExistenceCache* cache = m_existenceCache.load(std::memory_order_relaxed);
+        const bool exists = requireFile && (cache ? cache->IsRegularFile(target) : IsExistingFile(target));
+        if (requireFile ? !exists : !IsLinkToConvert(abs, offsiteLevel, node))
             return false;
     }
     out = RelativeLinkText(target, FolderOfPath(holderPath), abs);

@@ -217,6 +217,45 @@ void SetOptReaderDrive(char letter)
 
 int GetBrowserId() { return ReadOpt(&QXProgramOptions::BrowserID); }
 void SetBrowserId(int id) { WriteOpt(&QXProgramOptions::BrowserID, id); }
+int GetOptFirstRun() { return ReadOpt(&QXProgramOptions::FirstRun); }
+void SetOptFirstRun(int flag) { WriteOpt(&QXProgramOptions::FirstRun, flag); }
+int GetOptAutoLoad() { return ReadOpt(&QXProgramOptions::AutoLoad); }
+int GetOptHideWarnings() { return ReadOpt(&QXProgramOptions::HideWarnings); }
+
+void AddOptHideWarnings(int bits)
+{
+    std::lock_guard<std::mutex> lock(g_optLock);
+    LiveOptions().HideWarnings |= bits;
+}
+
+int GetOptRemFind() { return ReadOpt(&QXProgramOptions::RemFind); }
+int GetOptRemURL() { return ReadOpt(&QXProgramOptions::RemURL); }
+int GetOptRemBrowserURL() { return ReadOpt(&QXProgramOptions::RemBrowserURL); }
+int GetOptRemTemplateFileNames() { return ReadOpt(&QXProgramOptions::RemTemplateFileNames); }
+int GetOptUseLngFile() { return ReadOpt(&QXProgramOptions::UseLngFile); }
+void SetOptUseLngFile(int flag) { WriteOpt(&QXProgramOptions::UseLngFile, flag); }
+std::string GetOptLngFile() { return ReadOpt(&QXProgramOptions::LngFile); }
+void SetOptLngFile(const std::string& name) { WriteOpt(&QXProgramOptions::LngFile, name); }
+int GetOptShowWelcome() { return ReadOpt(&QXProgramOptions::ShowWelcome); }
+int GetOptShowTips() { return ReadOpt(&QXProgramOptions::ShowTips); }
+void SetOptShowTips(int value) { WriteOpt(&QXProgramOptions::ShowTips, value); }
+int GetOptSkinType() { return ReadOpt(&QXProgramOptions::SkinType); }
+void SetOptSkinType(int value) { WriteOpt(&QXProgramOptions::SkinType, value); }
+int GetOptSkinStyle() { return ReadOpt(&QXProgramOptions::SkinStyle); }
+void SetOptSkinStyle(int value) { WriteOpt(&QXProgramOptions::SkinStyle, value); }
+int GetOptUseRibbonUI() { return ReadOpt(&QXProgramOptions::UseRibbonUI); }
+void SetOptUseRibbonUI(int flag) { WriteOpt(&QXProgramOptions::UseRibbonUI, flag); }
+int GetOptUseSkinFile() { return ReadOpt(&QXProgramOptions::UseSkinFile); }
+int GetOptCheckInterval() { return ReadOpt(&QXProgramOptions::CheckInterval); }
+std::int64_t GetOptVersionUpdated() { return ReadOpt(&QXProgramOptions::VersionUpdated); }
+void SetOptVersionUpdated(std::int64_t time) { WriteOpt(&QXProgramOptions::VersionUpdated, time); }
+int GetOptMaximizedBrowser() { return ReadOpt(&QXProgramOptions::MaximizedBrowser); }
+void SetOptMaximizedBrowser(int flag) { WriteOpt(&QXProgramOptions::MaximizedBrowser, flag); }
+int GetOptHandlePopup() { return ReadOpt(&QXProgramOptions::HandlePopup); }
+int GetOptBlockJsErrors() { return ReadOpt(&QXProgramOptions::BlockJsErrors); }
+int GetOptProjectWizardStartDownload() { return ReadOpt(&QXProgramOptions::ProjectWizardStartDownload); }
+std::string GetOptCmhCompilerPath() { return ReadOpt(&QXProgramOptions::CmhCompilerPath); }
+void SetOptCmhCompilerPath(const std::string& path) { WriteOpt(&QXProgramOptions::CmhCompilerPath, path); }
 
 // ---------------------------------------------------------------------------
 // User-interface strings
@@ -404,6 +443,10 @@ bool HasCmdLineProject() { return !GetCommandLineFlags().project.empty(); }
 
 bool IsScheduledRun() { return g_scheduledRun.load(); }
 void SetScheduledRun(bool flag) { g_scheduledRun.store(flag); }
+
+namespace { std::atomic<bool> g_scheduledStartPending{false}; }
+bool IsScheduledStartPending() { return g_scheduledStartPending.load(); }
+void SetScheduledStartPending(bool flag) { g_scheduledStartPending.store(flag); }
 
 // ---------------------------------------------------------------------------
 // Folders and the open document

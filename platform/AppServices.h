@@ -16,42 +16,72 @@
 class CQXDoc;
 
 // ---------------------------------------------------------------------------
-// Program options (the subset the core reads; defaults as stored profile)
+// Program options: every value of the profile section "Options" (plus the
+// read-only installer setting), with the stored defaults.
 // ---------------------------------------------------------------------------
 struct QXProgramOptions {
+    int FirstRun = 1;              // the first start has not run yet
     int UseProxy = 0;
     std::string ProxyAddress;
     int ProxyPort = 80;
     std::string FtpProxyAddress;   // empty: the HTTP proxy serves FTP too
     int FtpProxyPort = 21;
     std::string ProxyUserID;
-    std::string ProxyPassword;     // plain in memory
+    std::string ProxyPassword;     // plain in memory, never in the profile file
     int UseCache = 0;
     int Redirect = 1;
+    int AutoLoad = 1;              // reopen the most recent project at start-up
     int AutoSave = 1;
     int AutoSaveTime = 1;          // periodic save on/off
-    int AutoSaveValue = 5;         // minutes
+    int AutoSaveValue = 5;         // minutes, at least 1
+    std::string FontName = "Ms Sans Serif";   // tree and list font, <= 31 chars
+    int FontHeight = -10;
+    int FontWeight = 400;
+    int FontScript = 0;            // character set, one byte
+    int HideWarnings = 0;          // bit set of warnings not to show again
     int Wizards = 1;               // bit 1: New opens the new-project wizard
+    int RemFind = 1;
+    int RemURL = 1;
+    int RemBrowserURL = 1;
+    int RemTemplateFileNames = 1;
+    int UseLngFile = 0;
+    std::string LngFile;           // relative to the program folder
     int UseTemplFile = 0;
     std::string TemplFile;
     int ConnType = 2;              // 0 direct, 1 dial-up, 2 system settings
     std::string RasEntry;
     std::string RasUserID;
-    std::string RasUserPsw;        // plain in memory
+    std::string RasUserPsw;        // plain in memory, never in the profile file
     int AutoDisconn = 0;
     int AutoShutdown = 0;
     int UseTray = 0;
+    int ShowWelcome = 1;
     int ShowFirstPage = 1;
+    int ShowTips = 1;
+    int SkinType = 5;
+    int SkinStyle = 2;
+    int UseRibbonUI = 1;
+    int UseSkinFile = 0;
+    std::string SkinFile;          // relative to the program folder
     std::string LastDir;
     std::string LastFilesDir;      // default download folder of new projects
     std::string LastCopyDir;       // default export folder of new projects
     int CheckUpdates = 1;
+    int CheckInterval = 1;         // 0 daily, 1 weekly, 2 monthly
+    std::int64_t VersionUpdated = 0;   // time of the last accepted update offer
     int BackupProject = 1;
+    int MaximizedBrowser = 0;
+    int CopyPrTo = 3;              // kept for the profile; nothing reads it
     std::string StorageName;
     std::string ReaderDrive;       // first character is the drive letter
+    int HandlePopup = 1;           // 0 allow, 1 catch while navigating, 2 block
+    int BlockJsErrors = 1;
+    int ProjectWizardStartDownload = 0;  // "Installer_Settings", never written
+    std::string CmhCompilerPath;
     int BrowserID = -1;            // -1: no browser chosen
 
     void CopyFrom(const QXProgramOptions& other) { *this = other; }
+    bool operator==(const QXProgramOptions&) const = default;
 };
 
 // A copy of the live record.
@@ -115,6 +145,40 @@ char GetOptReaderDriveLetter();
 void SetOptReaderDrive(char letter);
 int GetBrowserId();
 void SetBrowserId(int id);
+int GetOptFirstRun();
+void SetOptFirstRun(int flag);
+int GetOptAutoLoad();
+int GetOptHideWarnings();
+// ORs the bits in.
+void AddOptHideWarnings(int bits);
+int GetOptRemFind();
+int GetOptRemURL();
+int GetOptRemBrowserURL();
+int GetOptRemTemplateFileNames();
+int GetOptUseLngFile();
+void SetOptUseLngFile(int flag);
+std::string GetOptLngFile();
+void SetOptLngFile(const std::string& name);
+int GetOptShowWelcome();
+int GetOptShowTips();
+void SetOptShowTips(int value);
+int GetOptSkinType();
+void SetOptSkinType(int value);
+int GetOptSkinStyle();
+void SetOptSkinStyle(int value);
+int GetOptUseRibbonUI();
+void SetOptUseRibbonUI(int flag);
+int GetOptUseSkinFile();
+int GetOptCheckInterval();
+std::int64_t GetOptVersionUpdated();
+void SetOptVersionUpdated(std::int64_t time);
+int GetOptMaximizedBrowser();
+void SetOptMaximizedBrowser(int flag);
+int GetOptHandlePopup();
+int GetOptBlockJsErrors();
+int GetOptProjectWizardStartDownload();
+std::string GetOptCmhCompilerPath();
+void SetOptCmhCompilerPath(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // User-interface strings
@@ -172,6 +236,9 @@ bool HasCmdLineProject();
 
 bool IsScheduledRun();
 void SetScheduledRun(bool flag);
+// After the contents tree of a scheduled project is filled, its download starts.
+bool IsScheduledStartPending();
+void SetScheduledStartPending(bool flag);
 
 // ---------------------------------------------------------------------------
 // Folders and the open document

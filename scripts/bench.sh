@@ -8,5 +8,5 @@ for b in build/release/bench/*_bench; do
   name=$(basename "$b")
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   echo "== $name"
-  "$b"
+  if [ -x "bench/$name.sh" ]; then BIN="$b" "bench/$name.sh"; else "$b"; fi
 done

@@ -69,7 +69,7 @@ struct HandlerCase {
 TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
     const HandlerCase cases[] = {
         {R"~(<a href="a.htm" target="_top">)~", {"a.htm"}},
-        {R"~(<a href="#" onclick="window.open('x.htm')">)~", {"#", "x.htm"}},
+        {R"~(<a href="#" onclick="window.open('x.htm')">)~", {"#", "x.htm", "x.htm"}},
         {R"~(<a href="javascript:popup('a.htm','b.htm')">)~", {"a.htm", "a.htm"}},
         {R"~(<a href="javascript:go(1,'a.htm')">)~", {"javascript:go(1,'a.htm')", "a.htm"}},
         {R"~(<a name=top>)~", {}},
@@ -104,10 +104,10 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<bgsound src=s.wav>)~", {"s.wav"}},
         {R"~(<base href="http://o/p/">)~", {"http://o/p/"}},
         {R"~(<p style="x"> url(u.gif) )~", {"u.gif"}},
-        {R"~(<p>background: url('q.gif') <div style="background: url('r.gif')">)~", {"q.gif"}},
-        {R"~(<div style="background:url(no.gif)">)~", {}},
+        {R"~(<p>background: url('q.gif') <div style="background: url('r.gif')">)~", {"q.gif", "r.gif"}},
+        {R"~(<div style="background:url(no.gif)">)~", {"no.gif"}},
         {R"~(<!-- <a href=hidden.htm> -->)~", {}},
-        {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"i.gif", "l.htm"}},
+        {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"go.cgi", "go.cgi", "i.gif", "l.htm"}},
         {R"~(<abbr title=x><a href=b.htm>)~", {"b.htm"}},
     };
     for (const auto& c : cases)

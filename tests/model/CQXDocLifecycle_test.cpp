@@ -96,7 +96,7 @@ TEST_F(DocLifecycle, SaveWithoutPathAsksForAFileThenReopens) {
               (std::vector<unsigned>{WM_QX_TREE_CLEAR, WM_QX_TREE_SUSPEND,  // closing
                                      WM_QX_RIBBON_REFRESH,
                                      WM_QX_TREE_CLEAR, WM_QX_TREE_SUSPEND,  // opening
-                                     WM_QX_TREE_SUSPEND, WM_QX_TREE_REBUILD, WM_QX_SHOW_LOG_FILE,
+                                     WM_QX_TREE_SUSPEND, WM_QX_TREE_REBUILD, WM_QX_LOG_TEXT,
                                      WM_QX_WINDOW_TITLE, WM_QX_PROJECT_CURRENT,
                                      WM_QX_PROJECT_SELECT, WM_QX_RIBBON_REFRESH}));
     EXPECT_EQ(ui.RunningTimers(), std::vector<int>{QX_TIMER_AUTOSAVE});

@@ -102,7 +102,7 @@ void ServerProcess::Stop() {
 
 // ---------------------------------------------------------------------------
 NginxServer::NginxServer(const std::string& root, const std::string& user,
-                         const std::string& password) {
+                         const std::string& password, const std::string& extraServerConfig) {
     const std::string d = dir_.str() + "/";
     WriteFile(d + "htpasswd", user + ":{PLAIN}" + password + "\n");
     for (int attempt = 0; attempt < 3 && !proc_.Running(); ++attempt) {
@@ -121,7 +121,8 @@ NginxServer::NginxServer(const std::string& root, const std::string& user,
         conf += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
         conf += "    root " + root + ";\n";
         conf += "    location /auth/ { auth_basic \"qx\"; auth_basic_user_file " + d +
-                "htpasswd; }\n  }\n}\n";
+                "htpasswd; }\n";
+        conf += extraServerConfig + "\n  }\n}\n";
         WriteFile(d + "nginx.conf", conf);
         if (proc_.Start({"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, port,
                         d + "stdout.log"))

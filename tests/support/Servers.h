@@ -40,8 +40,10 @@ private:
 class NginxServer {
 public:
     // Serves root; the folder /auth/ asks for user:password (basic).
+    // extraServerConfig goes into the server block (redirects, access_log).
     explicit NginxServer(const std::string& root, const std::string& user = "user",
-                         const std::string& password = "secret");
+                         const std::string& password = "secret",
+                         const std::string& extraServerConfig = "");
     bool ok() const { return proc_.Running(); }
     int port() const { return proc_.port(); }
     std::string Url(const std::string& path = "/") const;

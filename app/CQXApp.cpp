@@ -1,0 +1,594 @@
+#include "app/CQXApp.h"
+
+#include "app/CQXMainFrame.h"
+#include "app/CQXTabbedView.h"
+#include "app/QXDocEntryPoints.h"
+#include "app/QXFrameEvent.h"
+#include "app/QXLogindSystemPower.h"
+#include "app/QXQtConvertLinksUi.h"
+#include "app/QXQtUiPrompts.h"
+#include "dialogs/CProgressTDlg.h"
+#include "model/CQXDoc.h"
+#include "model/QXMessages.h"
+#include "platform/CommandLine.h"
+#include "platform/FrameChannel.h"
+#include "platform/SystemPower.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CQXApp* g_app = nullptr;
+constexpr unsigned WM_QX_OPEN_IN_BROWSER = 0x8117;
+// Waits for a finishing download before the window closes: 100 ms steps.
+constexpr int kCloseRetryMs = 100;
+constexpr int kCloseRetries = 600;
+
+std::string LowerExtension(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Document template
+// ---------------------------------------------------------------------------
+CQXDocTemplate::CQXDocTemplate() = default;
+CQXDocTemplate::~CQXDocTemplate() { Destroy(); }
+
+bool CQXDocTemplate::CreateNewDocument()
+{
+    if (!m_doc)
+        m_doc = std::make_unique<CQXDoc>();
+    if (!m_doc->OnNewDocument())
+        return false;
+    if (!m_frame)
+        m_frame = std::make_unique<CQXMainFrame>();
+    return true;
+}
+
+void CQXDocTemplate::Destroy()
+{
+    m_frame.reset();
+    m_doc.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The application object
+// ---------------------------------------------------------------------------
+CQXApp* GetApp() { return g_app; }
+std::string GetAppDataDir() { return g_app ? g_app->GetAppDataDir() : std::string(); }
+std::string GetErrorPagesDir() { return g_app ? g_app->GetErrorPagesDir() : std::string(); }
+std::string GetProjectListPath() { return g_app ? g_app->GetProjectListPath() : std::string(); }
+bool IsCefAvailable() { return false; }
+
+CQXApp::CQXApp()
+    : m_profilePath(GetProfilePath()), m_secretsPath(GetSecretsPath()),
+      m_prompts(std::make_unique<QXQtUiPrompts>()),
+      m_convertUi(std::make_unique<QXQtConvertLinksUi>())
+{
+    g_app = this;
+    SetDefaultOptions();
+}
+
+CQXApp::~CQXApp()
+{
+    if (m_endThread.joinable())
+        m_endThread.join();
+    if (GetEndActionHost() == this)
+        InstallEndActionHost(nullptr);
+    if (&GetUiPrompts() == m_prompts.get())
+        InstallUiPrompts(nullptr);
+    if (&GetConvertLinksUi() == m_convertUi.get())
+        SetConvertLinksUi(nullptr);
+    if (m_ownPower && &GetSystemPower() == m_ownPower.get())
+        InstallSystemPower(nullptr);
+    m_template.Destroy();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CQXApp::SetDefaultOptions()
+{
+    InstallProgramOptions(QXProgramOptions{});
+    m_mru = QXMruLists{};
+}
+
+void CQXApp::SetProfilePaths(const std::string& profile, const std::string& secrets)
+{
+    m_profilePath = profile;
+    m_secretsPath = secrets;
+}
+
+void CQXApp::LogLine(const std::string& text)
+{
+    std::fprintf(stderr, "quarrydex: %s\n", text.c_str());
+    if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen())
+        doc->AppendLogText(text + "\r\n");
+}
+
+// ---- profile ----
+
+void CQXApp::LoadSettings()
+{
+    std::string error;
+    m_profileReadable = m_profile.Load(m_profilePath, &error);
+    if (!m_profileReadable)
+        LogLine("the profile is not used, defaults apply: " + error);
+    if (!m_secrets.Load(m_secretsPath, &error))
+        LogLine("the stored passwords are not used: " + error);
+    if (!m_screenSet) {
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            m_screen.width = s->geometry().width();
+            m_screen.height = s->geometry().height();
+        }
+    }
+    m_desktop = LoadDesktopPlacement(m_profile, m_screen);
+    QXProgramOptions options = GetProgramOptions();
+    LoadProgramOptions(m_profile, m_secrets, options);
+    InstallProgramOptions(options);
+    LoadMruLists(m_profile, m_mru);
+}
+
+bool CQXApp::SaveSettings()
+{
+    if (!m_startupComplete)
+        return true;
+    if (!m_profileReadable) {
+        LogLine("the profile was unreadable at start-up and is left as it was");
+        return false;
+    }
+    QXIniProfile ini = m_profile;
+    QXIniProfile secrets = m_secrets;
+    SaveDesktopPlacement(ini, m_desktop);
+    SaveProgramOptions(ini, secrets, GetProgramOptions());
+    SaveMruLists(ini, m_mru);
+    std::string error;
+    // Passwords first: the main profile loses its old copies only after
+    // they are safe in the secrets file.
+    if (!secrets.Save(m_secretsPath, &error)) {
+        LogLine("the passwords were not saved: " + error);
+        ini.RemoveKey("Options", "ProxyPassword");
+        ini.RemoveKey("Options", "RasUserPsw");
+        ini.Save(m_profilePath, &error);
+        return false;
+    }
+    if (!ini.Save(m_profilePath, &error)) {
+        LogLine("the profile was not saved: " + error);
+        return false;
+    }
+    m_profile = std::move(ini);
+    m_secrets = std::move(secrets);
+    return true;
+}
+
+void CQXApp::StoreWindowPlacement(CQXMainFrame* frame)
+{
+    if (!frame)
+        return;
+    m_desktop.showState = frame->isMaximized() ? 3 : 1;
+    QRect r = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
+    m_desktop.left = r.left();
+    m_desktop.top = r.top();
+    m_desktop.right = r.left() + r.width();
+    m_desktop.bottom = r.top() + r.height();
+    m_desktop.splitPos = 0;
+    m_desktop.showToolBar = 1;
+    m_desktop.showStatusBar = 1;
+}
+
+void CQXApp::AddRecentFile(const std::string& path)
+{
+    AddMruEntry(m_mru.recentFiles, path, kMaxRecentFiles);
+}
+
+int CQXApp::ApplyChangedOptions(const QXProgramOptions& o, const QXProgramOptions& n)
+{
+    // Proxy values are read by each new connection; the language and the
+    // skin are applied by their managers once they exist.
+    if (o.AutoSaveTime != n.AutoSaveTime) {
+        if (n.AutoSaveTime)
+            StartAutoSaveTimer();
+        else
+            StopAutoSaveTimer();
+    } else if (n.AutoSaveTime && o.AutoSaveValue != n.AutoSaveValue) {
+        StopAutoSaveTimer();
+        StartAutoSaveTimer();
+    }
+    if (m_mru.browserUrl.empty())
+        if (QXFrameChannel* f = GetMainFrame())
+            f->Send(WM_QX_URL_HISTORY_CLEARED);
+    if (o.CheckUpdates && !n.CheckUpdates)
+        if (CQXMainFrame* f = GetMainFrameWindow())
+            f->StopFrameTimer(QX_TIMER_UPDATE_CHECK);
+    return 1;
+}
+
+// ---- folders ----
+
+std::string CQXApp::GetAppDataDir()
+{
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::string(h) + "/.local/share";
+    else
+        return {};
+    std::string dir = base + "/_qx_pro/";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        ::chmod(dir.c_str(), 0700);
+    }
+    return dir;
+}
+
+std::string CQXApp::GetErrorPagesDir()
+{
+    std::string d = GetAppDataDir();
+    return d.empty() ? d : d + "_QXerror";
+}
+
+std::string CQXApp::GetProjectListPath() { return GetAppDataDir() + "_QXprojects.qxpl"; }
+
+void CQXApp::DeleteErrorPageFiles()
+{
+    std::string dir = GetErrorPagesDir();
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec))
+        return;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("qx", 0) == 0 && LowerExtension(name) == "htm" &&
+            e.is_regular_file(ec))
+            fs::remove(e.path(), ec);
+    }
+}
+
+// ---- command line ----
+
+bool CQXApp::ParseCommandLine(const std::vector<std::string>& args)
+{
+    QXCommandLineResult r;
+    // A relative name is taken from the current folder when it is there,
+    // else from the program's folder.
+    std::error_code ec;
+    std::string cwd = fs::current_path(ec).string();
+    std::string base = GetProgramDir();
+    for (const std::string& a : args)
+        if (!a.empty() && a[0] != '/' && !ec && fs::exists(fs::path(cwd) / a)) {
+            base = cwd;
+            break;
+        }
+    bool named = ParseCommandLineArgs(args, base, r);
+    SetCommandLineFlags(r.flags);
+    m_cmdNotes = r.notes;
+    return named;
+}
+
+bool CQXApp::IsUnattended() const
+{
+    if (GetCmdLineExit() || GetCmdLineShutdown())
+        return true;
+    QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+bool CQXApp::OpenCommandLineProject()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    std::string path = GetCommandLineFlags().project;
+    if (!doc || path.empty())
+        return false;
+    return doc->OnOpenDocument(path);
+}
+
+bool CQXApp::ReopenLastProject()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc || m_mru.recentFiles.empty() || m_mru.recentFiles.front().empty())
+        return false;
+    std::string path = m_mru.recentFiles.front();
+    if (doc->OnOpenDocument(path))
+        return true;
+    m_mru.recentFiles.erase(m_mru.recentFiles.begin());
+    return false;
+}
+
+void CQXApp::OpenDroppedFile(const std::string& path)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc)
+        return;
+    std::string ext = LowerExtension(path);
+    if (ext == LoadUiString(55465) || ext == LoadUiString(65061)) {
+        doc->OnOpenDocument(path);
+        return;
+    }
+    if (QXFrameChannel* f = GetMainFrame())
+        f->SendWith(WM_QX_OPEN_IN_BROWSER, 0, 0, path);
+}
+
+bool CQXApp::OpenScheduledProject(const std::string& path)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (path.empty() || !doc)
+        return false;
+    if (doc->IsDownloading())
+        QXStopDownloadForClose(*doc);
+    SetScheduledStartPending(true);
+    SetScheduledRun(true);
+    int autoSave = GetOptAutoSave();
+    SetOptAutoSave(1);
+    bool ok = doc->OnOpenDocument(path);
+    SetOptAutoSave(autoSave);
+    return ok;
+}
+
+void CQXApp::OnCommandLineProjectFailed()
+{
+    if (!IsUnattended())
+        return;
+    m_exitCode = QX_EXIT_BAD_INPUT;
+    m_exitDecided = true;
+    CloseMainWindow();
+}
+
+void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
+{
+    if (!IsUnattended() || !HasCmdLineProject())
+        return;
+    LogLine("the run did not take place: " + why);
+    m_exitCode = exitCode;
+    m_exitDecided = true;
+    CloseMainWindow();
+}
+
+void CQXApp::WatchCommandLineRun()
+{
+    m_endActionSeen = false;
+    auto ticks = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, ticks, poll] {
+        CQXDoc* doc = GetCurrentDoc();
+        if (doc && QXIsRunThreadActive(*doc)) {
+            *ticks = 0;
+            QTimer::singleShot(250, this, *poll);
+            return;
+        }
+        // A controller that takes the end actions has taken them by now.
+        if (!doc || m_endActionSeen || ++*ticks < 4) {
+            if (doc && !m_endActionSeen)
+                QTimer::singleShot(250, this, *poll);
+            else
+                *poll = nullptr;
+            return;
+        }
+        *poll = nullptr;
+        bool stoppedByUser = GetMainFrameWindow() &&
+                             GetMainFrameWindow()->GetLastProjectState() == QX_PROJECT_STATE_STOPPED;
+        QXEndActionPlan plan = DecideEndActions(false, false);
+        bool convert = (GetCmdLineConvert() || doc->NeedsLinkConversion()) &&
+                       !doc->GetConvertDuringDownload();
+        if (m_endThread.joinable())
+            m_endThread.join();
+        m_endThread = std::thread([this, doc, plan, convert, stoppedByUser] {
+            if (convert && ConfirmConvertLinksCountdown())
+                QXConvertLinksAfterRun(*doc);
+            std::string log;
+            HangUpAfterDownload(plan, &log);
+            if (!log.empty())
+                std::fprintf(stderr, "quarrydex: %s\n", log.c_str());
+            if (plan.closeProgram && !stoppedByUser)
+                ExitOrShutdown(plan.shutdown);
+        });
+    };
+    QTimer::singleShot(250, this, *poll);
+}
+
+// ---- end of work ----
+
+void CQXApp::SetCountdownRunner(std::function<bool(int, const std::string&)> runner)
+{
+    m_countdown = std::move(runner);
+}
+
+bool CQXApp::RunCountdown(int seconds, const std::string& text)
+{
+    m_endActionSeen = true;
+    if (m_countdown)
+        return m_countdown(seconds, text);
+    if (!qApp)
+        return true;
+    bool ok = true;
+    auto show = [&] {
+        CProgressTDlg dlg(QString::fromStdString(text), seconds);
+        ok = dlg.exec() == QDialog::Accepted;
+    };
+    if (QThread::currentThread() == qApp->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+int CQXApp::ExitStatusOfRun() const
+{
+    if (HasCmdLineProject() && !GetCmdLineDownload())
+        return QX_EXIT_OK;   // a link conversion that ran to its end
+    int state = GetMainFrameWindow() ? GetMainFrameWindow()->GetLastProjectState() : 0;
+    switch (state) {
+    case 2: return QX_EXIT_OK;
+    case 5: return QX_EXIT_FILES_FAILED;
+    case 3: return QX_EXIT_RUN_FAILED;
+    default: break;
+    }
+    CQXDoc* doc = GetCurrentDoc();
+    return doc && doc->GetLastDownloadState() == 2 ? QX_EXIT_OK : QX_EXIT_RUN_FAILED;
+}
+
+void CQXApp::ExitOrShutdown(bool shutdown)
+{
+    if (qApp && QThread::currentThread() != qApp->thread()) {
+        // The download thread goes on to its end; the user-interface thread
+        // takes over.
+        QMetaObject::invokeMethod(this, [this, shutdown] { ExitOrShutdown(shutdown); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_endActionSeen = true;
+    CQXDoc* doc = GetCurrentDoc();
+    if (doc)
+        doc->m_unattendedExit = 1;
+    if (!m_exitDecided) {
+        m_exitCode = ExitStatusOfRun();
+        m_exitDecided = true;
+    }
+    if (!shutdown) {
+        CloseMainWindow();
+        return;
+    }
+    if (!ConfirmShutdownCountdown())
+        return;
+    SaveSettings();
+    if (doc)
+        doc->CloseProject();
+    QXSystemPower& power = m_power ? *m_power : GetSystemPower();
+    std::string error;
+    if (power.PowerOff(error))
+        return;
+    LogLine("the system did not shut down: " + error);
+    CloseMainWindow();
+}
+
+void CQXApp::CloseMainWindow()
+{
+    CQXMainFrame* f = GetMainFrameWindow();
+    if (!f)
+        return;
+    // A run that is ending gets time to finish before the window goes.
+    auto tries = std::make_shared<int>(0);
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, tries, attempt] {
+        CQXDoc* doc = GetCurrentDoc();
+        if (doc && doc->IsDownloading() && ++*tries < kCloseRetries) {
+            QTimer::singleShot(kCloseRetryMs, this, *attempt);
+            return;
+        }
+        if (CQXMainFrame* frame = GetMainFrameWindow())
+            frame->Post(WM_QX_APP_CLOSE);
+        *attempt = nullptr;   // breaks the self-reference
+    };
+    QTimer::singleShot(0, this, *attempt);
+}
+
+// ---- first start, timers ----
+
+void CQXApp::RunFirstStart()
+{
+    if (!GetOptFirstRun())
+        return;
+    SetOptFirstRun(0);
+    // The language dialog and the connection wizard join here once the
+    // dialogs exist; an unattended start never shows them.
+}
+
+void CQXApp::StartAutoSaveTimer()
+{
+    CQXMainFrame* f = GetMainFrameWindow();
+    if (!f || !GetOptAutoSaveTime())
+        return;
+    f->StartFrameTimer(QX_TIMER_AUTOSAVE, std::max(1, GetOptAutoSaveValue()) * 60000);
+    m_autoSaveTimerOn = true;
+}
+
+void CQXApp::StopAutoSaveTimer()
+{
+    if (m_autoSaveTimerOn)
+        if (CQXMainFrame* f = GetMainFrameWindow())
+            f->StopFrameTimer(QX_TIMER_AUTOSAVE);
+    m_autoSaveTimerOn = false;
+}
+
+// ---- start-up and shut-down ----
+
+bool CQXApp::InitInstance(const std::vector<std::string>& args)
+{
+    LoadSettings();
+    GetPrivateTempFolder();
+    if (!m_template.CreateNewDocument()) {
+        m_exitCode = QX_EXIT_RUN_FAILED;
+        return false;
+    }
+    ParseCommandLine(args);
+    for (const std::string& note : m_cmdNotes)
+        std::fprintf(stderr, "quarrydex: %s\n", note.c_str());
+
+    CQXMainFrame* frame = m_template.GetFrame();
+    InstallMainFrame(frame);
+    InstallUiPrompts(m_prompts.get());
+    SetConvertLinksUi(m_convertUi.get());
+    InstallEndActionHost(this);
+    if (!m_power) {
+        m_ownPower = std::make_unique<QXLogindSystemPower>();
+        InstallSystemPower(m_ownPower.get());
+    }
+
+    // Nobody could use a window that no display shows.
+    QString platform = QGuiApplication::platformName();
+    if (!HasCmdLineProject() && (GetCmdLineExit() || GetCmdLineShutdown()) &&
+        (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+        std::fprintf(stderr, "quarrydex: no project file given; usage: quarrydex [-D] [-E] "
+                             "[-CONV] [-SHUT] [-DISC] project.qxp\n");
+        m_exitCode = QX_EXIT_BAD_INPUT;
+        return false;
+    }
+
+    frame->setGeometry(m_desktop.left, m_desktop.top,
+                       std::max(200, m_desktop.right - m_desktop.left),
+                       std::max(150, m_desktop.bottom - m_desktop.top));
+    if (m_desktop.showState == 3)
+        frame->showMaximized();
+    else
+        frame->show();
+    m_startupComplete = true;
+    frame->setAcceptDrops(true);
+    RunFirstStart();
+    return true;
+}
+
+int CQXApp::ExitInstance()
+{
+    if (m_endThread.joinable())
+        m_endThread.join();
+    if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen() && !doc->IsDownloading())
+        doc->CloseProject();
+    SaveSettings();
+    DeleteErrorPageFiles();
+    InstallEndActionHost(nullptr);
+    InstallMainFrame(nullptr);
+    m_template.Destroy();
+    InstallUiPrompts(nullptr);
+    SetConvertLinksUi(nullptr);
+    return m_exitCode;
+}

@@ -1,0 +1,49 @@
+#include "app/CQXTabbedView.h"
+
+#include "app/CQXMainFrame.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(frame)
+{
+    m_browser = new QWidget(this);
+    auto* bl = new QVBoxLayout(m_browser);
+    bl->addWidget(new QLabel(tr("Browser"), m_browser));
+    m_info = new QWidget(this);
+    auto* il = new QVBoxLayout(m_info);
+    m_status = new QLabel(m_info);
+    m_log = new QPlainTextEdit(m_info);
+    m_log->setReadOnly(true);
+    m_log->setMaximumBlockCount(20000);
+    il->addWidget(m_status);
+    il->addWidget(m_log);
+    addTab(m_browser, tr("Browser"));
+    addTab(m_info, tr("Download Info"));
+}
+
+void CQXTabbedView::SetStatusText(const QString& text) { m_status->setText(text); }
+
+void CQXTabbedView::AppendLogText(const QString& text)
+{
+    QString t = text;
+    while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r')))
+        t.chop(1);
+    m_log->appendPlainText(t);
+}
+
+void CQXTabbedView::ClearLogText() { m_log->clear(); }
+
+QString CQXTabbedView::GetLogText() const { return m_log->toPlainText(); }
+
+void CQXTabbedView::showEvent(QShowEvent* event)
+{
+    QTabWidget::showEvent(event);
+    if (m_firstUpdateDone)
+        return;
+    m_firstUpdateDone = true;
+    // After the window is up, so the opening step may show messages.
+    QTimer::singleShot(0, m_frame, [f = m_frame] { f->OnViewInitialUpdate(); });
+}

@@ -1,0 +1,58 @@
+// quarrydex-mkproject: writes a new project file with the document's own
+// save code.
+//   quarrydex-mkproject [--report] [--convert-after] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
+// --report writes the download report; --convert-after converts the links
+// after the download instead of while downloading.
+#include "model/CQXDoc.h"
+#include "platform/AppServices.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    bool report = false, convertAfter = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--report")
+            report = true;
+        else if (a == "--convert-after")
+            convertAfter = true;
+        else
+            args.push_back(a);
+    }
+    if (args.size() < 3 || args.size() > 4) {
+        std::fprintf(stderr,
+                     "usage: %s [--report] [--convert-after] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
+                     argv[0]);
+        return 1;
+    }
+    std::string out = args[0], url = args[1], folder = args[2];
+    if (url.find("://") == std::string::npos || folder.empty() || folder[0] != '/') {
+        std::fprintf(stderr, "%s: the start URL needs a scheme and the folder must be absolute\n",
+                     argv[0]);
+        return 1;
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    CQXDoc doc;
+    doc.OnNewDocument();
+    QXProjectSettings& s = doc.GetSettings();
+    s.startUrls[0] = url;
+    s.startUrlCount = 1;
+    s.downloadFolder = folder;
+    s.title = args.size() == 4 ? args[3] : "Sample";
+    if (report)
+        s.report = 1;
+    if (convertAfter)
+        s.convertWhileDownloading = 0;
+    doc.EnsureRootNode();
+    if (!doc.SaveProjectFile(out)) {
+        std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], out.c_str());
+        return 1;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}

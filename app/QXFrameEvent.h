@@ -1,0 +1,36 @@
+#pragma once
+// A WM_QX_ message as a Qt event: the event type is the message number
+// (all of them lie in Qt's user range); a posted event owns its payload.
+#include "platform/FrameChannel.h"
+
+#include <QEvent>
+
+#include <memory>
+
+// Window-message stand-ins of the main frame (user range, apart from the
+// WM_QX_ numbers).
+constexpr unsigned WM_QX_APP_COMMAND = 0x7F10;   // wParam: command id
+constexpr unsigned WM_QX_APP_CLOSE = 0x7F11;     // close the main frame
+// send; 0, 0: the Browser view refreshes its address list
+constexpr unsigned WM_QX_URL_HISTORY_CLEARED = 0x8160;
+
+// Command ids the frame carries out.
+constexpr int ID_QX_START_DOWNLOAD = 32801;
+constexpr int ID_QX_CONVERT_LINKS = 32811;
+
+class QXFrameEvent : public QEvent {
+public:
+    QXFrameEvent(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
+                 std::unique_ptr<QXFramePayload> payload)
+        : QEvent(static_cast<QEvent::Type>(msg)), msg(msg), wParam(wParam), lParam(lParam),
+          payload(std::move(payload)) {}
+
+    static bool IsFrameMessage(int type) {
+        return type >= QEvent::User && type <= QEvent::MaxUser;
+    }
+
+    unsigned msg;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+    std::unique_ptr<QXFramePayload> payload;
+};

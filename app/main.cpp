@@ -1,0 +1,29 @@
+// quarrydex: the program. Without a display it runs on Qt's off-screen
+// platform, so "quarrydex -D -E project.qxp" works on a server.
+#include "app/CQXApp.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quarrydex"));
+    QApplication::setOrganizationName(QStringLiteral("Brindlecove"));
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    CQXApp app;
+    if (!app.InitInstance(args))
+        return app.ExitInstance();
+    QApplication::exec();
+    return app.ExitInstance();
+}

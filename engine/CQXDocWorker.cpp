@@ -1,0 +1,536 @@
+// The worker threads of a pool: take the next due node, fetch it, record
+// the result, hand the saved file to the extractor, check the limits.
+#include "engine/CQXInet.h"
+#include "engine/DownloadRun.h"
+#include "engine/QXDocInetDocument.h"
+#include "extract/CQXParser.h"
+#include "model/CQXDoc.h"
+#include "model/FileTypes.h"
+#include "model/UrlForms.h"
+#include "platform/AppServices.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <thread>
+
+namespace {
+
+using TreeGuard = std::lock_guard<std::recursive_mutex>;
+
+bool IsSelectionType(int type) { return type == 4 || type == 8 || type == 16; }
+
+void BlankRow(CQXDoc* doc, int index) {
+    doc->SendDownloadStatus(QXDS_MASK_ROW, {}, {}, {}, {}, {}, index, 0, 0, true);
+}
+
+void SendRunCounters(CQXDoc* doc) {
+    doc->SendDownloadStatus(QXDS_MASK_COUNTERS, {}, {}, {}, std::to_string(doc->GetDownloadedCount()),
+                            FormatRunByteSize(static_cast<std::uint64_t>(doc->GetDownloadedBytes()), false),
+                            QXDS_NO_ROW, 0, 0, true, std::to_string(doc->GetTotalLinkCount()), 0,
+                            std::to_string(doc->GetFilteredCount()), std::to_string(doc->GetErrorCount()),
+                            FormatRunByteSize(static_cast<std::uint64_t>(doc->GetRunTotalSize()), false));
+}
+
+// Deletes a saved file and its folder when that became empty.
+void DeleteSavedFile(const std::string& path) {
+    std::remove(path.c_str());
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) CQXDoc::RemoveFolderIfEmpty(path.substr(0, slash));
+}
+
+std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void LeaveWorker(CQXDoc* doc, int index, CQXInet& inet, bool first) {
+    BlankRow(doc, index);
+    doc->m_workerIdle[static_cast<size_t>(index)].store(0);
+    inet.Close(first);
+    doc->m_workerActive[static_cast<size_t>(index)].store(0);
+}
+
+}  // namespace
+
+int DownloadWorkerThreadProc(QXWorkerParam* param) {
+    if (!param) return 0;
+    CQXDoc* doc = param->doc;
+    const size_t slot = static_cast<size_t>(param->index);
+    // Created suspended: wait for the controller's release (or Stop).
+    while (!doc->m_workerReleased[slot].load() && !doc->IsStopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+        DownloadWorker(doc, param->index, param->first != 0, param->startAddress);
+    } catch (const std::exception&) {
+        OnDownloadWorkerFailed(0, param);
+    } catch (...) {
+        OnDownloadWorkerFailed(0, param);
+    }
+    delete param;
+    return 1;
+}
+
+void OnDownloadWorkerFailed(int code, QXWorkerParam* param) {
+    CQXDoc* doc = param->doc;
+    doc->LogMessageWithText(59903, std::to_string(code));
+    BlankRow(doc, param->index);
+    doc->m_workerIdle[static_cast<size_t>(param->index)].store(0);
+    if (param->first) doc->ClearWorkRemains();
+    doc->m_workerActive[static_cast<size_t>(param->index)].store(0);
+}
+
+CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url) {
+    TreeGuard g(m_treeLock);
+    const bool fromCursor = m_settings.downloadMethod != 1 && m_nextNodeCursor != nullptr;
+    CQXDocNode* node = GetNextNodeToDownload();
+    // The cursor bounds the walk to its subtree; due nodes elsewhere are
+    // only seen from the root.
+    if (!node && fromCursor) node = GetNextNodeToDownload();
+    if (node) {
+        url = node->GetUrl();
+        if (slot >= 0 && slot < kMaxWorkers) m_workerIdle[static_cast<size_t>(slot)].store(0);
+    }
+    return node;
+}
+
+bool CQXDoc::StartMissingWorkers() {
+    const int n = std::min(GetConnectionCount(), kMaxWorkers);
+    for (int k = 1; k < n; ++k) {
+        const size_t s = static_cast<size_t>(k);
+        if (m_workerActive[s].load()) continue;
+        // Only worker 0 refills slots, so an ended thread is joined here.
+        if (m_workerThreads[s].joinable()) m_workerThreads[s].join();
+        auto* param = new (std::nothrow) QXWorkerParam{this, k, 0, nullptr};
+        if (!param) return false;
+        m_workerReleased[s].store(1);
+        m_workerIdle[s].store(0);
+        m_workerActive[s].store(1);
+        try {
+            m_workerThreads[s] = std::thread(DownloadWorkerThreadProc, param);
+        } catch (...) {
+            m_workerActive[s].store(0);
+            delete param;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CQXDoc::HasRunningWorker(bool includeFirst) const {
+    const int n = std::min(GetConnectionCount(), kMaxWorkers);
+    for (int k = includeFirst ? 0 : 1; k < n; ++k) {
+        const size_t s = static_cast<size_t>(k);
+        if (m_workerActive[s].load() && !m_workerIdle[s].load()) return true;
+    }
+    return false;
+}
+
+void CQXDoc::WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay) {
+    if (firstDelay) {
+        lastTime = NowSeconds();
+        firstDelay = false;
+        return;
+    }
+    const int pause = GetDownloadPause();
+    if (pause <= 0) return;
+    const std::int64_t elapsed = NowSeconds() - lastTime;
+    if (elapsed >= pause) return;
+    SleepUnlessStopping(static_cast<int>((pause - elapsed) * 1000));
+}
+
+int CQXDoc::ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
+                                CQXParser* parser, CQXDocNode* node) {
+    if (GetUseProfessionalParser() != 1) return ExtractLinks(url, localPath, index, parser, node);
+    if (index != 0) {
+        PushDeferredLink(QXDeferredLink{url, localPath, node});
+        return 1;
+    }
+    const int result = ExtractLinks(url, localPath, index, parser, node);
+    std::string u, p;
+    CQXDocNode* n = nullptr;
+    while (!IsStopping() && PopDeferredLink(u, p, n)) ExtractLinks(u, p, index, parser, n);
+    return result;
+}
+
+void CQXDoc::ClearDeferredLinks() {
+    std::lock_guard<std::recursive_mutex> g(m_deferredLinkLock);
+    m_deferredLinks.clear();
+}
+
+bool CQXDoc::KeepOrDeletePage(CQXDocNode* node, std::uint64_t size) {
+    if (!node) return false;
+    std::string path, url;
+    {
+        TreeGuard g(m_treeLock);
+        if (node->typeGroup != QX_FT_HTML) return true;
+        if ((m_settings.fileTypeMask & QX_FT_HTML) && node->typeEnabled) {
+            url = node->GetUrl();
+            const unsigned s = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(size);
+            int appliedMax = 0, appliedMin = 0;
+            const bool maxOk = CheckSizeLimitsByType(s, url, false, &appliedMax);
+            const bool minOk = CheckSizeLimitsByType(s, url, true, &appliedMin);
+            int enabled = 0;
+            const bool listed = GetFileTypeGroupOf(url, &enabled) != 0;
+            if (listed ? (maxOk && minOk) : (IsBelowMaxFileSize(s) && IsAboveMinFileSize(s))) return true;
+        }
+        if (!node->HasLocalPath()) return true;
+        path = node->GetLocalPath();
+        node->SetLocalPath({});
+    }
+    DeleteSavedFile(path);
+    return false;
+}
+
+bool CQXDoc::KeepOrDeletePreviewPage(CQXDocNode* node) {
+    if (!node) return false;
+    std::string path;
+    {
+        TreeGuard g(m_treeLock);
+        if (node->typeGroup != QX_FT_HTML) return true;
+        if (GetKeepHtmlFiles() || !node->HasLocalPath()) return true;
+        path = node->GetLocalPath();
+        node->SetLocalPath({});
+    }
+    DeleteSavedFile(path);
+    return false;
+}
+
+bool CQXDoc::RetryWithoutTrailingSlash(CQXDocNode* node) {
+    if (!node) return false;
+    std::string url;
+    {
+        TreeGuard g(m_treeLock);
+        url = node->GetUrl();
+    }
+    if (url.empty() || (url.back() != '/' && url.back() != '\\')) return false;
+    url.pop_back();
+    SetNodeUrl(node, url);
+    std::string path;
+    MakeLocalFileName(url, path, false, true);
+    TreeGuard g(m_treeLock);
+    node->SetLocalPath(path);
+    return true;
+}
+
+namespace {
+
+struct WorkerState {
+    CQXDoc* doc;
+    int index;
+    bool first;
+    CQXInet inet;
+    CQXParser parser;
+    QXDocInetDocument idoc;
+    std::string url;
+    CQXDocNode* node = nullptr;
+    bool firstPending;
+    std::int64_t lastTime = 0;
+    bool firstDelay = true;
+
+    WorkerState(CQXDoc* d, int i, bool f) : doc(d), index(i), first(f), idoc(d), firstPending(f) {}
+};
+
+// The node's fields are written under the tree lock: the searches of the
+// other workers read them.
+void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, int pageKind) {
+    CQXDoc* doc = w.doc;
+    CQXInet& inet = w.inet;
+    w.lastTime = NowSeconds();
+    const bool preview = doc->IsPreviewMode();
+    if (w.firstPending) {
+        if (!w.node) {
+            w.node = w.parser.GetOrAddUrlNode(w.url, localPath, doc);
+            if (w.node) {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                int group = GetFileTypeGroupOf(localPath);
+                if (group == 0) group = GetBuiltinTypeGroup(w.url);
+                if (group == 0 && contentGroup != 0) group = contentGroup;
+                w.node->typeGroup = static_cast<std::uint16_t>(group);
+                if (group == QX_FT_HTML) w.node->kind = QX_NODE_PAGE;
+            }
+        }
+        w.firstPending = false;
+    }
+    const std::uint64_t size = inet.GetSize();
+    bool hasChild = false;
+    int rowType = 0;
+    if (w.node) {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        w.node->SetLocalPath(localPath);
+        if (contentGroup != 0) {
+            w.node->typeGroup = static_cast<std::uint16_t>(contentGroup);
+            CQXDoc::SetNodeKindForType(contentGroup, w.node);
+        }
+        w.node->parseHint = static_cast<std::uint16_t>(pageKind);
+        w.node->status = (preview && w.node->typeGroup != QX_FT_HTML) ? QX_STATUS_DOWNLOADING : QX_STATUS_DOWNLOADED;
+        w.node->size = static_cast<std::int32_t>(size > 0x7FFFFFFFull ? 0x7FFFFFFF : size);
+        if (w.node->GetReason() == QX_REASON_INCOMPLETE) w.node->SetReason(0);
+        hasChild = w.node->firstChild != nullptr;
+        rowType = w.node->typeGroup;
+    }
+    if (w.node) doc->NotifyNodeChanged(0, w.node);
+    const int kind = inet.GetResultKind();
+    if (kind == QX_RESULT_BODY || kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild)
+        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node);
+    if (doc->IsPaused()) {
+        BlankRow(doc, w.index);
+    } else {
+        const char* text = kind == QX_RESULT_UNCHANGED ? "Unchanged" : kind == QX_RESULT_FROM_CACHE ? "From cache" : "Done";
+        doc->SendDownloadStatus(QXDS_MASK_ROW, w.url, FormatRunByteSize(size, true), text, {}, {}, w.index,
+                                static_cast<std::uint32_t>(rowType), 0, true);
+    }
+    const std::int64_t expected = w.node ? 0 : 0;
+    (void)expected;
+    if (!preview) {
+        if (doc->KeepOrDeletePage(w.node, size)) {
+            doc->IncrementDoneCount();
+        } else {
+            doc->DecrementFileCounter();
+            if (w.node) {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                w.node->status = QX_STATUS_DOWNLOADING;
+            }
+        }
+    } else {
+        doc->IncrementDoneCount();
+        if (!doc->KeepOrDeletePreviewPage(w.node) && w.node) {
+            {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                w.node->status = QX_STATUS_DOWNLOADING;
+            }
+            doc->NotifyNodeChanged(0, w.node);
+        }
+    }
+}
+
+void RecordByteCounts(CQXDoc* doc, CQXInet& inet, std::uint64_t expected) {
+    if (inet.GetResultKind() != QX_RESULT_BODY) return;
+    const std::uint64_t size = inet.GetSize();
+    doc->AddNewBytes(static_cast<std::int64_t>(size) - static_cast<std::int64_t>(expected));
+    doc->AddTotalSize(size);
+}
+
+// Returns false when the worker has to leave.
+bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
+    CQXDoc* doc = w.doc;
+    CQXInet& inet = w.inet;
+    doc->DecrementFileCounter();
+    if (retry) {
+        if (w.firstPending) {
+            if (!w.node) w.node = w.parser.GetOrAddUrlNode(w.url, {}, doc);
+            w.firstPending = false;
+            if (!w.node) return false;
+        }
+        if (!w.node) return true;
+        bool exhausted;
+        {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            exhausted = w.node->attempts >= doc->GetRetryCount();
+        }
+        if (exhausted) {
+            {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                w.node->status = QX_STATUS_ERROR;
+                w.node->SetReason(incomplete ? QX_REASON_INCOMPLETE : inet.GetErrorCode());
+            }
+            if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
+                doc->MarkFiltered(w.node);
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                w.node->SetReason(inet.GetSkipReason());
+            } else {
+                doc->IncrementFailedCount();
+            }
+            doc->NotifyNodeChanged(0, w.node);
+            return true;
+        }
+        int attempts;
+        {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            attempts = w.node->attempts;
+        }
+        if (attempts * 2 >= doc->GetRetryCount()) doc->RetryWithoutTrailingSlash(w.node);
+        doc->SleepUnlessStopping(500);
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        w.node->status = QX_STATUS_WAITING;
+        ++w.node->attempts;
+        if (IsSelectionType(doc->GetDownloadType())) w.node->SetQueueState(QX_QUEUE_SELECTED);
+        if (incomplete) w.node->SetReason(QX_REASON_INCOMPLETE);
+        return true;
+    }
+    if (w.node) {
+        {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            if (stopped) {
+                if (incomplete) {
+                    w.node->status = QX_STATUS_ERROR;
+                    w.node->SetReason(QX_REASON_INCOMPLETE);
+                } else {
+                    w.node->status = QX_STATUS_WAITING;
+                }
+            } else {
+                w.node->status = QX_STATUS_ERROR;
+            }
+            if (incomplete) w.node->size = static_cast<std::int32_t>(std::min<std::uint64_t>(inet.GetSize(), 0x7FFFFFFF));
+        }
+        doc->NotifyNodeChanged(0, w.node);
+        if (!stopped) {
+            if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
+                doc->MarkFiltered(w.node);
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                w.node->SetReason(inet.GetSkipReason());
+            } else {
+                {
+                    std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                    w.node->SetReason(inet.GetErrorCode() != 0 ? inet.GetErrorCode() : inet.GetHttpStatus());
+                }
+                doc->IncrementFailedCount();
+            }
+        }
+    }
+    if (inet.GetHttpStatus() == 404 && doc->GetDeleteOutdated() && w.node) {
+        std::string path;
+        {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            path = w.node->GetLocalPath();
+        }
+        if (!path.empty() && FileExists(path) && doc->IsInsideDownloadFolder(path)) {
+            DeleteSavedFile(path);
+            doc->LogMessageWithText(59902, path);
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            w.node->SetLocalPath({});
+        }
+    }
+    return true;
+}
+
+// Fetches w.url; false when the worker has to leave.
+bool FetchOne(WorkerState& w) {
+    CQXDoc* doc = w.doc;
+    doc->IncrementStartedCount();
+    doc->m_workerIdle[static_cast<size_t>(w.index)].store(0);
+    bool underHalf = true, isPage = true;
+    std::uint64_t expected = 0;
+    bool incomplete = false, exhausted = false;
+    std::string referer = doc->GetRefererUrl();
+    if (w.node) {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        underHalf = w.node->attempts * 2 < doc->GetRetryCount();
+        isPage = w.node->typeGroup == QX_FT_HTML || w.node->typeGroup == 0;
+        expected = static_cast<std::uint32_t>(w.node->size);
+        incomplete = w.node->GetReason() == QX_REASON_INCOMPLETE;
+        if (!w.firstPending) {
+            exhausted = w.node->attempts >= doc->GetRetryCount();
+            if (CQXDocNode* p = w.node->parent; p && p->kind != QX_NODE_ROOT) referer = p->GetUrl();
+        }
+        if (!incomplete) expected = w.node->status == QX_STATUS_DOWNLOADING && w.node->size ? expected : expected;
+    } else if (!w.firstPending) {
+        exhausted = true;
+    }
+    if (w.firstPending)
+        doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, doc->IsPreviewMode() ? "Scanning..." : "Downloading...", {},
+                                {}, QXDS_NO_ROW, 0, 0, true);
+    std::string localPath;
+    doc->MakeLocalFileName(w.url, localPath, underHalf, isPage);
+    doc->WaitRequestDelay(w.lastTime, w.firstDelay);
+    bool retry = false, stopped = false;
+    int contentGroup = 0, pageKind = 0;
+    const bool ok = w.inet.Request(w.url, localPath, w.index, &w.idoc, exhausted, retry, stopped, expected, referer,
+                                   contentGroup, &pageKind, 0, w.node, &incomplete);
+    if (ok) {
+        OnSuccess(w, localPath, contentGroup, pageKind);
+        RecordByteCounts(doc, w.inet, expected);
+        SendRunCounters(doc);
+        return true;
+    }
+    return OnFailure(w, retry, stopped, incomplete);
+}
+
+}  // namespace
+
+bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* startAddress) {
+    WorkerState w(doc, index, first);
+    if (!w.inet.OpenSession(&w.idoc, first)) {
+        doc->m_workerIdle[static_cast<size_t>(index)].store(0);
+        doc->m_workerActive[static_cast<size_t>(index)].store(0);
+        return false;
+    }
+    if (first) {
+        const int type = doc->GetDownloadType();
+        if (type != 1) {
+            w.node = doc->TakeNextNode(index, w.url);
+            if (IsSelectionType(type))
+                doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, doc->IsPreviewMode() ? "Scanning..." : "Downloading...",
+                                        {}, {}, QXDS_NO_ROW, 0, 0, true);
+        } else {
+            w.url = startAddress ? *startAddress : std::string();
+            TrimString(w.url);
+            if (!w.url.empty() && !CQXDoc::ContainsUrlScheme(w.url)) CQXDoc::AddDefaultScheme(w.url);
+            CQXDocNode* start = nullptr;
+            if (doc->IsBranchDownload()) start = doc->GetBranchNode();
+            else if (!w.url.empty()) start = doc->FindNodeByUrl(w.url, true, true, true);
+            if (start) {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                if (start->status == QX_STATUS_WAITING || start->status == QX_STATUS_DUE_AGAIN) {
+                    start->status = QX_STATUS_DOWNLOADING;
+                    w.node = start;
+                    w.url = start->GetUrl();
+                } else {
+                    std::string next;
+                    if (CQXDocNode* n = doc->TakeNextNode(index, next)) {
+                        w.node = n;
+                        w.url = next;
+                    }
+                }
+            }
+        }
+        if (!w.url.empty()) w.parser.AddRangeLinks(w.url, doc);
+    }
+
+    for (;;) {
+        if (doc->IsStopping()) break;
+        if (doc->IsPaused()) {
+            doc->SleepUnlessStopping(500);
+        } else {
+            if (!w.url.empty()) {
+                if (!FetchOne(w)) break;
+                w.url.clear();
+                w.node = nullptr;
+            }
+            if (!first && index > std::min(doc->GetConnectionCount(), CQXDoc::kMaxWorkers) - 1) break;
+            if (doc->IsPaused()) {
+                BlankRow(doc, index);
+                doc->SleepUnlessStopping(500);
+            }
+            w.node = doc->TakeNextNode(index, w.url);
+            if (!w.node) {
+                w.url.clear();
+                doc->m_workerIdle[static_cast<size_t>(index)].store(1);
+                BlankRow(doc, index);
+                if (first) {
+                    if (!doc->HasRunningWorker(false)) {
+                        doc->ClearWorkRemains();
+                        break;
+                    }
+                    doc->SleepUnlessStopping(50);
+                } else {
+                    if (!doc->IsWorkRemaining()) break;
+                    doc->SleepUnlessStopping(500);
+                }
+            }
+            if (first) doc->StartMissingWorkers();
+        }
+        if (!doc->CheckDownloadLimits()) {
+            // A claimed node that is not fetched goes back to the queue.
+            if (w.node) {
+                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
+            }
+            break;
+        }
+    }
+    if (w.node && !w.url.empty()) {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
+    }
+    LeaveWorker(doc, index, w.inet, first);
+    return true;
+}

@@ -1,0 +1,143 @@
+#include "engine/QXDocInetDocument.h"
+
+#include "model/CQXDoc.h"
+#include "model/FileTypes.h"
+#include "platform/AppServices.h"
+
+#include <cstdio>
+#include <mutex>
+
+std::string FormatRunByteSize(std::uint64_t size, bool withZeroWord) {
+    if (size == 0 && withZeroWord) return LoadUiString(55494);  // "unknown"
+    char buf[64];
+    if (size < 1024) std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(size));
+    else if (size < 1024 * 1024) std::snprintf(buf, sizeof buf, "%.2f KB", size / 1024.0);
+    else if (size < 1024ull * 1024 * 1024) std::snprintf(buf, sizeof buf, "%.2f MB", size / (1024.0 * 1024.0));
+    else std::snprintf(buf, sizeof buf, "%.2f GB", size / (1024.0 * 1024.0 * 1024.0));
+    return buf;
+}
+
+bool QXDocInetDocument::GetUserAgent(std::string& out) {
+    char buf[512];
+    if (!m_doc->GetUserAgent(buf, sizeof buf)) return false;
+    out = buf;
+    return true;
+}
+
+int QXDocInetDocument::GetBrowserVersion() { return m_doc->m_settings.identityVersion; }
+
+void QXDocInetDocument::GetLogin(std::string& user, std::string& password) {
+    user = m_doc->GetUserId();
+    password = m_doc->GetPassword();
+}
+
+void QXDocInetDocument::GetStartUrls(std::vector<std::string>& out) {
+    const auto& s = m_doc->m_settings;
+    out.clear();
+    const int n = std::max(0, std::min(s.startUrlCount, kQXMaxStartUrls));
+    for (int i = 0; i < n; ++i) out.push_back(s.startUrls[static_cast<size_t>(i)]);
+}
+
+int QXDocInetDocument::GetTimeoutSeconds() { return m_doc->GetTimeout(); }
+int QXDocInetDocument::GetUpdateRule() { return m_doc->GetUpdateMethod(); }
+bool QXDocInetDocument::GetCheckBrowserCache() { return m_doc->GetCheckCache() != 0; }
+int QXDocInetDocument::GetDownloadType() { return m_doc->GetDownloadType(); }
+bool QXDocInetDocument::IsPreviewMode() { return m_doc->IsPreviewMode(); }
+int QXDocInetDocument::GetFolderLayout() { return m_doc->GetDirStructureMode(); }
+bool QXDocInetDocument::IsStopping() { return m_doc->IsStopping(); }
+bool QXDocInetDocument::TakeConnectionAbort(int worker) { return m_doc->TakeConnectionAbort(worker); }
+int QXDocInetDocument::GetSpeedPriority() { return m_doc->GetSpeedPriority(); }
+void QXDocInetDocument::StopDownload() { m_doc->StopDownload(); }
+
+void QXDocInetDocument::WriteLogEntry(const std::string& text) {
+    m_doc->LogMessageWithText(59900, text);  // "%s"
+}
+
+void QXDocInetDocument::SendDownloadStatus(const QXDownloadStatus& s) {
+    m_doc->SendDownloadStatus(s.mask, s.url, s.sizeText, s.text, s.doneText, s.bytesText, s.row,
+                              s.rowType, s.clearRows, true, s.totalText, s.speedValue,
+                              s.filteredText, s.failedText, s.totalSizeText);
+}
+
+std::string QXDocInetDocument::FormatByteSize(std::uint64_t size, bool withZeroWord) {
+    return FormatRunByteSize(size, withZeroWord);
+}
+
+bool QXDocInetDocument::EnsureFileFolder(const std::string& filePath) {
+    return CQXDoc::EnsureFileFolder(filePath);
+}
+
+int QXDocInetDocument::GetFileTypeGroupOf(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_settingsLock);
+    const int group = ::GetFileTypeGroupOf(name);
+    return group != 0 ? group : GetBuiltinTypeGroup(name);
+}
+
+void QXDocInetDocument::MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) {
+    m_doc->MoveExtensionAfterQuery(localPath, ext);
+}
+
+bool QXDocInetDocument::CheckSizeLimitsByType(std::uint64_t size, const std::string& path,
+                                              bool smallest, bool& applied) {
+    int used = 0;
+    const unsigned int s = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(size);
+    const bool ok = m_doc->CheckSizeLimitsByType(s, path, smallest, &used);
+    applied = used != 0;
+    return ok;
+}
+
+bool QXDocInetDocument::IsBelowMaxFileSize(std::uint64_t size) {
+    if (size > 0xFFFFFFFFull) return !m_doc->m_settings.largestFileOn;
+    return m_doc->IsBelowMaxFileSize(static_cast<unsigned int>(size));
+}
+
+bool QXDocInetDocument::IsAboveMinFileSize(std::uint64_t size) {
+    if (size > 0xFFFFFFFFull) return true;
+    return m_doc->IsAboveMinFileSize(static_cast<unsigned int>(size));
+}
+
+bool QXDocInetDocument::IsWithinDiskLimit() { return m_doc->IsWithinDiskLimit(); }
+
+std::string QXDocInetDocument::GetUrlFolder(const std::string& url) { return CQXDoc::GetUrlFolder(url); }
+
+std::string QXDocInetDocument::MakeAbsoluteUrl(const std::string& link, const std::string& base,
+                                               const std::string& pageUrl, bool& changed) {
+    std::string out;
+    changed = false;
+    m_doc->MakeAbsoluteUrl(link, out, base, pageUrl, &changed);
+    return out;
+}
+
+bool QXDocInetDocument::HasOtherNodeWithUrl(const std::string& url, CQXDocNode* self) {
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
+    CQXDocNode* n = m_doc->FindNodeByUrl(url, true, true, true);
+    return n != nullptr && n != self;
+}
+
+void QXDocInetDocument::SetNodeUrl(CQXDocNode* node, const std::string& url) {
+    if (node) m_doc->SetNodeUrl(node, url);
+}
+
+void QXDocInetDocument::SetNodeQueueState(CQXDocNode* node, int state) {
+    if (!node) return;
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
+    node->SetQueueState(state);
+}
+
+bool QXDocInetDocument::AcceptRedirectTarget(const std::string& url, CQXDocNode* node) {
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
+    if (node) return m_doc->FilterNodeByUrl(node) && m_doc->CheckLevelLimit(node);
+    CQXDocNode* temp = m_doc->m_tree.NewNode(QX_NODE_FILE);
+    if (!temp) return false;
+    temp->SetUrl(url);
+    const bool ok = m_doc->FilterNodeByUrl(temp);
+    m_doc->m_tree.FreeNode(temp);
+    return ok;
+}
+
+bool QXDocInetDocument::LocalNameChanges(const std::string& url) {
+    std::string u = url, path;
+    int changed = 0;
+    m_doc->MakeLocalFileName(u, path, false, true, &changed);
+    return changed != 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Value reading shared by the script and form readers.
+#include <string>
+#include <string_view>
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+// Every character in [from, to) is a space, CR or LF.
+inline bool IsBlankBetween(std::string_view t, size_t from, size_t to) {
+    for (size_t i = from; i < to && i < t.size(); ++i)
+        if (!IsBlank(t[i]))
+            return false;
+    return true;
+}
+
+// At t[p] a value quoted by '"', '\'' or "&quot;" (any case): start gets its
+// first character, close the offset of the closing quote, quoteLen the
+// quote's length. False when no quote opens there or none closes it.
+bool FindQuotedSpan(std::string_view t, size_t p, size_t& start, size_t& close, size_t& quoteLen);
+// A "(" ... ")" inside the value whose inside starts (after blanks) with a
+// quoted string: that string is the value ("go('a.htm')" -> "a.htm").
+void ApplyParenthesisRule(std::string& value);

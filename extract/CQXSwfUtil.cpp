@@ -1,0 +1,576 @@
+#include "extract/CQXSwfUtil.h"
+
+#include "extract/CQXXmlUtil.h"
+#include "extract/StringSearch.h"
+#include "model/CQXDoc.h"
+#include "model/FileTypes.h"
+#include "offline/OfflineRewriter.h"
+#include "platform/AppServices.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// File-type lists in the order their extensions are searched.
+constexpr int kSearchGroups[] = {QX_FT_HTML,  QX_FT_IMAGE,    QX_FT_AUDIO, QX_FT_VIDEO,
+                                 QX_FT_SCRIPT, QX_FT_DOCUMENT, QX_FT_OTHER, QX_FT_ARCHIVE};
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string Upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool IsNameByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == ' ' || c == '.' || c == '/' || c == ':' || c == '\\' || c == '_';
+}
+
+std::uint32_t ReadLe32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void WriteLe32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool Write(std::FILE* out, const void* data, size_t n) { return !out || std::fwrite(data, 1, n, out) == n; }
+
+// Each occurrence of pattern in its lower-case form, then in its upper-case
+// form (mixed case is not found).
+template <typename F>
+void ForEachCased(std::string_view chunk, std::string_view pattern, F&& f) {
+    const std::string lower = Lower(pattern), upper = Upper(pattern);
+    for (const std::string* p : {&lower, &upper}) {
+        if (p == &upper && upper == lower)
+            break;
+        for (size_t at = chunk.find(*p); at != std::string_view::npos; at = chunk.find(*p, at + 1))
+            f(at, p->size());
+    }
+}
+
+// The strings of a chunk: runs of bytes ended by a NUL or the chunk's end.
+struct Strings {
+    std::string_view chunk;
+    size_t End(size_t pos) const {
+        const size_t z = chunk.find('\0', pos);
+        return z == std::string_view::npos ? chunk.size() : z;
+    }
+    std::string_view At(size_t pos) const {
+        return pos >= chunk.size() ? std::string_view() : chunk.substr(pos, End(pos) - pos);
+    }
+    size_t Start(size_t pos) const {
+        const size_t z = pos == 0 ? std::string_view::npos : chunk.rfind('\0', pos - 1);
+        return z == std::string_view::npos ? 0 : z + 1;
+    }
+    // The string before the one that starts at start; empty when none.
+    std::string_view Previous(size_t start) const {
+        if (start == 0)
+            return std::string_view();
+        const size_t s = Start(start - 1);
+        return chunk.substr(s, start - 1 - s);
+    }
+    // First byte of the run of name bytes that ends just before end.
+    size_t NameStart(size_t end) const {
+        size_t s = end;
+        while (s > 0 && IsNameByte(chunk[s - 1]))
+            --s;
+        return s;
+    }
+};
+
+} // namespace
+
+bool CQXSwfUtil::IsScopeName(std::string_view s) {
+    return CStringUtil::Compare(s, "_global", 0) || CStringUtil::Compare(s, "_root", 0);
+}
+
+bool CQXSwfUtil::IsAlphanumeric(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool CQXSwfUtil::IsSwfFile(const std::string& path) {
+    try {
+        m_compressed = 0;
+        FilePtr f(std::fopen(path.c_str(), "rb"));
+        char sig[3];
+        if (!f || std::fread(sig, 1, 3, f.get()) != 3 || sig[1] != 'W' || sig[2] != 'S')
+            return false;
+        if (sig[0] == 'C')
+            m_compressed = 1;
+        return sig[0] == 'F' || sig[0] == 'C';
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CQXSwfUtil::IsFlvFile(const std::string& path) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    char sig[3];
+    return f && std::fread(sig, 1, 3, f.get()) == 3 && std::memcmp(sig, "FLV", 3) == 0;
+}
+
+int CQXSwfUtil::ScanFlvFile(const std::string& path, QXLinkList& links, std::string& base, CQXDocNode* node,
+                            CQXDoc* doc) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return 0;
+    CQXParser parser;
+    return parser.ScanBinaryForUrls(f.get(), base, node, doc, links) ? 1 : 0;
+}
+
+QXSwfOptions CQXSwfUtil::OptionsFor(CQXDoc* doc, const std::string& base) {
+    QXSwfOptions o;
+    o.ctx.doc = doc;
+    std::unordered_set<std::string> seen;
+    auto add = [&](std::string ext) {
+        if (!ext.empty() && seen.insert(ext).second)
+            o.extensions.push_back(std::move(ext));
+    };
+    for (int group : kSearchGroups) {
+        if (doc) {
+            const CQXCustomArray* list = doc->GetSettings().GetFileTypeList(group);
+            if (!list)
+                continue;
+            std::string ext;
+            for (int i = 0; CQXDoc::GetEnabledExtension(*list, i, ext); ++i)
+                add(ext);
+        } else {
+            for (const char* const* e = GetBaseFileTypes(group); e && *e; ++e)
+                add(*e);
+        }
+    }
+    if (doc)
+        o.mapLink = [doc, base](const std::string& link) { return doc->MakeRelativeLink(link, base); };
+    return o;
+}
+
+int CQXSwfUtil::Parse(const std::string& path, QXLinkList& links, const std::string& base, CQXDocNode*,
+                      CQXDoc* doc, bool convert) {
+    return Parse(path, links, OptionsFor(doc, base), convert);
+}
+
+int CQXSwfUtil::ConvertLinks(const std::string& path, const std::string& base, CQXDocNode* node, CQXDoc* doc) {
+    try {
+        QXLinkList found;
+        Parse(path, found, base, node, doc, true);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CQXSwfUtil::Parse(const std::string& path, QXLinkList& links, const QXSwfOptions& options, bool convert) {
+    try {
+        if (!IsSwfFile(path))
+            return 0;
+        QXTempFileGuard inflated;
+        std::string readPath = path;
+        if (m_compressed) {
+            InflateToTempFile(path, inflated.path, options);
+            readPath = inflated.path;
+        }
+        convert = convert && options.mapLink;
+        bool changed = false;
+        if (!convert) {
+            WalkTags(readPath, links, options, nullptr, changed);
+            return 1;
+        }
+        // The converted movie replaces the original only when a link changed
+        // and the walk ran to the end.
+        ReplaceFileAtomically(path, [&](std::FILE* out) {
+            return WalkTags(readPath, links, options, out, changed) && changed;
+        });
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CQXSwfUtil::InflateToTempFile(const std::string& path, std::string& tempPath, const QXSwfOptions& options) {
+    try {
+        if (!MakeTempFileNameExt(tempPath, "swf"))
+            return false;
+        FilePtr in(std::fopen(path.c_str(), "rb"));
+        FilePtr out(std::fopen(tempPath.c_str(), "w+b"));
+        if (!in || !out)
+            return false;
+        unsigned char head[8];
+        const size_t n = std::fread(head, 1, 8, in.get());
+        if (n == 8 && head[0] == 'C')
+            head[0] = 'F';
+        if (!Write(out.get(), head, n) || n < 8)
+            return false;
+        z_stream zs{};
+        if (inflateInit(&zs) != Z_OK)
+            return false;
+        std::vector<unsigned char> inBuf(16384), outBuf(16384);
+        std::uint64_t written = 8;
+        int rc = Z_OK;
+        bool full = false;
+        while (rc == Z_OK && !full) {
+            zs.avail_in = unsigned(std::fread(inBuf.data(), 1, inBuf.size(), in.get()));
+            if (zs.avail_in == 0)
+                break;
+            zs.next_in = inBuf.data();
+            do {
+                zs.next_out = outBuf.data();
+                zs.avail_out = unsigned(outBuf.size());
+                rc = inflate(&zs, Z_NO_FLUSH);
+                size_t got = outBuf.size() - zs.avail_out;
+                if (written + got > options.maxInflatedBytes) {
+                    got = size_t(options.maxInflatedBytes - written);
+                    full = true;
+                }
+                written += got;
+                if (!Write(out.get(), outBuf.data(), got))
+                    full = true;
+            } while (rc == Z_OK && zs.avail_out == 0 && !full);
+            if (rc == Z_BUF_ERROR)
+                rc = Z_OK;
+        }
+        inflateEnd(&zs);
+        // A damaged stream leaves what inflated so far, which the walk reads.
+        if (full)
+            options.ctx.Log("Flash movie inflates to more than " +
+                            std::to_string(options.maxInflatedBytes >> 20) + " MB, read cut: " + path);
+        else if (rc != Z_STREAM_END)
+            options.ctx.Log("Flash movie damaged, read as far as it inflates: " + path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXSwfOptions& options, std::FILE* out,
+                          bool& changed) {
+    changed = false;
+    FilePtr in(std::fopen(input.c_str(), "rb"));
+    if (!in)
+        return false;
+    const std::uint64_t fileLength = GetStreamLength(in.get());
+    m_buffer.assign(size_t(std::min<std::uint64_t>(fileLength, kChunkSize)), '\0');
+    QXSwfVariableMap vars;
+
+    unsigned char header[8];
+    if (std::fread(header, 1, 8, in.get()) != 8 || !Write(out, header, 8))
+        return false;
+    // Frame rectangle: 5 bits of N, then four N-bit values.
+    unsigned char rect[32];
+    if (std::fread(rect, 1, 1, in.get()) != 1)
+        return false;
+    const size_t bits = rect[0] >> 3;
+    const size_t rectBytes = (5 + 4 * bits + 7) / 8;
+    if (std::fread(rect + 1, 1, rectBytes - 1, in.get()) != rectBytes - 1 || !Write(out, rect, rectBytes))
+        return false;
+    unsigned char frames[4];
+    if (std::fread(frames, 1, 4, in.get()) != 4 || !Write(out, frames, 4))
+        return false;
+
+    bool cut = false, ok = true;
+    unsigned char tagHead[6];
+    while (ok) {
+        const size_t got = std::fread(tagHead, 1, 2, in.get());
+        if (got == 0)
+            break;
+        if (got < 2) {
+            cut = true;
+            ok = Write(out, tagHead, got);
+            break;
+        }
+        const unsigned code = (unsigned(tagHead[0]) | unsigned(tagHead[1]) << 8) >> 6;
+        std::uint32_t length = tagHead[0] & 0x3F;
+        const bool longForm = length == 63;
+        if (longForm) {
+            if (std::fread(tagHead + 2, 1, 4, in.get()) != 4)
+                return false;
+            length = ReadLe32(tagHead + 2);
+        }
+        bool bodyChanged = false;
+        std::uint32_t newLength = 0;
+        if (!longForm) {
+            // Short bodies are built in memory: a longer converted body may
+            // need the long header form.
+            std::string body;
+            ok = ScanTagBody(in.get(), length, links, options, vars, nullptr, out ? &body : nullptr, newLength,
+                             bodyChanged, cut);
+            if (out) {
+                unsigned char h[6];
+                size_t hn = 2;
+                const unsigned small = newLength < 63 ? newLength : 63;
+                const unsigned value = code << 6 | small;
+                h[0] = static_cast<unsigned char>(value);
+                h[1] = static_cast<unsigned char>(value >> 8);
+                if (small == 63) {
+                    WriteLe32(h + 2, newLength);
+                    hn = 6;
+                }
+                ok = ok && Write(out, h, hn) && Write(out, body.data(), body.size());
+            }
+        } else {
+            const long headAt = out ? std::ftell(out) : 0;
+            ok = Write(out, tagHead, 6) &&
+                 ScanTagBody(in.get(), length, links, options, vars, out, nullptr, newLength, bodyChanged, cut);
+            if (ok && out && newLength != length) {
+                unsigned char len[4];
+                WriteLe32(len, newLength);
+                ok = std::fseek(out, headAt + 2, SEEK_SET) == 0 && Write(out, len, 4) &&
+                     std::fseek(out, 0, SEEK_END) == 0;
+            }
+        }
+        changed = changed || bodyChanged;
+    }
+    if (cut)
+        options.ctx.Log("Flash movie ends inside a tag, read as far as it goes: " + input);
+    if (!ok)
+        return false;
+    if (out && changed) {
+        const long total = std::ftell(out);
+        if (total < 0)
+            return false;
+        if (std::uint32_t(total) != ReadLe32(header + 4)) {
+            WriteLe32(header + 4, std::uint32_t(total));
+            if (std::fseek(out, 0, SEEK_SET) != 0 || !Write(out, header, 8) || std::fseek(out, 0, SEEK_END) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CQXSwfUtil::ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& links, const QXSwfOptions& options,
+                             QXSwfVariableMap& vars, std::FILE* out, std::string* shortBody,
+                             std::uint32_t& newLength, bool& changed, bool& cut) {
+    newLength = 0;
+    if (length == 0)
+        return true;
+    const size_t bufSize = m_buffer.size();
+    if (bufSize == 0) {
+        cut = true;
+        return true;
+    }
+    const bool converting = out || shortBody;
+    std::string converted;
+    std::uint64_t left = length;
+    size_t chunks = 0;
+    bool first = true;
+    while (left > 0) {
+        const size_t want = size_t(std::min<std::uint64_t>(first ? std::max<size_t>(bufSize / 2, 1) : bufSize, left));
+        const size_t n = std::fread(m_buffer.data(), 1, want, in);
+        if (n == 0) {
+            cut = true;
+            break;
+        }
+        left -= n;
+        // A chunk that filled the buffer in a long body is followed by one
+        // that starts kOverlap bytes back, so a string cut by the boundary
+        // is seen whole; only the part before that is final here.
+        const bool overlap = length > kChunkSize && length > bufSize && bufSize > kOverlap && n == bufSize && left > 0;
+        size_t commitEnd = overlap ? n - kOverlap : n;
+        if (ScanChunk(m_buffer.data(), n, links, options, vars, converting ? &converted : nullptr, commitEnd))
+            changed = true;
+        if (converting) {
+            const size_t keep = overlap ? commitEnd : converted.size();
+            if (shortBody)
+                shortBody->append(converted, 0, keep);
+            else if (!Write(out, converted.data(), keep))
+                return false;
+            newLength += std::uint32_t(keep);
+        }
+        if (overlap) {
+            if (std::fseek(in, -long(kOverlap), SEEK_CUR) != 0)
+                return false;
+            left += kOverlap;
+        }
+        if (chunks++ % 50 == 0)
+            options.ctx.Throttle();
+        first = false;
+        if (n < want) {
+            cut = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const QXSwfOptions& options,
+                           QXSwfVariableMap& vars, std::string* out, size_t& commitEnd) {
+    const std::string_view chunk(data, n);
+    const Strings strings{chunk};
+    std::vector<std::string> convertList;
+    auto take = [&](std::string&& candidate) {
+        if (out)
+            convertList.push_back(candidate);
+        links.push_back(std::move(candidate));
+    };
+
+    // 1. Variables: name and value strings after a scope name.
+    for (const char* scope : {"_global", "_root"}) {
+        ForEachCased(chunk, scope, [&](size_t at, size_t) {
+            size_t q = strings.End(at) + 1;
+            while (vars.size() < kMaxVariables && q < n) {
+                const std::string_view name = strings.At(q);
+                if (!IsAlphanumeric(name) || vars.count(std::string(name)))
+                    break;
+                const size_t v = q + name.size() + 1;
+                if (v >= n)
+                    break;
+                const std::string_view value = strings.At(v);
+                vars.emplace(std::string(name), std::string(value));
+                std::string copy(value);
+                if (out && IsLinkCandidate(copy))
+                    convertList.push_back(copy);
+                q = v + value.size() + 1;
+            }
+        });
+    }
+
+    // 2. File names ending in a project extension: a '.' whose token up to
+    // the next NUL, '?' or the chunk's end is an extension in lower or upper case.
+    if (!options.extensions.empty()) {
+        std::unordered_map<std::string, size_t> order; // token -> search rank
+        for (size_t i = 0; i < options.extensions.size(); ++i) {
+            order.emplace(Lower(options.extensions[i]), 2 * i);
+            order.emplace(Upper(options.extensions[i]), 2 * i + 1);
+        }
+        struct Hit {
+            size_t rank, dot, after;
+        };
+        std::vector<Hit> hits;
+        std::string token;
+        for (size_t dot = chunk.find('.'); dot != std::string_view::npos; dot = chunk.find('.', dot + 1)) {
+            size_t e = dot + 1;
+            while (e < n && chunk[e] != '\0' && chunk[e] != '?' && e - dot <= QXFileTypeEntry::kMaxExtension)
+                ++e;
+            if (e - dot - 1 > QXFileTypeEntry::kMaxExtension || e == dot + 1)
+                continue;
+            token.assign(chunk.substr(dot + 1, e - dot - 1));
+            auto it = order.find(token);
+            if (it != order.end())
+                hits.push_back({it->second, dot, e});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
+        for (const Hit& h : hits) {
+            const size_t start = strings.NameStart(h.dot);
+            std::string candidate;
+            if (h.after < n && chunk[h.after] == '?') {
+                candidate.assign(chunk.substr(start, strings.End(h.dot) - start));
+                for (size_t q = strings.End(h.dot) + 1; q < n;) {
+                    const std::string_view s = strings.At(q);
+                    if (s.empty())
+                        break;
+                    if (!IsScopeName(s)) {
+                        auto var = vars.find(std::string(s));
+                        if (var != vars.end())
+                            candidate += var->second;
+                        else if (s[0] == '&')
+                            candidate += s;
+                        else
+                            break;
+                    }
+                    q += s.size() + 1;
+                }
+            } else {
+                candidate.assign(chunk.substr(start, h.after - start));
+            }
+            if (!IsLinkCandidate(candidate))
+                continue;
+            if (!vars.empty()) {
+                auto var = vars.find(std::string(strings.Previous(strings.Start(start))));
+                if (var != vars.end()) {
+                    std::string value = var->second;
+                    if (IsLinkCandidate(value))
+                        candidate.insert(0, value);
+                }
+            }
+            take(std::move(candidate));
+        }
+    }
+
+    // 3. Frame targets: the address before the separator before a target.
+    for (const char* target : {"_top", "_blank", "_self", "_parent"}) {
+        ForEachCased(chunk, target, [&](size_t at, size_t) {
+            if (at == 0)
+                return;
+            const size_t end = at - 1;
+            std::string candidate(chunk.substr(strings.NameStart(end), end - strings.NameStart(end)));
+            if (IsLinkCandidate(candidate))
+                take(std::move(candidate));
+        });
+    }
+
+    // 4. Addresses.
+    for (const char* prefix : {"http://", "https://"}) {
+        ForEachCased(chunk, prefix, [&](size_t at, size_t) {
+            if (at == 0)
+                return;
+            size_t e = at;
+            while (e < n && chunk[e] != '\0' && chunk[e] != ' ' && chunk[e] != '"' && chunk[e] != '\'' &&
+                   chunk[e] != ')')
+                ++e;
+            std::string candidate(chunk.substr(at, e - at));
+            if (IsLinkCandidate(candidate))
+                take(std::move(candidate));
+        });
+    }
+
+    if (!out)
+        return false;
+    out->assign(chunk);
+    return ReplaceLinks(*out, commitEnd, convertList, options);
+}
+
+bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
+                              const QXSwfOptions& options) {
+    if (!options.mapLink)
+        return false;
+    // The output chunk may grow to a full chunk, also in a small movie.
+    const size_t room = kChunkSize;
+    bool replaced = false;
+    std::unordered_set<std::string> done;
+    for (const std::string& link : list) {
+        if (link.empty() || !done.insert(link).second)
+            continue;
+        const std::string local = options.mapLink(link);
+        if (local.empty() || CStringUtil::Compare(local, link, 0))
+            continue;
+        for (size_t at = out.find(link); at != std::string::npos && at + link.size() <= commitEnd;
+             at = out.find(link, at)) {
+            const bool fits = local.size() <= link.size() || out.size() + (local.size() - link.size()) <= room;
+            if (!fits) {
+                at += link.size();
+                continue;
+            }
+            out.replace(at, link.size(), local);
+            commitEnd = commitEnd + local.size() - link.size();
+            replaced = true;
+            // Resume after the new text, so it is never matched again.
+            at += local.size();
+        }
+    }
+    return replaced;
+}

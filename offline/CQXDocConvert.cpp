@@ -1,0 +1,212 @@
+// Link-conversion runs: the Convert Links command and its thread, the run
+// over every start address or one branch, and the pass over a subtree.
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "offline/ConvertLinksUi.h"
+#include "offline/FileExistenceCache.h"
+#include "offline/OfflineRewriter.h"
+#include "offline/ReportText.h"
+#include "platform/AppServices.h"
+
+#include <algorithm>
+#include <atomic>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kConvertingText = 55519;
+
+class HeadlessConvertLinksUi final : public QXConvertLinksUi {
+public:
+    int AskConvertType(int) override { return -1; }
+    std::shared_ptr<QXFrameChannel> OpenProgress(const std::string&, int, int) override { return nullptr; }
+    void SetMainWindowEnabled(bool) override {}
+    void SetWaitCursor(bool) override {}
+    void ExitAfterConversion(bool) override {}
+};
+
+HeadlessConvertLinksUi g_headless;
+std::atomic<QXConvertLinksUi*> g_ui{nullptr};
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+QXConvertLinksUi& GetConvertLinksUi() {
+    QXConvertLinksUi* ui = g_ui.load();
+    return ui ? *ui : g_headless;
+}
+
+void SetConvertLinksUi(QXConvertLinksUi* ui) { g_ui.store(ui); }
+
+void CQXDoc::WaitForConvertLinks() {
+    if (m_convertThread.thread.joinable())
+        m_convertThread.thread.join();
+}
+
+bool CQXDoc::StartConvertLinks(CQXDocNode* branch) {
+    CQXDocNode* root = m_tree.GetRoot();
+    CQXDocNode* start = branch ? branch : root;
+    if (!start)
+        return false;
+    int count = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        CQXDocTree::NumberNodes(start, count);
+    }
+    if (count == 0)
+        return false;
+    QXConvertLinksUi& ui = GetConvertLinksUi();
+    const int choice = ui.AskConvertType(GetConvertNewFilesOnly());
+    if (choice < 0)
+        return false;
+    SetConvertNewFilesOnly(choice ? 1 : 0);
+    std::shared_ptr<QXFrameChannel> progress = ui.OpenProgress(LoadUiString(kConvertingText), 0, count);
+    // Nodes travel to the thread by id; it looks the branch up again.
+    const std::uint64_t branchId = (branch && branch != root) ? branch->GetId() : 0;
+    WaitForConvertLinks();
+    m_convertThread.thread = std::thread([this, progress, branchId] {
+        QXConvertLinksUi& tui = GetConvertLinksUi();
+        tui.SetMainWindowEnabled(false);
+        tui.SetWaitCursor(true);
+        const int mode = GetLinkConversion();
+        if (mode == 0)
+            SetLinkConversionMode(1);
+        CQXDocNode* node = branchId ? FindNodeById(branchId) : nullptr;
+        if (!branchId || node)
+            ConvertLinks(false, progress.get(), node);
+        SetLinkConversionMode(mode);
+        SetModified(1);
+        tui.SetWaitCursor(false);
+        tui.SetMainWindowEnabled(true);
+        if (progress)
+            progress->Send(WM_QX_PROGRESS_CLOSE, 0, 0);
+        if (HasCmdLineProject() && GetCmdLineConvert() && (GetCmdLineExit() || GetCmdLineShutdown()))
+            tui.ExitAfterConversion(GetCmdLineShutdown());
+    });
+    return true;
+}
+
+bool CQXDoc::ConvertLinks(bool statusLine, QXFrameChannel* progress, CQXDocNode* branch) {
+    CQXDocNode* root = m_tree.GetRoot();
+    if (!root || !GetDownloadFolder(false))
+        return false;
+    m_convertingLinks.store(1);
+    QXFileExistenceCache existing;
+    m_existenceCache.store(&existing);
+    OfflineRewriter rewriter;
+    int counter = 0;
+    const QXProjectSettings& s = m_settings;
+    const int startCount = std::clamp(s.startUrlCount, 0, int(s.startUrls.size()));
+    auto setStart = [&](int index) {
+        m_startUrlIndex.store(index);
+        const std::string url = index < int(s.startUrls.size()) ? s.startUrls[size_t(index)] : std::string();
+        SetStartUrl(GetUrlFolder(url));
+    };
+    if (branch && branch != root) {
+        int total = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+            CQXDocTree::NumberNodes(branch, total);
+        }
+        setStart(m_tree.GetTopLevelIndex(branch, startCount));
+        ConvertLinksInTree(branch, counter, total, statusLine, progress, rewriter);
+    } else {
+        const int total = m_tree.GetCount();
+        const int passes = startCount < 1 ? 0 : (s.singleSite ? 1 : startCount);
+        for (int i = 0; i < passes; ++i) {
+            CQXDocNode* start = m_tree.GetTopLevelNode(i);
+            if (!start)
+                continue;
+            setStart(i);
+            // Stop ends the whole run, not only the pass in hand.
+            if (!ConvertLinksInTree(start, counter, total, statusLine, progress, rewriter))
+                break;
+        }
+    }
+    m_startUrlIndex.store(0);
+    m_existenceCache.store(nullptr);
+    m_convertingLinks.store(0);
+    return true;
+}
+
+bool CQXDoc::ConvertNodeFile(CQXDocNode* node, OfflineRewriter& rewriter) {
+    std::string path;
+    int group = 0, index = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        path = node->GetLocalPath();
+        group = node->typeGroup;
+        index = node->parseHint;
+    }
+    // Only saved files inside the download folder are ever rewritten (the
+    // rename replaces a link itself, so the file's folder decides).
+    if (path.empty() || !IsRegularFile(path))
+        return true;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    QXFileExistenceCache* cache = m_existenceCache.load();
+    const bool inside = cache ? cache->CheckFolderOnce(folder, [&](const std::string&) {
+        return IsInsideDownloadFolder(path);
+    })
+                              : IsInsideDownloadFolder(path);
+    if (!inside)
+        return true;
+    const std::string ext = LowerExtension(path);
+    bool ok = true;
+    if (group == 1) {
+        if (index == 0)
+            ok = ext == "css" ? rewriter.ConvertTextFile(path, node, false, this)
+                              : rewriter.ConvertHtmlFile(path, node, this);
+        else if (index == 2)
+            ok = rewriter.ConvertWmlFile(node, this);
+    } else if (group == 32) {
+        if (ext == "js")
+            ok = rewriter.ConvertTextFile(path, node, true, this);
+    } else if ((group == 64 && index == 1) || ext == "swf") {
+        // Off by the project's Flash setting: nothing to do, not a failure.
+        ok = !GetConvertFlashLinks() || rewriter.ConvertSwfFile(node, this);
+    }
+    if (!ok)
+        LogMessageWithText(65073, path);
+    return ok;
+}
+
+bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool statusLine,
+                                QXFrameChannel* progress, OfflineRewriter& rewriter) {
+    const bool newOnly = GetConvertNewFilesOnly() != 0;
+    std::string text;
+    for (CQXDocNode* n = start; n; n = CQXDocTree::NextPreOrder(n, start)) {
+        if (n->GetStatus() == QX_STATUS_DOWNLOADED && (!newOnly || n->GetQueueState() == QX_QUEUE_NEEDS_CONVERSION))
+            ConvertNodeFile(n, rewriter);
+        n->SetQueueState(QX_QUEUE_CONVERTED);
+        ++counter;
+        if (statusLine) {
+            if (!IsConvertingLinks())
+                return false;
+            if (total != 0) {
+                const long long pct = std::min<long long>((long long)counter * 100 / total, 100);
+                text = LoadUiString(kConvertingText) + " (" + std::to_string(pct) + "%)";
+            }
+            SendDownloadStatus(QXDS_STATUS_TEXT, std::string(), std::string(), text, std::string(), std::string(),
+                               -1, 0, 0, false);
+        } else if (progress && progress->Send(WM_QX_PROGRESS_STEP, 0, 0) == 0) {
+            return false;
+        }
+    }
+    return true;
+}

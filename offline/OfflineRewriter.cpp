@@ -1,0 +1,466 @@
+// Rewriting of saved pages, style sheets, scripts, Flash movies and WML
+// pages so that their links lead to the local copies.
+#include "offline/OfflineRewriter.h"
+
+#include "extract/CQXJSParser.h"
+#include "extract/CQXWmlUtil.h"
+#include "extract/StringSearch.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/UrlForms.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kTextLineBuffer = 4160;   // lines of style sheets and scripts
+constexpr size_t kScanLineBuffer = 41600;  // lines read by the function/brace tests
+constexpr int kScanLines = 1000;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
+
+// Whether an occurrence of the old text is delimited so that it is the
+// whole link and not part of a longer word.
+bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq) {
+    const bool hasBefore = at > 0;
+    const char before = hasBefore ? t[at - 1] : '\0';
+    const size_t end = at + len;
+    const bool hasAfter = end < t.size();
+    const char after = hasAfter ? t[end] : '\0';
+    if (before == '"' || before == '\'') {
+        if (hasAfter && after == before)
+            return true;
+        return at >= 2 && end + 2 <= t.size() && t.compare(at - 2, 2, "\\\"") == 0 &&
+               t.compare(end, 2, "\\\"") == 0;
+    }
+    if (before == '(')
+        return hasAfter && after == ')';
+    if (before == '=' && !acceptEq)
+        return false;
+    if (!hasBefore || before == '=' || before == '\t' || before == '\n' || before == '\r' || before == ' ' ||
+        before == '>') {
+        return !hasAfter || after == '\n' || after == '\r' || after == ' ' || after == '"' || after == '\'' ||
+               after == '>';
+    }
+    return false;
+}
+
+// One pass of the replacement; true when the old text occurs at all.
+bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq) {
+    bool found = false;
+    size_t pos = 0;
+    for (;;) {
+        const size_t p = t.find(oldText, pos);
+        if (p == std::string::npos)
+            break;
+        found = true;
+        if (AcceptOccurrence(t, p, oldText.size(), acceptEq)) {
+            t.replace(p, oldText.size(), newText);
+            pos = p + newText.size();
+        } else {
+            pos = p + oldText.size();
+        }
+    }
+    return found;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t s = path.rfind('/');
+    return s == std::string::npos ? std::string(".") : s == 0 ? std::string("/") : path.substr(0, s);
+}
+
+// Receives the links of each tag from the scanner and rewrites the tag text.
+class RewriteSink : public QXLinkSink {
+public:
+    RewriteSink(CQXDoc* doc, CQXDocNode* node, std::string holderPath, int mode)
+        : doc_(doc), node_(node), holder_(std::move(holderPath)), mode_(mode) {
+        if (node)
+            pageUrl_ = node->GetUrl();
+    }
+
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode*, bool,
+                 std::string* convertedTag) override {
+        if (tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME)
+            framesSeen = true;
+        bool baseDone = false;
+        for (std::string& link : links) {
+            const std::string old = link;
+            DecodeEntities(link);
+            RemoveTabs(link);
+            if (link.empty())
+                continue;
+            if (tagIndex == QX_TAG_BASE) {
+                if (baseDone)
+                    continue;
+                baseDone = true;
+                if (convertedTag && !convertedTag->empty()) {
+                    convertedTag->insert(1, "!--");
+                    convertedTag->append("--");
+                    changed = true;
+                }
+                base = NewBase(link, base);
+                if (doc_)
+                    doc_->SetLocalNameChanged(1);
+                if (node_)
+                    node_->SetQueueState(QX_QUEUE_NEEDS_CONVERSION);
+                continue;
+            }
+            if (!convertedTag || !IsFollowableUrl(link))
+                continue;
+            std::string newText;
+            if (!OfflineRewriter::MapLink(link, base, holder_, doc_, tagIndex != QX_TAG_IMG, mode_, newText))
+                continue;
+            const std::string before = *convertedTag;
+            ReplaceLinkInTag(*convertedTag, old, newText, true);
+            if (*convertedTag != before) {
+                changed = true;
+                ++replaced;
+            }
+        }
+        links.clear();
+    }
+    // A page in hand is always finished: Stop acts between files.
+    bool IsStopping() override { return false; }
+    void Throttle() override {
+        if (doc_)
+            doc_->ThrottleBySpeed();
+    }
+    void Log(std::string_view text) override {
+        if (doc_)
+            doc_->WriteLogEntry(4, " " + std::string(text));
+    }
+
+    bool framesSeen = false;
+    bool changed = false;
+    int replaced = 0;
+
+private:
+    // The base after a BASE tag. A relative HREF is taken against the
+    // current base first, so it cannot turn into a host name.
+    std::string NewBase(const std::string& link, const std::string& base) const {
+        if (link == "/" || link == "\\")
+            return CQXDoc::GetBaseFolder(link, pageUrl_.empty() ? base : pageUrl_);
+        if (ContainsUrlScheme(link) || !doc_)
+            return CQXDoc::GetBaseFolder(link, base);
+        std::string abs;
+        doc_->MakeAbsoluteUrl(link, abs, base, pageUrl_, nullptr);
+        return CQXDoc::GetBaseFolder(abs, base);
+    }
+
+    CQXDoc* doc_;
+    CQXDocNode* node_;
+    std::string holder_;
+    std::string pageUrl_;
+    int mode_;
+};
+
+// Reads up to kScanLines lines and tells whether one holds the word.
+bool FirstLinesHold(const std::string& path, const char* word, bool noCase) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return false;
+    std::unique_ptr<char[]> buf(new char[kScanLineBuffer]);
+    for (int i = 0; i < kScanLines && std::fgets(buf.get(), int(kScanLineBuffer), f.get()); ++i) {
+        if (noCase ? StrStrNoCase(buf.get(), word) != nullptr : std::strstr(buf.get(), word) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool OpensTagTableEntry(std::string_view word) {
+    const QXTagEntry* table = GetTagTable();
+    const std::string w(word);
+    for (int i = 0; i < QX_TAG_COUNT; ++i)
+        if (FindWordNoCase(w.c_str(), table[i].openText))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_view newText, bool acceptAfterEquals) {
+    if (oldText.empty())
+        return false;
+    if (EqualsNoCase(oldText, newText))
+        return true;
+    if (ReplacePass(text, oldText, newText, acceptAfterEquals))
+        return true;
+    if (text.find('\n') == std::string::npos)
+        return true;
+    std::string joined;
+    joined.reserve(text.size());
+    for (char c : text)
+        if (c != '\n')
+            joined.push_back(c);
+    if (ReplacePass(joined, oldText, newText, acceptAfterEquals))
+        text.swap(joined);
+    return true;
+}
+
+void JoinLinesInsideTags(std::string& buffer) {
+    size_t pos = 0;
+    for (;;) {
+        const size_t cr = buffer.find('\r', pos);
+        if (cr == std::string::npos)
+            return;
+        size_t runStart = cr;
+        while (runStart > 0 && buffer[runStart - 1] != ' ')
+            --runStart;
+        bool match = false;
+        for (size_t lt = buffer.find('<', runStart); lt != std::string::npos && lt < cr && !match;
+             lt = buffer.find('<', lt + 1)) {
+            if (cr - lt < kTextLineBuffer)
+                match = OpensTagTableEntry(std::string_view(buffer).substr(lt, cr - lt));
+        }
+        if (match) {
+            buffer[cr] = ' ';
+            pos = cr + 1;
+        } else {
+            buffer.erase(cr, 1);
+            pos = cr;
+        }
+    }
+}
+
+namespace {
+
+// A new file beside path (same folder, so the rename stays atomic).
+bool MakeTempBeside(const std::string& path, std::string& tmp, int& fd) {
+    tmp = FolderOf(path) + "/qxXXXXXX.tmp";
+    fd = ::mkstemps(tmp.data(), 4);
+    return fd >= 0;
+}
+
+// Gives the temporary file the original's mode and times and renames it
+// over the original; on any failure the temporary file goes.
+bool FinishReplace(const std::string& tmp, const std::string& path, const struct stat* st, bool ok) {
+    if (ok && st) {
+        ::chmod(tmp.c_str(), st->st_mode & 07777);
+        const struct timespec times[2] = {st->st_atim, st->st_mtim};
+        ::utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+    }
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool StatRegular(const std::string& path, struct stat& st, bool& have) {
+    have = ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && (!have || S_ISREG(st.st_mode));
+}
+
+} // namespace
+
+bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer) {
+    struct stat st {};
+    bool have = false;
+    if (!StatRegular(path, st, have))
+        return false;
+    std::string tmp;
+    int fd = -1;
+    if (!MakeTempBeside(path, tmp, fd))
+        return false;
+    ::close(fd);
+    bool ok = false;
+    try {
+        ok = writer(tmp);
+    } catch (...) {
+        ok = false;
+    }
+    return FinishReplace(tmp, path, have ? &st : nullptr, ok);
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer) {
+    return ReplaceFileByPath(path, [&](const std::string& tmp) {
+        std::FILE* out = std::fopen(tmp.c_str(), "wb");
+        if (!out)
+            return false;
+        bool ok = false;
+        try {
+            ok = writer(out);
+        } catch (...) {
+            ok = false;
+        }
+        ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
+        return (std::fclose(out) == 0) && ok;
+    });
+}
+
+bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, std::string_view holderPath,
+                              CQXDoc* doc, bool isPage, int mode, std::string& out) {
+    if (!doc)
+        return false;
+    if (mode == QX_REWRITE_RELATIVE)
+        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0);
+    std::string path;
+    if (!doc->MapLinkToLocalPath(link, base, base, path, isPage))
+        return false;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    out = "file://" + path;
+    return true;
+}
+
+// ---- HTML pages ----
+
+bool OfflineRewriter::RewriteHtmlStream(std::FILE* in, std::string& out, std::string& base, CQXDocNode* node,
+                                        CQXDoc* doc, int mode) {
+    RewriteSink sink(doc, node, node ? node->GetLocalPath() : std::string(), mode);
+    const bool whole = m_parser.ScanHtmlFile(sink, in, base, node, true, &out);
+    return whole && !(mode == QX_REWRITE_ABSOLUTE && sink.framesSeen);
+}
+
+bool OfflineRewriter::RewriteTagLinks(std::string& tagText, std::string& base, int tagIndex, CQXDocNode* node,
+                                      CQXDoc* doc, int mode) {
+    if (tagIndex < 0 || tagIndex >= QX_TAG_COUNT)
+        return false;
+    RewriteSink sink(doc, node, node ? node->GetLocalPath() : std::string(), mode);
+    std::string scanned = tagText;
+    size_t end = 0;
+    m_parser.ParseTag(sink, scanned, base, tagIndex, 0, end, node, true, &tagText);
+    return sink.replaced > 0;
+}
+
+bool OfflineRewriter::ConvertHtmlFile(const std::string& localPath, CQXDocNode* node, CQXDoc* doc) {
+    if (localPath.empty())
+        return false;
+    FilePtr in(std::fopen(localPath.c_str(), "rb"));
+    if (!in)
+        return false;
+    std::string base = CQXDoc::GetUrlFolder(node ? node->GetUrl() : std::string());
+    RewriteSink sink(doc, node, localPath, QX_REWRITE_RELATIVE);
+    std::string out;
+    // A page that could not be read whole stays as it was.
+    if (!m_parser.ScanHtmlFile(sink, in.get(), base, node, true, &out))
+        return false;
+    in.reset();
+    if (!sink.changed)
+        return true;
+    return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
+        return std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    });
+}
+
+// ---- Style sheets and scripts ----
+
+bool OfflineRewriter::FileHasFunctions(const std::string& path) { return FirstLinesHold(path, "function", true); }
+
+bool OfflineRewriter::RewriteScriptLinks(std::string& line, const std::string& base, CQXDocNode* baseNode,
+                                         CQXDoc* doc, int mode, QXLinkList& links, bool acceptAfterEquals) {
+    bool replaced = false;
+    const std::string holder = baseNode ? baseNode->GetLocalPath() : std::string();
+    for (std::string& link : links) {
+        const std::string old = link;
+        DecodeEntities(link);
+        RemoveTabs(link);
+        if (link.empty() || !IsFollowableUrl(link))
+            continue;
+        std::string newText;
+        if (!MapLink(link, base, holder, doc, true, mode, newText))
+            continue;
+        const std::string before = line;
+        ReplaceLinkInTag(line, old, newText, mode == QX_REWRITE_ABSOLUTE || acceptAfterEquals);
+        replaced = replaced || line != before;
+    }
+    links.clear();
+    links.shrink_to_fit();
+    return replaced;
+}
+
+bool OfflineRewriter::RewriteTextStream(std::FILE* in, std::string& out, const std::string& base,
+                                        CQXDocNode* baseNode, CQXDoc* doc, int mode) {
+    std::unique_ptr<char[]> buf(new char[kTextLineBuffer]);
+    long count = 0;
+    QXLinkList links;
+    QXScriptVariables vars;
+    std::string search;
+    while (std::fgets(buf.get(), int(kTextLineBuffer), in)) {
+        // The copy is rewritten and written; the search buffer is prepared.
+        std::string line(buf.get());
+        search = line;
+        JoinLinesInsideTags(search);
+        if (!search.empty() && IsLineChar(search.back()))
+            CQXParser::JoinLineInsideTag(search);
+        const char* s = search.c_str();
+        if (m_parser.ParseQuotEntityLinks(s, links))
+            RewriteScriptLinks(line, base, baseNode, doc, mode, links, true);
+        if (m_parser.ParseSingleQuotedLinks(s, links))
+            RewriteScriptLinks(line, base, baseNode, doc, mode, links, true);
+        if (m_parser.ParseCssUrls(s, links))
+            RewriteScriptLinks(line, base, baseNode, doc, mode, links, true);
+        if (m_parser.ParseMenuScriptLinks(search, links))
+            RewriteScriptLinks(line, base, baseNode, doc, mode, links, false);
+        if (m_parser.ParseMenuAttributes(search, links, vars))
+            RewriteScriptLinks(line, base, baseNode, doc, mode, links, false);
+        links.clear();
+        out += line;
+        if (count++ % 50 == 0 && doc)
+            doc->ThrottleBySpeed();
+    }
+    return true;
+}
+
+bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* node, bool isScript, CQXDoc* doc) {
+    if (localPath.empty())
+        return false;
+    if (!FileHasFunctions(localPath) && !CQXParser::FileHasBraces(localPath))
+        return true;
+    FilePtr in(std::fopen(localPath.c_str(), "rb"));
+    if (!in)
+        return false;
+    // A script's links are relative to the page that includes it.
+    CQXDocNode* baseNode = node;
+    std::string baseUrl = node ? node->GetUrl() : std::string();
+    if (isScript && node && node->GetParent() && node->GetParent()->kind != QX_NODE_ROOT) {
+        baseNode = node->GetParent();
+        if (baseNode->HasUrl())
+            baseUrl = baseNode->GetUrl();
+    }
+    const std::string base = CQXDoc::GetUrlFolder(baseUrl);
+    std::string out;
+    RewriteTextStream(in.get(), out, base, baseNode, doc, QX_REWRITE_RELATIVE);
+    in.reset();
+    return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
+        return std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    });
+}
+
+// ---- Flash movies and WML pages ----
+
+bool OfflineRewriter::ConvertSwfFile(CQXDocNode* node, CQXDoc* doc) {
+    if (!doc || !node || !doc->GetConvertFlashLinks() || !node->HasLocalPath())
+        return false;
+    FilePtr f(std::fopen(node->GetLocalPath().c_str(), "rb"));
+    char head[3] = {0, 0, 0};
+    if (!f || std::fread(head, 1, 3, f.get()) != 3)
+        return true;
+    const bool swf = (head[0] == 'F' || head[0] == 'C') && head[1] == 'W' && head[2] == 'S';
+    // A movie stays unchanged: there is no reader of its tags to rewrite them.
+    return !swf;
+}
+
+bool OfflineRewriter::ConvertWmlFile(CQXDocNode* node, CQXDoc* doc) {
+    if (!node || !node->HasLocalPath())
+        return false;
+    const std::string path = node->GetLocalPath();
+    if (!CQXWmlUtil::IsWmlFile(path))
+        return true;
+    const std::string base = CQXDoc::GetUrlFolder(node->GetUrl());
+    return ReplaceFileByPath(path, [&](const std::string& tmp) {
+        CQXWmlUtil wml;
+        return wml.ConvertLinks(path, tmp, base, node, doc, true) != 0;
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Rewriting of saved files for offline browsing: HTML pages, style sheets,
+// scripts, Flash movies and WML pages get links to the local copies. Every
+// rewrite goes through a temporary file in the file's own folder that is
+// renamed over the original, so a file is either fully rewritten or left
+// as it was; its times and mode come back afterwards.
+#include "extract/CQXParser.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CQXDoc;
+class CQXDocNode;
+
+// Rewrite modes: relative local links for offline browsing, or absolute
+// "file://" links (printing).
+inline constexpr int QX_REWRITE_ABSOLUTE = 0;
+inline constexpr int QX_REWRITE_RELATIVE = 1;
+
+// Replaces each properly delimited occurrence of oldText in text by newText.
+// When none is found, line feeds are removed and the search made once more;
+// the text keeps them removed only when that second search finds one.
+// False only for an empty oldText.
+bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_view newText,
+                      bool acceptAfterEquals);
+
+// Joins lines of script or style text that break inside a tag of the tag
+// table: such a carriage return becomes a blank, any other is removed.
+void JoinLinesInsideTags(std::string& buffer);
+
+// Writes a new version of path through a temporary file in the same folder
+// and renames it over the original, keeping its times and mode. The writer
+// gets the temporary file; false from it leaves the original untouched.
+bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer);
+// The same for writers that write a file by its path (the temporary path).
+bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer);
+
+class OfflineRewriter {
+public:
+    OfflineRewriter() = default;
+
+    // ---- HTML pages ----
+    // Rewrites a saved page in place (relative links). False when the path
+    // is empty, the page cannot be read or the new version not written.
+    bool ConvertHtmlFile(const std::string& localPath, CQXDocNode* node, CQXDoc* doc);
+    // Copies the page in `in` to out with its links rewritten. False only
+    // in the absolute mode for a page with frames (out is then incomplete).
+    bool RewriteHtmlStream(std::FILE* in, std::string& out, std::string& base, CQXDocNode* node,
+                           CQXDoc* doc, int mode);
+    // Rewrites the links of one tag's text (from its open text); true when
+    // one was replaced. An index outside the tag table does nothing.
+    bool RewriteTagLinks(std::string& tagText, std::string& base, int tagIndex, CQXDocNode* node,
+                         CQXDoc* doc, int mode);
+
+    // ---- Style sheets, scripts, Flash and WML ----
+    // Rewrites a saved style sheet (isScript false) or script in place.
+    bool ConvertTextFile(const std::string& localPath, CQXDocNode* node, bool isScript, CQXDoc* doc);
+    bool RewriteTextStream(std::FILE* in, std::string& out, const std::string& base, CQXDocNode* baseNode,
+                           CQXDoc* doc, int mode);
+    // Maps and replaces the links of the list in line; true when one was
+    // replaced. The list is emptied.
+    bool RewriteScriptLinks(std::string& line, const std::string& base, CQXDocNode* baseNode, CQXDoc* doc,
+                            int mode, QXLinkList& links, bool acceptAfterEquals);
+    // "function", in any case, in the first 1000 lines.
+    static bool FileHasFunctions(const std::string& path);
+    bool ConvertSwfFile(CQXDocNode* node, CQXDoc* doc);
+    bool ConvertWmlFile(CQXDocNode* node, CQXDoc* doc);
+
+    // Maps one link found in a file to its new text; false keeps the link.
+    static bool MapLink(const std::string& link, const std::string& base, std::string_view holderPath,
+                        CQXDoc* doc, bool isPage, int mode, std::string& out);
+
+private:
+    CQXParser m_parser;
+};

@@ -1,0 +1,434 @@
+// Download runs end to end against nginx on 127.0.0.1: whole-site copies,
+// Stop and continue, limits, the failed and incomplete types, faults.
+#include "engine/DownloadRun.h"
+#include "model/CQXDoc.h"
+#include "platform/AppServices.h"
+#include "platform/FrameChannel.h"
+#include "platform/UiPrompts.h"
+#include "support/Servers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace qxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A generated site: folders of pages linking on, images, a style sheet
+// (with an image of its own), query-string pages, an off-site link, a
+// redirect and missing pages. expected holds every path a full copy fetches.
+struct Site {
+    TempDir dir;
+    std::set<std::string> pages;    // paths of existing HTML pages
+    std::set<std::string> files;    // other existing files that are linked
+    std::set<std::string> missing;  // linked, 404
+
+    std::string Root() const { return dir.str(); }
+
+    void Put(const std::string& path, const std::string& body) {
+        const fs::path p = dir.path() / path.substr(1);
+        fs::create_directories(p.parent_path());
+        WriteFile(p, body);
+    }
+
+    void Generate(int folders, int perFolder) {
+        Put("/style.css", "body { background: url(img/bg.png); }\n");
+        files.insert("/style.css");
+        Put("/img/bg.png", std::string(100, 'b'));
+        files.insert("/img/bg.png");
+        std::string index = "<html><head><title>Home</title><link rel=stylesheet href=\"style.css\"></head><body>\n";
+        for (int f = 0; f < folders; ++f)
+            index += "<a href=\"f" + std::to_string(f) + "/p0.html\">folder</a>\n";
+        index += "<a href=\"http://127.0.0.1:1/offsite.html\">off</a>\n";
+        index += "<a href=\"old.html\">moved</a>\n";
+        index += "<a href=\"q.html?x=1\">q1</a> <a href=\"q.html?x=2\">q2</a>\n";
+        index += "</body></html>\n";
+        Put("/index.html", index);
+        pages.insert("/index.html");
+        Put("/q.html", "<html><body>query page</body></html>");
+        for (int f = 0; f < folders; ++f) {
+            const std::string folder = "/f" + std::to_string(f) + "/";
+            for (int i = 0; i < perFolder; ++i) {
+                std::string body = "<html><head><title>p</title><link rel=stylesheet href=\"../style.css\"></head><body>\n";
+                body += "<a href=\"p" + std::to_string(i + 1 < perFolder ? i + 1 : 0) + ".html\">next</a>\n";
+                body += "<a href=\"p" + std::to_string((i * 7 + 3) % perFolder) + ".html\">jump</a>\n";
+                body += "<img src=\"i" + std::to_string(i % 5) + ".png\">\n";
+                if (i % 50 == 7) {
+                    body += "<a href=\"gone" + std::to_string(i) + ".html\">gone</a>\n";
+                    missing.insert(folder + "gone" + std::to_string(i) + ".html");
+                }
+                body += "<a href=\"/index.html\">home</a></body></html>\n";
+                Put(folder + "p" + std::to_string(i) + ".html", body);
+                pages.insert(folder + "p" + std::to_string(i) + ".html");
+            }
+            for (int k = 0; k < std::min(5, perFolder); ++k) {
+                Put(folder + "i" + std::to_string(k) + ".png", std::string(200 + k, 'x'));
+                files.insert(folder + "i" + std::to_string(k) + ".png");
+            }
+        }
+    }
+};
+
+std::string NginxExtra(const std::string& accessLog) {
+    return "    access_log " + accessLog + ";\n    types { text/html html htm; text/css css; image/png png; }\n"
+           "    location = /old.html { return 301 /f0/p1.html; }\n";
+}
+
+// GET paths of an nginx access log (default "combined" format).
+std::vector<std::string> RequestedPaths(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find("\"GET ");
+        if (a == std::string::npos) continue;
+        const size_t b = line.find(' ', a + 5);
+        out.push_back(line.substr(a + 5, b - a - 5));
+    }
+    return out;
+}
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUpDoc(const std::string& startUrl, int connections) {
+        doc = std::make_unique<CQXDoc>();
+        ASSERT_TRUE(doc->EnsureRootNode());
+        doc->m_settings.startUrls[0] = startUrl;
+        doc->m_settings.startUrlCount = 1;
+        doc->m_settings.downloadFolder = out.str() + "/";
+        doc->m_settings.connections = connections;
+        doc->m_settings.timeout = 10;
+        doc->m_settings.retries = 0;
+        doc->m_settings.levelLimitOn = 0;
+        doc->SetWorkerStartDelay(10);
+    }
+
+    // Runs with the given type and waits for the end (bounded).
+    void Run(int type) {
+        doc->SetDownloadType(type);
+        std::vector<std::string> urls(doc->m_settings.startUrls.begin(), doc->m_settings.startUrls.begin() + 1);
+        ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
+        ASSERT_TRUE(doc->WaitForDownloadEnd(120000)) << "run did not end";
+    }
+
+    int CountStatus(int status) {
+        int n = 0;
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        for (CQXDocNode* x = doc->m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, doc->m_tree.GetRoot()))
+            if (x->kind != QX_NODE_ROOT && x->status == status) ++n;
+        return n;
+    }
+
+    CQXDocNode* NodeOf(const std::string& url) { return doc->FindNodeByUrl(url, false, true, true); }
+
+    TempDir out;
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scopedFrame{&frame};
+    std::unique_ptr<CQXDoc> doc;
+};
+
+}  // namespace
+
+TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
+    Site site;
+    site.Generate(4, 150);
+    TempDir logs;
+    NginxServer nginx(site.Root(), "user", "secret", NginxExtra(logs.str() + "/access.log"));
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 10);
+    Run(1);
+
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    EXPECT_FALSE(doc->IsDownloading());
+    // Every page and linked file is on disk under the download folder.
+    const std::string base = out.str();
+    for (const auto& p : site.pages) EXPECT_TRUE(fs::exists(base + p)) << p;
+    for (const auto& f : site.files) EXPECT_TRUE(fs::exists(base + f)) << f;
+    // Tree: every page Downloaded once, the missing pages failed.
+    for (const auto& p : site.pages) {
+        CQXDocNode* n = NodeOf(nginx.Url(p));
+        ASSERT_NE(n, nullptr) << p;
+        EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << p;
+    }
+    for (const auto& m : site.missing) {
+        CQXDocNode* n = NodeOf(nginx.Url(m));
+        ASSERT_NE(n, nullptr) << m;
+        EXPECT_EQ(n->status, QX_STATUS_ERROR) << m;
+    }
+    EXPECT_EQ(doc->GetErrorCount(), static_cast<int>(site.missing.size()));
+    // No page was fetched twice, and nothing off the site was asked for.
+    std::map<std::string, int> seen;
+    for (const auto& p : RequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
+    EXPECT_EQ(seen.count("/q.html?x=1") + seen.count("/q.html?x=2"), 2u);
+    EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
+}
+
+TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
+    Site site;
+    site.Generate(4, 250);
+    TempDir logs;
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.Root(), "user", "secret", NginxExtra(accessLog));
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 5);
+    doc->SetDownloadType(1);
+    std::vector<std::string> urls{doc->m_settings.startUrls[0]};
+    ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
+    for (int i = 0; i < 6000 && doc->GetDownloadedCount() < 150 && doc->IsRunThreadActive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stopAt = std::chrono::steady_clock::now();
+    doc->StopDownload();
+    ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    EXPECT_EQ(doc->GetLastDownloadState(), 1);
+    EXPECT_TRUE(doc->WasStoppedByUser());
+    const int firstRun = CountStatus(QX_STATUS_DOWNLOADED);
+    ASSERT_GT(firstRun, 100);
+    ASSERT_LT(firstRun, static_cast<int>(site.pages.size()));
+
+    // Several projects started: continue without a dialog.
+    ASSERT_TRUE(doc->ChooseDownloadType(true));
+    EXPECT_EQ(doc->GetDownloadType(), 2);
+    const size_t before = RequestedPaths(ReadFile(accessLog)).size();
+    Run(2);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    for (const auto& p : site.pages) {
+        CQXDocNode* n = NodeOf(nginx.Url(p));
+        ASSERT_NE(n, nullptr) << p;
+        EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << p;
+    }
+    std::map<std::string, int> seen;
+    const auto all = RequestedPaths(ReadFile(accessLog));
+    for (size_t i = 0; i < all.size(); ++i) ++seen[all[i]];
+    for (const auto& p : site.pages) EXPECT_EQ(seen[p], 1) << p << " fetched again";
+    EXPECT_GT(all.size(), before);
+}
+
+TEST_F(RunFixture, LimitsStopTheRunWithTheirReason) {
+    Site site;
+    site.Generate(2, 200);
+    NginxServer nginx(site.Root());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    struct Case { const char* name; int reason; void (*set)(QXProjectSettings&); };
+    const Case cases[] = {
+        {"files", 1, [](QXProjectSettings& s) { s.fileCountLimitOn = 1; s.fileCountLimit = 10; }},
+        {"time", 2, [](QXProjectSettings& s) { s.timeLimitOn = 1; s.timeLimit = 0; s.pause = 1; }},
+        {"disk", 3, [](QXProjectSettings& s) { s.diskLimitOn = 1; s.diskLimit = 5000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpDoc(nginx.Url("/index.html"), 3);
+        c.set(doc->m_settings);
+        Run(1);
+        EXPECT_EQ(doc->GetStopReason(), c.reason);
+        EXPECT_EQ(doc->GetLastDownloadState(), 1);
+        EXPECT_FALSE(doc->WasStoppedByUser());
+        EXPECT_LT(CountStatus(QX_STATUS_DOWNLOADED), 100);
+        // Workers past their check when the tenth file starts may each finish one.
+        if (c.reason == 1) EXPECT_LE(doc->GetDownloadedCount(), 10 + 3);
+        if (c.reason == 3) EXPECT_GT(doc->GetDownloadedBytes(), 5000);
+    }
+}
+
+TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
+    Site site;
+    site.Generate(2, 60);
+    TempDir logs;
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.Root(), "user", "secret", NginxExtra(accessLog));
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 4);
+    Run(1);
+    ASSERT_EQ(doc->GetLastDownloadState(), 2);
+    ASSERT_FALSE(site.missing.empty());
+    // The missing pages appear; one downloaded page is marked incomplete.
+    for (const auto& m : site.missing) site.Put(m, "<html>back</html>");
+    CQXDocNode* cut = NodeOf(nginx.Url("/f1/p3.html"));
+    ASSERT_NE(cut, nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        cut->status = QX_STATUS_ERROR;
+        cut->SetReason(QX_REASON_INCOMPLETE);
+        // Half of the file arrived.
+        const std::string local = cut->GetLocalPath();
+        const std::string body = ReadFile(local);
+        WriteFile(local, body.substr(0, body.size() / 2));
+        cut->size = static_cast<std::int32_t>(body.size() / 2);
+    }
+    int deflt = 0;
+    const int offered = doc->GetAvailableDownloadTypes(&deflt);
+    EXPECT_EQ(offered & (8 | 16), 8 | 16);
+
+    size_t mark = RequestedPaths(ReadFile(accessLog)).size();
+    Run(8);
+    auto after = RequestedPaths(ReadFile(accessLog));
+    std::set<std::string> fetched(after.begin() + static_cast<long>(mark), after.end());
+    EXPECT_EQ(fetched, site.missing);
+    for (const auto& m : site.missing) EXPECT_EQ(NodeOf(nginx.Url(m))->status, QX_STATUS_DOWNLOADED);
+    EXPECT_EQ(cut->status, QX_STATUS_ERROR);
+
+    mark = after.size();
+    Run(16);
+    after = RequestedPaths(ReadFile(accessLog));
+    std::set<std::string> fetched2(after.begin() + static_cast<long>(mark), after.end());
+    EXPECT_EQ(fetched2, std::set<std::string>{"/f1/p3.html"});
+    EXPECT_EQ(cut->status, QX_STATUS_DOWNLOADED);
+}
+
+TEST_F(RunFixture, StopEndsStalledTransfersQuickly) {
+    ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    Site site;
+    std::string page = "<html><body>";
+    for (int i = 0; i < 6; ++i) page += "<a href=\"" + server.Url("/hang?s=30&i=" + std::to_string(i)) + "\">h</a>";
+    page += "<a href=\"" + server.Url("/reset") + "\">r</a><a href=\"" + server.Url("/loop") + "\">l</a>";
+    page += "<a href=\"" + server.Url("/huge?len=1") + "\">big</a></body></html>";
+    site.Put("/index.html", page);
+    NginxServer nginx(site.Root());
+    ASSERT_TRUE(nginx.ok());
+    SetUpDoc(nginx.Url("/index.html"), 10);
+    doc->m_settings.allServers = 1;
+    doc->m_settings.largestFileOn = 1;
+    doc->m_settings.largestFile = 100000;
+    doc->SetDownloadType(1);
+    std::vector<std::string> urls{doc->m_settings.startUrls[0]};
+    ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto stopAt = std::chrono::steady_clock::now();
+    doc->StopDownload();
+    ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    EXPECT_EQ(doc->GetLastDownloadState(), 1);
+    // The page saved before the stop stays.
+    EXPECT_TRUE(fs::exists(out.str() + "/index.html"));
+}
+
+TEST_F(RunFixture, ClosingDuringARunWaitsAndKeepsTheProjectLoadable) {
+    Site site;
+    site.Generate(2, 300);
+    NginxServer nginx(site.Root());
+    ASSERT_TRUE(nginx.ok());
+    SetUpDoc(nginx.Url("/index.html"), 4);
+    doc->m_settings.pause = 0;
+    const std::string project = out.str() + "/site.qxp";
+    ASSERT_TRUE(doc->SaveProjectFile(project));
+    doc->m_projectPath = project;
+    doc->SetDownloadType(1);
+    std::vector<std::string> urls{doc->m_settings.startUrls[0]};
+    ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
+    for (int i = 0; i < 2000 && doc->GetDownloadedCount() < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    doc->StopDownloadForClose();
+    EXPECT_FALSE(doc->IsDownloading());
+    EXPECT_EQ(doc->GetLastDownloadState(), 1);
+    ASSERT_TRUE(doc->WaitForDownloadEnd(5000));
+    CQXDoc reread;
+    ASSERT_TRUE(reread.LoadProjectFile(project, false));
+    EXPECT_EQ(reread.GetLastDownloadState(), 1);
+    EXPECT_GT(reread.m_tree.GetCount(), 20);
+}
+
+TEST(RunControl, LimitChecksAndConnectionAborts) {
+    CQXDoc doc;
+    doc.m_running = 1;
+    doc.m_startTime = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_TRUE(doc.CheckDownloadLimits());
+    doc.m_settings.fileCountLimitOn = 1;
+    doc.m_settings.fileCountLimit = 10;
+    for (int i = 0; i < 10; ++i) doc.IncrementStartedCount();
+    EXPECT_FALSE(doc.CheckDownloadLimits());
+    EXPECT_EQ(doc.GetStopReason(), 1);
+    doc.SetDownloadType(8);  // no limit for the failed type
+    EXPECT_TRUE(doc.CheckDownloadLimits());
+    doc.StopDownload();
+    EXPECT_FALSE(doc.CheckDownloadLimits());
+    EXPECT_EQ(doc.GetStopReason(), 0);
+
+    doc.AddNewBytes(100);
+    doc.AddNewBytes(-300);
+    EXPECT_EQ(doc.GetDownloadedBytes(), 0);
+    doc.m_settings.diskLimitOn = 1;
+    doc.m_settings.diskLimit = 50;
+    doc.AddNewBytes(60);
+    EXPECT_FALSE(doc.IsWithinDiskLimit());
+
+    EXPECT_FALSE(doc.AbortConnection(100));
+    EXPECT_TRUE(doc.AbortConnection(99));
+    EXPECT_TRUE(doc.TakeConnectionAbort(99));
+    EXPECT_FALSE(doc.TakeConnectionAbort(99));
+    for (int i = 0; i < 3; ++i) doc.DecrementFileCounter();
+    for (int i = 0; i < 20; ++i) doc.DecrementFileCounter();
+    EXPECT_EQ(doc.GetStartedCount(), 0);
+}
+
+TEST(RunControl, DownloadTypeChoice) {
+    QXScriptedUiPrompts ui;
+    QXScopedUiPrompts scoped(&ui);
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    CQXDocNode* a = doc.AddNodeWithUrl(doc.m_tree.GetRoot(), true, QX_NODE_FILE, "http://127.0.0.1/a.png");
+    CQXDocNode* b = doc.AddNodeWithUrl(doc.m_tree.GetRoot(), true, QX_NODE_FILE, "http://127.0.0.1/b.png");
+    ASSERT_TRUE(a && b);
+    a->status = QX_STATUS_DOWNLOADED;
+    b->status = QX_STATUS_DOWNLOADED;
+    doc.SetLastDownloadState(2);
+    // Nothing to offer but new: no dialog.
+    ASSERT_TRUE(doc.ChooseDownloadType(false));
+    EXPECT_EQ(doc.GetDownloadType(), 1);
+    EXPECT_TRUE(ui.Calls().empty());
+    // Selected nodes preset the selected type, even with continue offered.
+    b->SetQueueState(QX_QUEUE_SELECTED);
+    doc.SetLastDownloadState(1);
+    int deflt = 0;
+    EXPECT_EQ(doc.GetAvailableDownloadTypes(&deflt), 1 | 2 | 4);
+    EXPECT_EQ(deflt, 4);
+    ASSERT_TRUE(doc.ChooseDownloadType(false));
+    EXPECT_EQ(doc.GetDownloadType(), 4);
+    ui.PushDownloadType(0);
+    EXPECT_FALSE(doc.ChooseDownloadType(false));
+    // Several projects: no dialog, continue after a stopped run.
+    EXPECT_TRUE(doc.ChooseDownloadType(true));
+    EXPECT_EQ(doc.GetDownloadType(), 2);
+}
+
+// Small enough for ThreadSanitizer: ten workers over one site.
+TEST(RunConcurrency, TenWorkersCopyASite) {
+    Site site;
+    site.Generate(3, 40);
+    NginxServer nginx(site.Root());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    TempDir out;
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    doc.m_settings.startUrls[0] = nginx.Url("/index.html");
+    doc.m_settings.downloadFolder = out.str() + "/";
+    doc.m_settings.connections = 10;
+    doc.m_settings.retries = 0;
+    doc.SetWorkerStartDelay(5);
+    doc.SetDownloadType(1);
+    std::vector<std::string> urls{doc.m_settings.startUrls[0]};
+    ASSERT_TRUE(doc.StartUrlListDownload(urls, 1, nullptr));
+    // Pause and resume while it runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    doc.SetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    doc.SetPaused(false);
+    ASSERT_TRUE(doc.WaitForDownloadEnd(60000));
+    EXPECT_EQ(doc.GetLastDownloadState(), 2);
+    int downloaded = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(doc.m_treeLock);
+        for (CQXDocNode* x = doc.m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, doc.m_tree.GetRoot()))
+            if (x->status == QX_STATUS_DOWNLOADED) ++downloaded;
+    }
+    EXPECT_GE(downloaded, static_cast<int>(site.pages.size() + site.files.size()));
+}

@@ -1,0 +1,291 @@
+// Flash movies: the string passes over tag bodies, conversion in place,
+// compressed movies and damaged input.
+#include "extract/CQXSwfUtil.h"
+#include "model/CQXDoc.h"
+#include "platform/AppServices.h"
+#include "support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+struct Tag {
+    unsigned code;
+    std::string body;
+    bool longForm = false;
+};
+
+std::string Le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = char(v >> (8 * i));
+    return s;
+}
+
+std::uint32_t ReadLe32(const std::string& s, size_t at) {
+    return std::uint32_t(std::uint8_t(s[at])) | std::uint32_t(std::uint8_t(s[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
+}
+
+std::string TagBytes(const Tag& t) {
+    std::string s;
+    if (t.longForm || t.body.size() >= 63) {
+        const unsigned v = t.code << 6 | 63;
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+        s += Le32(std::uint32_t(t.body.size()));
+    } else {
+        const unsigned v = t.code << 6 | unsigned(t.body.size());
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+    }
+    return s + t.body;
+}
+
+// A movie of at least 40,000 bytes, so that a tag body is read in chunks of
+// 10,240 and 20,480 bytes: the chunk buffer follows the file's length.
+const Tag kPadding{2, std::string(40000, 'p')};
+
+// Header "FWS", a one-byte frame rectangle (N = 0), rate and count, tags.
+std::string Movie(const std::vector<Tag>& tags) {
+    std::string rest = std::string(1, '\0') + std::string("\x00\x18\x01\x00", 4);
+    for (const Tag& t : tags)
+        rest += TagBytes(t);
+    return std::string("FWS\x06", 4) + Le32(std::uint32_t(8 + rest.size())) + rest;
+}
+
+std::string Compressed(const std::string& movie) {
+    uLongf n = compressBound(uLong(movie.size() - 8));
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(movie.data() + 8),
+              uLong(movie.size() - 8), 9);
+    z.resize(n);
+    return "C" + movie.substr(1, 7) + z;
+}
+
+// The tags of a written movie; fails the test when the structure is broken.
+std::vector<Tag> ReadTags(const std::string& m) {
+    std::vector<Tag> tags;
+    EXPECT_EQ(ReadLe32(m, 4), m.size()) << "file length field";
+    size_t at = 8 + 1 + 4;
+    while (at + 2 <= m.size()) {
+        const unsigned v = std::uint8_t(m[at]) | std::uint8_t(m[at + 1]) << 8;
+        size_t len = v & 63;
+        at += 2;
+        const bool lf = len == 63;
+        if (lf) {
+            len = ReadLe32(m, at);
+            at += 4;
+        }
+        EXPECT_LE(at + len, m.size());
+        tags.push_back({v >> 6, m.substr(at, len), lf});
+        at += len;
+    }
+    EXPECT_EQ(at, m.size());
+    return tags;
+}
+
+class CollectSink : public QXLinkSink {
+public:
+    void OnLinks(QXLinkList& links, std::string&, int, CQXDocNode*, bool, std::string*) override { links.clear(); }
+    void Log(std::string_view text) override { logged.emplace_back(text); }
+    std::vector<std::string> logged;
+};
+
+class SwfFiles : public ::testing::Test {
+protected:
+    SwfFiles() {
+        // The link test classifies names through the open project's lists.
+        SetCurrentDoc(&doc);
+        options.extensions = {"htm", "swf", "jpg"};
+        options.ctx.sink = &sink;
+        options.mapLink = [](const std::string& link) {
+            return link.find("keep") != std::string::npos ? std::string() : "L/" + link.substr(link.rfind('/') + 1);
+        };
+    }
+    std::string Write(const std::string& bytes, const std::string& name = "m.swf") {
+        const auto p = dir.path() / name;
+        qxtest::WriteFile(p, bytes);
+        return p.string();
+    }
+    QXLinkList Links(const std::string& body) {
+        QXLinkList links;
+        CQXSwfUtil swf;
+        EXPECT_EQ(swf.Parse(Write(Movie({{12, body}, kPadding})), links, options, false), 1);
+        return links;
+    }
+    ~SwfFiles() override { SetCurrentDoc(nullptr); }
+    qxtest::TempDir dir;
+    CQXDoc doc;
+    CollectSink sink;
+    QXSwfOptions options;
+};
+
+using namespace std::string_literals;
+
+TEST_F(SwfFiles, StringPassesOfTheChunkScan) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> links;
+    };
+    const std::vector<Case> cases = {
+        {"file name before NUL", "x\0page.htm\0"s, {"page.htm"}},
+        {"address with an extension, by two passes", "x\0http://h/a.htm\0"s, {"http://h/a.htm", "http://h/a.htm"}},
+        {"name with one more letter", "x\0page.htmx\0"s, {}},
+        {"name at the chunk's end", "x\0dir/PIC.JPG"s, {"dir/PIC.JPG"}},
+        {"mixed-case extension", "x\0pic.Jpg\0"s, {}},
+        {"query from following strings",
+         "_root\0id\0" "42\0bad_name\0zz\0go.htm?\0_root\0id\0&x=1\0zz\0"s, {"go.htm?42&x=1"}},
+        {"address in capitals", "x\0HTTP://X.COM/A\0"s, {"HTTP://X.COM/A"}},
+        {"address in mixed case", "x\0Http://x.com/a\0"s, {}},
+        {"address at the chunk's first byte", "http://x.com/a\0"s, {}},
+        {"address ends at a quote", "x\0https://x.com/b'c\0"s, {"https://x.com/b"}},
+        {"frame target", "x\0http://x.com/f\0_blank\0"s, {"http://x.com/f", "http://x.com/f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Links(c.body), c.links);
+    }
+}
+
+TEST_F(SwfFiles, VariableCaptureStopsAtTheHundredthName) {
+    std::string body = "_root\0"s;
+    for (int i = 0; i < 120; ++i)
+        body += "v" + std::to_string(i) + '\0' + "val" + std::to_string(i) + '\0';
+    body += "_x\0a.htm?\0v99\0\0b.htm?\0v100\0\0"s;
+    EXPECT_THAT(Links(body), ElementsAre("a.htm?val99", "b.htm?"));
+}
+
+TEST_F(SwfFiles, ConversionRewritesLengthsAndLeavesUnchangedMoviesAlone) {
+    const std::string longBody = "x\0http://h/a/one.htm\0"s + std::string(100, 'p') + "\0http://h/keep.htm\0"s;
+    const std::string movie = Movie({{12, "x\0http://h/s/two.htm\0"s}, {12, longBody}, {0, ""},
+                                     {12, "y\0" + std::string(50, 'q') + "\0http://z/x.jpg\0"s}, kPadding});
+    const std::string path = Write(movie);
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_THAT(links, Contains("http://h/s/two.htm"));
+    const std::string out = qxtest::ReadFile(path);
+    const std::vector<Tag> tags = ReadTags(out);
+    ASSERT_EQ(tags.size(), 5u);
+    EXPECT_EQ(tags[0].body, "x\0L/two.htm\0"s);
+    EXPECT_FALSE(tags[0].longForm);
+    EXPECT_EQ(tags[1].body, "x\0L/one.htm\0"s + std::string(100, 'p') + "\0http://h/keep.htm\0"s);
+    EXPECT_EQ(tags[3].code, 12u);
+    EXPECT_EQ(tags[3].body, "y\0" + std::string(50, 'q') + "\0L/x.jpg\0"s);
+
+    // Nothing to convert: the file is not touched.
+    const std::string keep = Write(Movie({{12, "x\0http://h/keep.htm\0"s}, kPadding}), "k.swf");
+    const auto when = std::filesystem::last_write_time(keep);
+    const std::string before = qxtest::ReadFile(keep);
+    ASSERT_EQ(swf.Parse(keep, links, options, true), 1);
+    EXPECT_EQ(qxtest::ReadFile(keep), before);
+    EXPECT_EQ(std::filesystem::last_write_time(keep), when);
+}
+
+TEST_F(SwfFiles, ShortBodyThatGrowsPastTheShortFormGetsALongHeader) {
+    options.mapLink = [](const std::string&) { return "local/" + std::string(80, 'n') + ".htm"; };
+    const std::string path = Write(Movie({{7, "x\0http://h/a.htm\0"s}, kPadding}));
+    QXLinkList links;
+    CQXSwfUtil swf;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_TRUE(tags[0].longForm);
+    EXPECT_EQ(tags[0].code, 7u);
+    EXPECT_EQ(tags[0].body, "x\0local/"s + std::string(80, 'n') + ".htm\0"s);
+}
+
+TEST_F(SwfFiles, CompressedMovieIsStoredUncompressedOnlyWhenConverted) {
+    const std::string movie = Movie({{12, "x\0http://h/a.htm\0"s}, kPadding});
+    const std::string path = Write(Compressed(movie));
+    const size_t before = std::distance(std::filesystem::directory_iterator(GetPrivateTempFolder()), {});
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, false), 1);
+    EXPECT_THAT(links, Contains("http://h/a.htm"));
+    EXPECT_EQ(qxtest::ReadFile(path)[0], 'C');
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    const std::string out = qxtest::ReadFile(path);
+    EXPECT_EQ(out.substr(0, 3), "FWS");
+    const std::vector<Tag> tags = ReadTags(out);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].body, "x\0L/a.htm\0"s);
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(GetPrivateTempFolder()), {})), before);
+}
+
+TEST_F(SwfFiles, LongBodiesAreReadInOverlappingChunks) {
+    // Body of 40,000 bytes in a larger movie: chunks [0,10240), [10240,30720),
+    // then from 29680 on; an address across 30720 is seen whole once.
+    std::string body(40000, 'z');
+    const std::string link = "\0http://h/straddle.htm\0"s;
+    body.replace(30710, link.size(), link);
+    const std::string path = Write(Movie({{12, body}}));
+    QXLinkList links;
+    CQXSwfUtil swf;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_THAT(links, Contains("http://h/straddle.htm"));
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 1u);
+    std::string expected = body;
+    expected.replace(30711, link.size() - 2, "L/straddle.htm");
+    EXPECT_EQ(tags[0].body, expected);
+
+    // In a 10,000-byte movie a 6,000-byte tag is read as 5,000 + 1,000 bytes.
+    std::string small(6000, 'z');
+    small.replace(4990, link.size(), link);
+    ASSERT_EQ(Movie({{12, small}, {12, std::string(3975, 'y')}}).size(), 10000u);
+    QXLinkList cut;
+    ASSERT_EQ(swf.Parse(Write(Movie({{12, small}, {12, std::string(3975, 'y')}})), cut, options, false), 1);
+    EXPECT_THAT(cut, Not(Contains("http://h/straddle.htm")));
+}
+
+TEST_F(SwfFiles, DamagedMoviesAreReadAsFarAsTheyGo) {
+    CQXSwfUtil swf;
+    QXLinkList links;
+    // A tag whose length points far past the end.
+    std::string movie = Movie({{12, "x\0http://h/a.htm\0"s, true}});
+    movie.replace(8 + 5 + 2, 4, Le32(0xFFFFFFF0u));
+    const std::string path = Write(movie);
+    EXPECT_EQ(swf.Parse(path, links, options, false), 1);
+    EXPECT_THAT(links, Contains("http://h/a.htm"));
+    EXPECT_THAT(sink.logged, Contains(HasSubstr("ends inside a tag")));
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_EQ(ReadTags(qxtest::ReadFile(path)).size(), 1u);
+
+    // Truncated headers, other signatures.
+    for (const std::string& bytes : {"FWS\x06\x10\0\0\0"s, "FWS"s, "FW"s, "GWS\x06\x10\0\0\0\0"s}) {
+        links.clear();
+        const bool flash = bytes.size() >= 3 && bytes[0] == 'F' && bytes[2] == 'S';
+        EXPECT_EQ(swf.Parse(Write(bytes), links, options, true), flash ? 1 : 0);
+        EXPECT_THAT(links, IsEmpty());
+    }
+
+    // A zlib bomb is cut at the limit.
+    options.maxInflatedBytes = 1 << 20;
+    const std::string bomb = Movie({{12, std::string(8 << 20, '\0'), true}});
+    EXPECT_EQ(swf.Parse(Write(Compressed(bomb)), links, options, false), 1);
+    EXPECT_THAT(sink.logged, Contains(HasSubstr("read cut")));
+}
+
+TEST_F(SwfFiles, FlvDetection) {
+    EXPECT_TRUE(CQXSwfUtil::IsFlvFile(Write("FLV\x01", "v.flv")));
+    EXPECT_FALSE(CQXSwfUtil::IsFlvFile(Write("FL", "w.flv")));
+    EXPECT_FALSE(CQXSwfUtil::IsFlvFile((dir.path() / "none").string()));
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// A site copied over HTTP and converted afterwards browses from disk: the
+// copy is checked with linkchecker on its file:// pages.
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "platform/FrameChannel.h"
+#include "support/Servers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HaveLinkchecker() { return std::system("command -v linkchecker >/dev/null 2>&1") == 0; }
+
+// linkchecker's count of broken links below startFile (-1 when it did not
+// run). Run as root it changes its user but keeps group root, so the tree
+// is made readable to both.
+int CountBrokenLinks(const std::string& treeRoot, const std::string& startFile, std::string& report) {
+    const auto readable = fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                          fs::perms::group_exec;
+    for (fs::path p = fs::path(treeRoot); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, readable, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(treeRoot))
+        fs::permissions(e.path(), e.is_directory() ? readable : fs::perms::others_read | fs::perms::group_read,
+                        fs::perm_options::add);
+    qxtest::TempDir logDir;
+    const std::string log = logDir.str() + "/linkcheck.txt";
+    const std::string cmd =
+        "linkchecker --no-status --no-warnings --threads=1 'file://" + startFile + "' > '" + log + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    report = qxtest::ReadFile(log);
+    std::smatch m;
+    if (std::regex_search(report, m, std::regex("([0-9]+) errors? found")))
+        return std::stoi(m[1]);
+    return rc == 0 ? 0 : -1;
+}
+
+// Files that linkchecker found missing, relative to root.
+std::set<std::string> MissingFiles(const std::string& report, const std::string& root) {
+    std::set<std::string> out;
+    const std::regex missing("No such file or directory: '([^']+)'");
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), missing); it != std::sregex_iterator(); ++it) {
+        const std::string path = (*it)[1];
+        out.insert(path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
+    }
+    return out;
+}
+
+void WriteSite(const fs::path& root) {
+    qxtest::WriteFile(root / "index.html",
+                      "<html><head><link rel=\"stylesheet\" href=\"/css/site.css\"></head><body>\n"
+                      "<a href=\"docs/a.html\">A</a> <a href=\"/docs/b.html#part\">B</a>\n"
+                      "<img src=\"img/logo.gif\" alt=\"logo\">\n</body></html>\n");
+    qxtest::WriteFile(root / "docs/a.html",
+                      "<a href=\"../index.html\">home</a> <a href=\"b.html\">B</a> <a href=\"/img/logo.gif\">i</a>\n");
+    qxtest::WriteFile(root / "docs/b.html", "<p id=part><a href=\"/index.html\">home</a> <a href=\"/\">root</a>\n");
+    qxtest::WriteFile(root / "css/site.css", "body { color: black }\n");
+    qxtest::WriteFile(root / "img/logo.gif", "GIF89a");
+}
+
+class OfflineCopy : public ::testing::Test {
+protected:
+    // Copies the site below url and converts its links afterwards.
+    void Copy(const std::string& url) {
+        ASSERT_TRUE(doc.EnsureRootNode());
+        doc.m_settings.startUrls[0] = url;
+        doc.m_settings.startUrlCount = 1;
+        doc.m_settings.downloadFolder = out.str() + "/";
+        doc.m_settings.connections = 4;
+        doc.m_settings.timeout = 10;
+        doc.m_settings.retries = 0;
+        doc.m_settings.levelLimitOn = 0;
+        doc.m_settings.linkConversion = 1;
+        doc.m_settings.convertWhileDownloading = 0;
+        doc.SetWorkerStartDelay(10);
+        doc.SetDownloadType(1);
+        ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+        ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+        doc.SetConvertNewFilesOnly(0);
+        ASSERT_TRUE(doc.ConvertLinks(true, nullptr, nullptr));
+    }
+    std::string LocalPathOf(const std::string& url) {
+        CQXDocNode* n = doc.FindNodeByUrl(url, false, true, true);
+        return n ? n->GetLocalPath() : std::string();
+    }
+    qxtest::TempDir site, out;
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scoped{&frame};
+    CQXDoc doc;
+};
+
+TEST_F(OfflineCopy, GeneratedSiteBrowsesFromDisk) {
+    if (!HaveLinkchecker())
+        GTEST_SKIP() << "linkchecker is not installed";
+    WriteSite(site.path());
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    Copy(nginx.Url("/index.html"));
+    const std::string start = LocalPathOf(nginx.Url("/index.html"));
+    ASSERT_FALSE(start.empty());
+    // No saved page still points at the server.
+    const std::string host = "127.0.0.1:" + std::to_string(nginx.port());
+    for (const auto& e : fs::recursive_directory_iterator(out.path()))
+        if (e.is_regular_file())
+            EXPECT_EQ(qxtest::ReadFile(e.path()).find(host), std::string::npos) << e.path();
+    std::string report;
+    EXPECT_EQ(CountBrokenLinks(out.str(), start, report), 0) << report;
+}
+
+TEST_F(OfflineCopy, DebianDocumentationBrowsesFromDisk) {
+    if (!HaveLinkchecker())
+        GTEST_SKIP() << "linkchecker is not installed";
+    fs::path docs;
+    // Trees whose file names differ in more than letter case: the copy
+    // keeps one page per address without regard to case.
+    for (const char* candidate : {"/usr/share/doc/libxslt1-dev/html", "/usr/share/doc/libexpat1-dev/expat.html"})
+        if (fs::exists(fs::path(candidate) / "index.html")) {
+            docs = candidate;
+            break;
+        }
+    if (docs.empty())
+        GTEST_SKIP() << "no HTML documentation tree installed";
+    fs::copy(docs, site.path() / "manual", fs::copy_options::recursive);
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    Copy(nginx.Url("/manual/index.html"));
+    const std::string start = LocalPathOf(nginx.Url("/manual/index.html"));
+    ASSERT_FALSE(start.empty());
+    // A link broken in the copy is broken in the original tree on disk, or
+    // leads to a file that the project did not download (its file types).
+    std::string sourceReport, report;
+    ASSERT_GE(CountBrokenLinks(site.str(), (site.path() / "manual/index.html").string(), sourceReport), 0)
+        << sourceReport;
+    ASSERT_GE(CountBrokenLinks(out.str(), start, report), 0) << report;
+    const std::set<std::string> sourceMissing = MissingFiles(sourceReport, (site.path() / "manual").string() + "/");
+    const std::string copyRoot = start.substr(0, start.rfind('/') + 1);
+    for (const std::string& rel : MissingFiles(report, copyRoot)) {
+        if (sourceMissing.count(rel))
+            continue;
+        EXPECT_TRUE(fs::exists(site.path() / "manual" / rel)) << rel;
+        CQXDocNode* n = doc.FindNodeByUrl(nginx.Url("/manual/" + rel), false, true, true);
+        EXPECT_TRUE(!n || n->GetStatus() != QX_STATUS_DOWNLOADED) << rel << "\n" << report;
+    }
+}
+
+} // namespace
