@@ -92,8 +92,6 @@ CQXApp::CQXApp()
 
 CQXApp::~CQXApp()
 {
-    if (m_endThread.joinable())
-        m_endThread.join();
     if (GetEndActionHost() == this)
         InstallEndActionHost(nullptr);
     if (&GetUiPrompts() == m_prompts.get())
@@ -364,48 +362,6 @@ void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
     CloseMainWindow();
 }
 
-void CQXApp::WatchCommandLineRun()
-{
-    m_endActionSeen = false;
-    auto ticks = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, ticks, poll] {
-        CQXDoc* doc = GetCurrentDoc();
-        if (doc && QXIsRunThreadActive(*doc)) {
-            *ticks = 0;
-            QTimer::singleShot(250, this, *poll);
-            return;
-        }
-        // A controller that takes the end actions has taken them by now.
-        if (!doc || m_endActionSeen || ++*ticks < 4) {
-            if (doc && !m_endActionSeen)
-                QTimer::singleShot(250, this, *poll);
-            else
-                *poll = nullptr;
-            return;
-        }
-        *poll = nullptr;
-        bool stoppedByUser = GetMainFrameWindow() &&
-                             GetMainFrameWindow()->GetLastProjectState() == QX_PROJECT_STATE_STOPPED;
-        QXEndActionPlan plan = DecideEndActions(false, false);
-        bool convert = (GetCmdLineConvert() || doc->NeedsLinkConversion()) &&
-                       !doc->GetConvertDuringDownload();
-        if (m_endThread.joinable())
-            m_endThread.join();
-        m_endThread = std::thread([this, doc, plan, convert, stoppedByUser] {
-            if (convert && ConfirmConvertLinksCountdown())
-                QXConvertLinksAfterRun(*doc);
-            std::string log;
-            HangUpAfterDownload(plan, &log);
-            if (!log.empty())
-                std::fprintf(stderr, "quarrydex: %s\n", log.c_str());
-            if (plan.closeProgram && !stoppedByUser)
-                ExitOrShutdown(plan.shutdown);
-        });
-    };
-    QTimer::singleShot(250, this, *poll);
-}
-
 // ---- end of work ----
 
 void CQXApp::SetCountdownRunner(std::function<bool(int, const std::string&)> runner)
@@ -415,7 +371,6 @@ void CQXApp::SetCountdownRunner(std::function<bool(int, const std::string&)> run
 
 bool CQXApp::RunCountdown(int seconds, const std::string& text)
 {
-    m_endActionSeen = true;
     if (m_countdown)
         return m_countdown(seconds, text);
     if (!qApp)
@@ -456,8 +411,14 @@ void CQXApp::ExitOrShutdown(bool shutdown)
                                   Qt::QueuedConnection);
         return;
     }
-    m_endActionSeen = true;
     CQXDoc* doc = GetCurrentDoc();
+    // The run's thread reports the project's final state after the end
+    // actions were asked for; the exit status waits for it (bounded).
+    if (doc && QXIsRunThreadActive(*doc) && m_exitWaits < kCloseRetries) {
+        ++m_exitWaits;
+        QTimer::singleShot(kCloseRetryMs, this, [this, shutdown] { ExitOrShutdown(shutdown); });
+        return;
+    }
     if (doc)
         doc->m_unattendedExit = 1;
     if (!m_exitDecided) {
@@ -579,8 +540,6 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
 
 int CQXApp::ExitInstance()
 {
-    if (m_endThread.joinable())
-        m_endThread.join();
     if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen() && !doc->IsDownloading())
         doc->CloseProject();
     SaveSettings();

@@ -86,9 +86,6 @@ public:
     void OnCommandLineProjectFailed();
     // A command-line run could not start; ends an unattended run.
     void OnUnattendedRunFailed(const std::string& why, int exitCode = QX_EXIT_RUN_FAILED);
-    // The download of the command-line project started: once its thread
-    // ends without having taken the end actions itself, they are taken here.
-    void WatchCommandLineRun();
 
     // ---- end of work (QXEndActionHost) ----
     bool RunCountdown(int seconds, const std::string& text) override;
@@ -140,8 +137,7 @@ private:
     std::unique_ptr<QXQtUiPrompts> m_prompts;
     std::unique_ptr<QXQtConvertLinksUi> m_convertUi;
     std::unique_ptr<QXSystemPower> m_ownPower;
-    std::atomic<bool> m_endActionSeen{false};
-    std::thread m_endThread;
+    int m_exitWaits = 0;
     CQXDocTemplate m_template;
 };
 

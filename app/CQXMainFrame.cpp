@@ -232,8 +232,6 @@ void CQXMainFrame::OnStartDownload()
             app->OnUnattendedRunFailed(why);
         return;
     }
-    if (app && HasCmdLineProject() && GetCmdLineDownload())
-        app->WatchCommandLineRun();
 }
 
 void CQXMainFrame::OnConvertLinks()

@@ -55,18 +55,6 @@ void QXStopDownloadForCloseT(Doc& doc)
         doc.StopDownloadForClose();
 }
 
-// The end actions of a finished command-line run, for a core whose
-// controller does not take them itself: the link conversion (status-line
-// mode) when asked for.
-template <class Doc>
-bool QXConvertLinksAfterRunT(Doc& doc)
-{
-    if constexpr (requires { doc.ConvertLinks(true, nullptr, nullptr); })
-        return doc.ConvertLinks(true, nullptr, nullptr);
-    else
-        return false;
-}
-
 template <class Doc>
 bool QXIsRunThreadActiveT(const Doc& doc)
 {
@@ -83,5 +71,4 @@ inline bool QXStartProjectsDownload(CQXDoc& doc, const std::vector<std::string>&
 }
 inline bool QXStartConvertLinks(CQXDoc& doc, std::string& why) { return QXStartConvertLinksT(doc, why); }
 inline void QXStopDownloadForClose(CQXDoc& doc) { QXStopDownloadForCloseT(doc); }
-inline bool QXConvertLinksAfterRun(CQXDoc& doc) { return QXConvertLinksAfterRunT(doc); }
 inline bool QXIsRunThreadActive(const CQXDoc& doc) { return QXIsRunThreadActiveT(doc); }

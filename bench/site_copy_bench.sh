@@ -72,4 +72,7 @@ run() { # name, command...
 echo "site: $TOTAL files at $URL, $CONN connections"
 run quarrydex "$(realpath "$BIN")" "$URL" "$WORK/out-quarrydex" "$CONN"
 run wget2 wget2 --mirror --no-robots --max-threads="$CONN" -q "$URL"
-run httrack httrack "$URL" -O "$WORK/out-httrack" --disable-security-limits -A100000000 -c"$CONN" -%c1000 -q -%v0
+# httrack: no speed or connection-rate caps, robots off, only this site,
+# and bounded in time (-E seconds).
+run httrack httrack "$URL" -O "$WORK/out-httrack" --disable-security-limits -A1000000000 -c"$CONN" -%c1000 \
+  -s0 -E600 -q -%v0 "-*" "+127.0.0.1:$PORT/*"

@@ -6,6 +6,7 @@
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
+#include "platform/EndActions.h"
 #include "platform/UiPrompts.h"
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <thread>
 
 namespace {
+
+constexpr const char* kExportNotAvailable = "Export after download is not available in this version; it was skipped.";
 
 const char* StopReasonText(int reason) {
     switch (reason) {
@@ -53,6 +56,28 @@ bool SpawnWorker(CQXDoc* doc, int k, const std::string* start, bool suspended) {
     return true;
 }
 
+// After the workers: the link conversion when asked for and not already
+// done while downloading (its countdown may cancel it), then the export.
+void ConvertAndExportAfterRun(CQXDoc* doc) {
+    if ((GetCmdLineConvert() || doc->NeedsLinkConversion()) && !doc->GetConvertDuringDownload() &&
+        ConfirmConvertLinksCountdown()) {
+        doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, "Converting Links...", {}, {}, QXDS_NO_ROW, 0, 0, true);
+        doc->ConvertLinks(true, nullptr, nullptr);
+    }
+    // This build has no export: the run goes on without it.
+    if (doc->GetAutoExport()) doc->WriteLogEntry(4, kExportNotAvailable);
+}
+
+// Hang-up, then close or shut-down, by how the run was started. A run the
+// user stopped ends no program.
+void TakeEndActions(CQXDoc* doc) {
+    const QXEndActionPlan plan = DecideEndActions(false, false);
+    std::string refused;
+    HangUpAfterDownload(plan, &refused);
+    if (!refused.empty()) doc->WriteLogEntry(4, refused);
+    if (plan.closeProgram && !doc->WasStoppedByUser()) ExitOrShutdown(plan.shutdown);
+}
+
 }  // namespace
 
 bool RunDownload(QXDownloadJob* job) {
@@ -79,7 +104,8 @@ bool RunDownload(QXDownloadJob* job) {
             doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, "Stopped", {}, {}, QXDS_NO_ROW, 0, 0, true);
             return false;
         }
-        doc->LogMessageWithText(59900, std::string(doc->IsPreviewMode() ? "Preview started: " : "Download started: ") + first);
+        doc->WriteLogEntry(0);
+        doc->WriteReportHeader();
         SendCounters(doc, QXDS_MASK_PREPARED, {}, QXDS_SPEED_RUN_START, 0);
 
         for (int j = 0; j < count; ++j) {
@@ -107,8 +133,7 @@ bool RunDownload(QXDownloadJob* job) {
 
         doc->SendDownloadStatus(QXDS_SPEED, {}, {}, {}, {}, {}, QXDS_NO_ROW, 0, 1, true, {},
                                 QXDS_SPEED_RUN_END);
-        // Link conversion and export after the run belong to the offline
-        // services; they are started by the caller of the run when present.
+        ConvertAndExportAfterRun(doc);
 
         const bool stopped = doc->IsStopping() || doc->GetStopReason() != 0;
         doc->SetLastDownloadState(stopped ? 1 : (doc->IsPreviewMode() ? 3 : 2));
@@ -116,20 +141,19 @@ bool RunDownload(QXDownloadJob* job) {
             const std::string text =
                 stopped ? std::string("Stopped") + StopReasonText(doc->GetStopReason()) : "Completed...";
             SendCounters(doc, QXDS_MASK_FINAL, text, QXDS_SPEED_RUN_END, 1);
-            doc->LogMessageWithText(59900, text);
+            doc->WriteLogEntry(stopped ? 2 : 1);
         }
         doc->EndDownload();
+        doc->WriteLogEntry(3);
+        doc->WriteReportFooter();
 
-        if (!doc->IsClosing() && !doc->WasStoppedByUser()) {
-            // After-download actions (exit, shut-down) are the application's:
-            // it learns the end through WaitForDownloadEnd and the state.
-        }
+        if (!doc->IsClosing()) TakeEndActions(doc);
         if (IsScheduledRun()) SetScheduledRun(false);
-    } catch (const std::exception& e) {
-        doc->LogMessageWithText(59903, e.what());
+    } catch (const std::exception&) {
+        doc->LogInternalError(0);
         if (doc->IsDownloading()) doc->EndDownload();
     } catch (...) {
-        doc->LogMessageWithText(59903, "0");
+        doc->LogInternalError(0);
         if (doc->IsDownloading()) doc->EndDownload();
     }
     return true;
@@ -222,6 +246,7 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
     m_timeLimitSeconds.store(m_settings.timeLimit * 60);
     ClearWorkerSlots();
     UpdateLogFilePath();
+    OpenLogFile();
     UpdateReportPath();
     CreateReportFile();
     CQXInet::SetWorkOffline(false);
@@ -234,6 +259,7 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
         std::lock_guard<std::recursive_mutex> g(m_treeLock);
         m_tree.Recount();
         m_nextNodeCursor = nullptr;
+        m_tree.ResetSearchMarks();
     }
     StartUrlIndexThread();
     m_convertAll.store(1);

@@ -71,7 +71,7 @@ int DownloadWorkerThreadProc(QXWorkerParam* param) {
 
 void OnDownloadWorkerFailed(int code, QXWorkerParam* param) {
     CQXDoc* doc = param->doc;
-    doc->LogMessageWithText(59903, std::to_string(code));
+    doc->LogInternalError(code);
     BlankRow(doc, param->index);
     doc->m_workerIdle[static_cast<size_t>(param->index)].store(0);
     if (param->first) doc->ClearWorkRemains();
@@ -302,6 +302,15 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     }
 }
 
+// The report row of the file just handled.
+void WriteReportRow(const WorkerState& w, bool failed) {
+    QXSystemTime modified{};
+    w.inet.GetLastModified(modified);
+    const std::uint64_t size = w.inet.GetSize();
+    w.doc->WriteReportRow(w.node, w.url, failed, w.inet.GetErrorCode(), w.inet.GetResultKind(), modified,
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)));
+}
+
 void RecordByteCounts(CQXDoc* doc, CQXInet& inet, std::uint64_t expected) {
     if (inet.GetResultKind() != QX_RESULT_BODY) return;
     const std::uint64_t size = inet.GetSize();
@@ -332,6 +341,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
                 w.node->status = QX_STATUS_ERROR;
                 w.node->SetReason(incomplete ? QX_REASON_INCOMPLETE : inet.GetErrorCode());
             }
+            WriteReportRow(w, true);
             if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
                 doc->MarkFiltered(w.node);
                 std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
@@ -351,9 +361,12 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         doc->SleepUnlessStopping(500);
         std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
         w.node->status = QX_STATUS_WAITING;
+        doc->m_tree.NoteNodeDue(w.node);
         ++w.node->attempts;
         if (IsSelectionType(doc->GetDownloadType())) w.node->SetQueueState(QX_QUEUE_SELECTED);
         if (incomplete) w.node->SetReason(QX_REASON_INCOMPLETE);
+        // Continuing was given up: the next try fetches the whole file.
+        else if (w.node->GetReason() == QX_REASON_INCOMPLETE) w.node->SetReason(0);
         return true;
     }
     if (w.node) {
@@ -365,6 +378,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
                     w.node->SetReason(QX_REASON_INCOMPLETE);
                 } else {
                     w.node->status = QX_STATUS_WAITING;
+                    doc->m_tree.NoteNodeDue(w.node);
                 }
             } else {
                 w.node->status = QX_STATUS_ERROR;
@@ -373,6 +387,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         }
         doc->NotifyNodeChanged(0, w.node);
         if (!stopped) {
+            WriteReportRow(w, true);
             if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
                 doc->MarkFiltered(w.node);
                 std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
@@ -439,6 +454,7 @@ bool FetchOne(WorkerState& w) {
         OnSuccess(w, localPath, contentGroup, pageKind);
         RecordByteCounts(doc, w.inet, expected);
         SendRunCounters(doc);
+        WriteReportRow(w, false);
         return true;
     }
     return OnFailure(w, retry, stopped, incomplete);
@@ -523,6 +539,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
             if (w.node) {
                 std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
                 if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
+                doc->m_tree.NoteNodeDue(w.node);
             }
             break;
         }
@@ -530,6 +547,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
     if (w.node && !w.url.empty()) {
         std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
         if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
+        doc->m_tree.NoteNodeDue(w.node);
     }
     LeaveWorker(doc, index, w.inet, first);
     return true;

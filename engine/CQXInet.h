@@ -206,6 +206,8 @@ private:
     int m_resultKind = 0;
     int m_httpStatus = 200;
     int m_skipReason = 0;
+    // The local file is the part of an earlier download: never "unchanged".
+    bool m_partialLocal = false;
 
     // Session settings taken at OpenSession.
     std::string m_agent;

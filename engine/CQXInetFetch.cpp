@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,6 +32,16 @@ bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
     return true;
 }
 
+// A Content-Range of "bytes first-last/total" that starts at offset; a
+// missing or unreadable one is taken as the range asked for.
+bool RangeStartsAt(const std::string& contentRange, std::uint64_t offset) {
+    const size_t sp = contentRange.find(' ');
+    if (sp == std::string::npos) return true;
+    const char* p = contentRange.c_str() + sp + 1;
+    if (*p < '0' || *p > '9') return true;
+    return std::strtoull(p, nullptr, 10) == offset;
+}
+
 bool IsRemoteScheme(const std::string& url) {
     std::string s = GetUrlScheme(url);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -46,6 +57,8 @@ bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXIn
     retry = false;
     stopped = false;
     contentGroup = 0;
+    // A redirect's nested fetch writes to the same, still partial, file.
+    if (depth == 0) m_partialLocal = incomplete && *incomplete;
     if (!ParseUrl(url)) {
         LogError(url, 12006, doc);
         return false;
@@ -61,7 +74,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
                             bool& stopped, std::uint64_t expectedSize, const std::string& referer,
                             int& contentGroup, int* pageKind, int depth, CQXDocNode* node,
                             bool* incomplete) {
-    if (doc->GetUpdateRule() == 2 && FileExists(localPath)) {
+    if (doc->GetUpdateRule() == 2 && !m_partialLocal && FileExists(localPath)) {
         m_size = GetFileLengthByName(localPath);
         m_resultKind = QX_RESULT_UNCHANGED;
         return true;
@@ -129,10 +142,15 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     t.pace = true;
     int kind = -1;
     bool folderFailed = false;
+    bool rangeMismatch = false;
     std::uint64_t already = 0;
     t.onHeaders = [&](Transfer& tr) {
         m_httpStatus = tr.status;
         if (!(tr.status == 200 || (tr.status == 206 && cont))) return true;  // drain
+        if (tr.status == 206 && !RangeStartsAt(tr.Header("Content-Range"), have)) {
+            rangeMismatch = true;  // appending it would corrupt the file
+            return false;
+        }
         bool isPage = false;
         kind = CheckBeforeBody(localPath, url, worker, true, expectedSize, doc, isPage,
                                contentGroup, pageKind, &tr);
@@ -148,7 +166,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         if (tr.openError != 0) return false;
         if (append) {
             already = GetFileLengthByName(localPath);
-            m_size += already;
+            if (m_size > 0) m_size += already;
         }
         tr.sink = Transfer::Sink::File;
         tr.limitUnannounced = doc->GetDownloadType() != 4 && !doc->IsPreviewMode() &&
@@ -172,6 +190,13 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     }
     const int status = t.status;
     m_httpStatus = status;
+    if (rangeMismatch) {
+        // The next try fetches the whole file.
+        if (incomplete) *incomplete = false;
+        retry = true;
+        if (retriesExhausted) LogHttpError(url, status, doc);
+        return false;
+    }
     if (status == 200 || (status == 206 && cont)) {
         if (kind == QX_RESULT_SKIPPED) return false;
         if (kind == QX_RESULT_UNCHANGED || kind == QX_RESULT_FROM_CACHE) return true;
@@ -204,7 +229,11 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
                          bool retriesExhausted, bool& retry, bool& stopped, bool* incomplete) {
     t.CloseFile();
     if (incomplete) *incomplete = false;
+    std::uint64_t received = already + t.received;
     if (t.writeError) {
+        // What reached the disk, not what was handed to it.
+        received = GetFileLengthByName(localPath);
+        m_errorCode = QX_INET_CANT_SAVE;
         doc->StopDownload();
         if (t.writeErrno == ENOSPC || t.writeErrno == EDQUOT)
             LogDiskFull(65072, doc);
@@ -215,13 +244,12 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     if (t.tooBig) {
         // A body without a length ran past the largest-file limit.
         std::remove(localPath.c_str());
-        LogTooBig(url, already + t.received, doc);
+        LogTooBig(url, received, doc);
         m_skipReason = QX_SKIP_TOO_BIG;
         m_resultKind = QX_RESULT_SKIPPED;
         retry = false;
         return false;
     }
-    const std::uint64_t received = already + t.received;
     auto markIncomplete = [&] {
         if (incomplete) *incomplete = true;
         if (m_size > 0) m_size = received * 100 / m_size;

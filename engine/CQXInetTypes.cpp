@@ -158,6 +158,7 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
 
 bool CQXInet::IsUnchanged(const std::string& localPath, std::uint64_t expectedSize,
                           QXInetDocument* doc) const {
+    if (m_partialLocal) return false;
     const int rule = doc->GetUpdateRule();
     if (rule == 2) return FileExists(localPath);
     if (rule != 0) return false;

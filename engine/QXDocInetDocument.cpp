@@ -50,7 +50,7 @@ int QXDocInetDocument::GetSpeedPriority() { return m_doc->GetSpeedPriority(); }
 void QXDocInetDocument::StopDownload() { m_doc->StopDownload(); }
 
 void QXDocInetDocument::WriteLogEntry(const std::string& text) {
-    m_doc->LogMessageWithText(59900, text);  // "%s"
+    m_doc->WriteLogEntry(4, text);
 }
 
 void QXDocInetDocument::SendDownloadStatus(const QXDownloadStatus& s) {

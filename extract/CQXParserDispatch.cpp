@@ -7,6 +7,7 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/UrlForms.h"
+#include "offline/OfflineRewriter.h"
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 
@@ -77,17 +78,12 @@ void SendAnalyzing(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, in
                             node ? node->typeGroup : 0, 0, true);
 }
 
-// Puts the rewritten text over the file and keeps its modification time.
-void WriteBack(const std::string& path, const std::string& text) {
-    std::error_code ec;
-    const auto when = std::filesystem::last_write_time(path, ec);
-    FilePtr f = OpenFile(path, "wb");
-    if (!f)
-        return;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-    f.reset();
-    if (ok && !ec)
-        std::filesystem::last_write_time(path, when, ec);
+// Puts the rewritten text over the file (a temporary file renamed over it,
+// times and mode kept).
+bool WriteBack(const std::string& path, const std::string& text) {
+    return ReplaceFileAtomically(path, [&](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    });
 }
 
 bool RewriteWhileDownloading(CQXDoc* doc) { return doc->GetLinkConversion() != 0 && doc->GetConvertDuringDownload() != 0; }

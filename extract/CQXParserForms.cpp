@@ -221,6 +221,26 @@ std::string MaskLoginPassword(std::string_view url, std::string_view password) {
     return out;
 }
 
+std::string MaskLoginPasswordsInText(std::string_view text, std::string_view password) {
+    size_t marker = text.find(QX_LOGIN_MARKER);
+    if (marker == npos)
+        return std::string(text);
+    std::string out;
+    size_t done = 0;
+    while (marker != npos) {
+        size_t end = text.find_first_of(" \t\r\n\"'<>", marker);
+        if (end == npos)
+            end = text.size();
+        out.append(text.substr(done, marker - done));
+        const std::string masked = MaskLoginPassword(text.substr(marker, end - marker), password);
+        out.append(masked);
+        done = end;
+        marker = text.find(QX_LOGIN_MARKER, end);
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
 std::string MaskLoginPassword(std::string_view url) {
     if (url.find(QX_LOGIN_MARKER) == npos)
         return std::string(url);

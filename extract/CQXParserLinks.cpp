@@ -7,6 +7,7 @@
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "offline/OfflineRewriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -267,9 +268,20 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     }
     std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
     const std::string pageUrl = node ? node->GetUrl() : std::string();
+    bool convert = rewrite && convertedTag && node;
+    std::string holder;
+    if (convert) {
+        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+        holder = node->GetLocalPath();
+    }
+    // Links are made relative to the saved page; without one nothing is converted.
+    if (holder.empty())
+        convert = false;
     for (std::string& s : links) {
         if (s.empty())
             continue;
+        // The link as the page writes it: the text replaced in the tag.
+        const std::string written = convert ? s : std::string();
         DecodeEntities(s);
         RemoveTabs(s);
         if (s.size() > kMaxLink)
@@ -324,7 +336,18 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         }
         if (!target || !node)
             continue;
-        if (!rewrite && changed && node->GetQueueState() != 4) {
+        if (convert) {
+            if ((changed || doc->GetConvertDuringDownload()) && IsUsableScriptLink(&s, node)) {
+                int depth;
+                {
+                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                    depth = target->folderDepth;
+                }
+                std::string local;
+                if (doc->ConvertLinkToLocal(s, base, holder, local, target, tagIndex != QX_TAG_IMG, false, depth))
+                    ReplaceLinkInTag(*convertedTag, written, local, true);
+            }
+        } else if (!rewrite && changed && node->GetQueueState() != 4) {
             doc->SetLocalNameChanged(1);
             node->SetQueueState(4);
         }

@@ -41,3 +41,6 @@ bool IsLoginHostAllowed(const CQXDoc* doc, std::string_view absoluteUrl);
 // addresses come back unchanged.
 std::string MaskLoginPassword(std::string_view url);
 std::string MaskLoginPassword(std::string_view url, std::string_view password);
+// The same for every login address inside a text (a log line, a status
+// text): each runs from its marker to the next blank, quote, '<' or '>'.
+std::string MaskLoginPasswordsInText(std::string_view text, std::string_view password);

@@ -10,7 +10,10 @@ CQXDocNode* CQXDoc::GetNextNodeToDownload() {
     CQXDocNode* start = (m_settings.downloadMethod == 1 || !m_nextNodeCursor) ? root : m_nextNodeCursor;
     int counter = 0;
     CQXDocNode* cursor = nullptr;
-    CQXDocNode* found = m_tree.FindNextQueuedNode(start, m_settings.downloadMethod, this, &counter, &cursor);
+    // From the root the search resumes where the last one left the root walk.
+    CQXDocNode* found = start == root
+                            ? m_tree.FindNextQueuedFromRoot(m_settings.downloadMethod, this, &counter, &cursor)
+                            : m_tree.FindNextQueuedNode(start, m_settings.downloadMethod, this, &counter, &cursor);
     m_nextNodeCursor = cursor;
     return found;
 }

@@ -1,5 +1,6 @@
 // Frame notifications of the document: every WM_QX_ message the model and
 // the engine send to the main frame goes out here.
+#include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/QXMessages.h"
@@ -129,9 +130,10 @@ int CQXDoc::SendDownloadStatus(std::uint32_t mask, const std::string& url,
     QXFramePayloadOf<QXDownloadStatus> p(QXDownloadStatus{});
     QXDownloadStatus& s = p.value;
     s.mask = mask;
-    if (mask & QXDS_URL) s.url = url;
+    // Login addresses are shown with their password masked.
+    if (mask & QXDS_URL) s.url = MaskLoginPassword(url, GetPassword());
     if (mask & QXDS_SIZE) s.sizeText = sizeText;
-    if (mask & (QXDS_ROW_STATUS | QXDS_STATUS_TEXT)) s.text = text;
+    if (mask & (QXDS_ROW_STATUS | QXDS_STATUS_TEXT)) s.text = MaskLoginPasswordsInText(text, GetPassword());
     if (mask & QXDS_DONE) s.doneText = doneText;
     if (mask & QXDS_BYTES) s.bytesText = bytesText;
     if (mask & QXDS_TOTAL) s.totalText = totalText;

@@ -138,6 +138,8 @@ void CQXDocTree::FreeNode(CQXDocNode* node)
 {
     if (node == m_lastParent || node == m_lastChild)
         m_lastParent = m_lastChild = nullptr;
+    if (node == m_lastNotedDue)
+        m_lastNotedDue = nullptr;
     m_pool.Free(node);
 }
 
@@ -148,7 +150,11 @@ bool CQXDocTree::Owns(const CQXDocNode* node) const
     return m_pool.Contains(node);
 }
 
-void CQXDocTree::SetRoot(CQXDocNode* node) { m_root.store(node, std::memory_order_release); }
+void CQXDocTree::SetRoot(CQXDocNode* node)
+{
+    ResetSearchMarks();
+    m_root.store(node, std::memory_order_release);
+}
 
 CQXDocNode* CQXDocTree::CreateRoot(std::string_view title)
 {
@@ -164,6 +170,7 @@ CQXDocNode* CQXDocTree::CreateRoot(std::string_view title)
         FreeNode(root);
         return nullptr;
     }
+    ResetSearchMarks();
     m_root.store(root, std::memory_order_release);
     m_count.store(0, std::memory_order_relaxed);
     return root;
@@ -191,6 +198,7 @@ CQXDocNode* CQXDocTree::MakeLinked(CQXDocNode* ref, bool asChild, int kind, std:
         m_lastChild = node;
     }
     m_count.fetch_add(1, std::memory_order_relaxed);
+    NoteNodeDue(node);
     return node;
 }
 
@@ -650,6 +658,8 @@ void CQXDocTree::DeleteNode(CQXDocNode* node, CQXDoc* doc, bool structure, bool 
         return;
     }
     m_lastParent = m_lastChild = nullptr;
+    // Children may move up a level: the marks no longer hold.
+    ResetSearchMarks();
     CQXDocNode* p = node->parent;
     LeaveSiblingChain(node);
 
@@ -692,6 +702,7 @@ void CQXDocTree::DeleteAll()
     m_root.store(nullptr, std::memory_order_release);
     m_count.store(0, std::memory_order_relaxed);
     m_lastParent = m_lastChild = nullptr;
+    ResetSearchMarks();
     m_pool.Clear();
     loadArray.clear();
 }

@@ -152,6 +152,17 @@ public:
     CQXDocNode* FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXDoc* doc, int* counter,
                                    CQXDocNode** cursorOut);
     static bool IsNodeTakeable(CQXDocNode* x, int walkKind, CQXDoc* doc, CQXDocNode** deferred);
+    // The search from the root, resumed at the marks below; same result as
+    // FindNextQueuedNode(root, ...) while every node that becomes due again
+    // is noted (NoteNodeDue) and the marks are reset after bulk changes.
+    CQXDocNode* FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut);
+    // Moves the marks back to a node that became due (linked in, set back
+    // to waiting, URL changed). Caller holds the document's tree lock.
+    void NoteNodeDue(CQXDocNode* node);
+    // The next search from the root starts at the root again.
+    void ResetSearchMarks();
+    // Whether a comes before b in the walk (0 level order, else pre-order).
+    static bool IsBeforeInWalk(const CQXDocNode* a, const CQXDocNode* b, int walkKind);
 
     // Nodes by saved index while the project file is read.
     std::vector<CQXDocNode*> loadArray;
@@ -170,4 +181,23 @@ private:
     // Last child added under m_lastParent: appends stay O(1).
     CQXDocNode* m_lastParent = nullptr;
     CQXDocNode* m_lastChild = nullptr;
+    // Resume points of the search from the root (node ids, 0 = the root):
+    // every due node before m_dueMark in walk order is in m_dueBefore, every
+    // due preferred (images first) node before m_preferredMark is in
+    // m_preferredBefore. Both are heaps in walk order and may hold nodes
+    // that are no longer due. Valid for one walk kind, download type and
+    // branch (m_markKey).
+    std::uint64_t m_dueMark = 0;
+    std::uint64_t m_preferredMark = 0;
+    std::vector<CQXDocNode*> m_dueBefore;
+    std::vector<CQXDocNode*> m_preferredBefore;
+    std::uint64_t m_markKey = ~0ull;
+    // Last node noted due since the last search: its next sibling needs
+    // no comparison.
+    const CQXDocNode* m_lastNotedDue = nullptr;
+    // Id of the last node in walk order as the last search found it; 0
+    // once anything is linked in.
+    std::uint64_t m_walkEnd = 0;
+    // Deepest level linked so far (never lowered); -1 unknown.
+    int m_maxDepth = -1;
 };

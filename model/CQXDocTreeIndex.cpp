@@ -14,8 +14,10 @@ void UrlIndexThreadProc(CQXDoc* doc)
     doc->BuildUrlIndex(false, false);
     {
         std::lock_guard<std::recursive_mutex> lock(doc->m_urlIndexLock);
+        // Nothing pending (no node came while it built) is merged already.
         if (!doc->m_urlIndexThread.stop.load() && doc->m_urlIndex &&
-            doc->MergePendingUrlIndex(doc->m_urlIndex.get(), doc->m_pendingUrlIndex.get(), false))
+            (!doc->m_pendingUrlIndex ||
+             doc->MergePendingUrlIndex(doc->m_urlIndex.get(), doc->m_pendingUrlIndex.get(), false)))
             doc->m_urlIndexReady.store(true, std::memory_order_release);
     }
     doc->FreePendingUrlIndex();

@@ -64,6 +64,7 @@ bool CQXDoc::SetNodeUrl(CQXDocNode* node, std::string_view url)
             RemoveUrlFromIndex(node);
             node->SetUrl(url);
         }
+        m_tree.NoteNodeDue(node);  // images first looks at the URL
         IndexNodeUrl(node);
         SetModified(1);
         return true;
@@ -149,6 +150,7 @@ bool CQXDoc::MoveNodeAfter(CQXDocNode* node, CQXDocNode* after)
     if (!node->parent || !after->parent || CQXDocTree::IsInBranch(after, node) || IsHeld(node))
         return false;
     CQXDocTree::MoveNodeAfter(node, after);
+    m_tree.ResetSearchMarks();
     SetModified(1);
     return true;
 }

@@ -1,5 +1,6 @@
 // The download log: a text file beside the project file with one entry per
 // event, mirrored in the Log File pane.
+#include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
@@ -71,7 +72,8 @@ bool CQXDoc::WriteLogEntry(int kind, const std::string& text) {
                 "\r\n";
         break;
     case 4:
-        entry = text + "\r\n";
+        // A login address never reaches the log with its password.
+        entry = MaskLoginPasswordsInText(text, GetPassword()) + "\r\n";
         break;
     default:
         break;

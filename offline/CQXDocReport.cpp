@@ -1,6 +1,7 @@
 // The download report: an HTML page in "_QXReport" of the download folder
 // with a heading, one row per file handled by the run, and a footer. Each
 // piece is written whole under the report lock. Remote text is escaped.
+#include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/DownloadFolder.h"
@@ -238,6 +239,7 @@ bool CQXDoc::WriteReportRow(CQXDocNode* node, const std::string& url, bool faile
             type = EscapeHtml(GetFileTypeGroupName(node->typeGroup));
             level = std::to_string(node->level);
         }
+        rowUrl = MaskLoginPassword(rowUrl, GetPassword());
         const std::string when = IsValidSystemTime(modified) ? EscapeHtml(FormatDateTime(modified, false)) : "&nbsp;";
         return FillUiFormat("<TR class=\"data\" id=\"%s\">\r\n<TD><CENTER>%s</CENTER></TD>\r\n<TD>%s</TD>\r\n"
                             "<TD><CENTER>%s</CENTER></TD>\r\n<TD><CENTER>%s</CENTER></TD>\r\n"

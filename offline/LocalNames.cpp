@@ -1,5 +1,6 @@
 #include "offline/LocalNames.h"
 
+#include "extract/FormEncoding.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
@@ -378,9 +379,42 @@ void ShortenLongFileName(const QXLocalNameContext& ctx, std::string& p, std::str
 
 // ---- The rule ----
 
+namespace {
+
+// A login address with every value of its login data replaced, so that no
+// password (nor any other field) ends up in a file name. Equal for equal
+// actions and field names.
+std::string WithoutLoginValues(std::string_view url)
+{
+    const size_t marker = url.find(QX_LOGIN_MARKER);
+    std::string out(url.substr(0, marker + QX_LOGIN_MARKER.size()));
+    std::string_view data = url.substr(marker + QX_LOGIN_MARKER.size());
+    for (bool first = true; first || !data.empty(); first = false) {
+        const size_t amp = data.find('&');
+        const std::string_view pair = data.substr(0, amp);
+        data = amp == std::string_view::npos ? std::string_view() : data.substr(amp + 1);
+        if (!first)
+            out += '&';
+        const size_t eq = pair.find('=');
+        out.append(pair.substr(0, eq));
+        if (eq != std::string_view::npos)
+            out += "=_";
+    }
+    return out;
+}
+
+} // namespace
+
 void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string& out,
                    bool mayAppendSlash, bool isPage, const QXChangedFlags& flags)
 {
+    if (url.find(QX_LOGIN_MARKER) != std::string::npos) {
+        std::string named = WithoutLoginValues(url);
+        if (named != url) {
+            MakeLocalName(ctx, named, out, mayAppendSlash, isPage, flags);
+            return;
+        }
+    }
     const std::string_view f = ctx.folder;
     const std::string_view b = ctx.startFolder;
     const std::string_view d = DefaultPage(ctx, isPage);

@@ -127,6 +127,25 @@ TEST_F(InetNginx, ResumesPartialFileWithRange) {
     EXPECT_FALSE(f.incomplete);
     EXPECT_EQ(inet_.GetHttpStatus(), 206);
     EXPECT_EQ(ReadFile(f.local), std::string(5000, 'a') + "end");
+
+    // Half on disk, with the server's time: the rest announces the length of
+    // the part already there, which must not pass for an unchanged file.
+    std::string full;
+    for (int i = 0; i < 4000; ++i) full += static_cast<char>('a' + i % 26);
+    WriteFile(root_.path() / "half.txt", full);
+    WriteFile(out_.path() / "half.txt", full.substr(0, 2000));
+    struct stat st {};
+    ASSERT_EQ(::stat((root_.str() + "/half.txt").c_str(), &st), 0);
+    struct timespec ts[2] = {{st.st_mtime, 0}, {st.st_mtime, 0}};
+    ::utimensat(AT_FDCWD, (out_.str() + "/half.txt").c_str(), ts, 0);
+    doc_.updateRule = 0;
+    f = Get(server_->Url("/half.txt"), "half.txt", true, false, 2000);
+    ASSERT_TRUE(f.ok);
+    EXPECT_FALSE(f.incomplete);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_BODY);
+    EXPECT_EQ(inet_.GetSize(), 4000u);
+    EXPECT_TRUE(ReadFile(f.local) == full);
 }
 
 TEST_F(InetNginx, LoginGoesOnlyToStartHosts) {
@@ -291,6 +310,56 @@ TEST_F(InetScript, ResumeAnswered200WritesWholeFile) {
     // A POST address is fetched whole.
     f = Get(server_->Url("/form?qxpost.a=1"), "form.txt", true);
     EXPECT_FALSE(f.incomplete);
+}
+
+// A partial file continued under each update rule and server answer: the
+// result is the server's file, or the part stays and is not called complete.
+TEST_F(InetScript, ContinuedFileIsWholeOrStaysIncomplete) {
+    const std::string body = Body1000();
+    const std::string half = body.substr(0, 500);
+    struct Case { const char* path; int rule; bool ok; int status; bool incomplete; };
+    const Case cases[] = {
+        {"/body", 0, true, 206, false},             // the rest is as long as the part
+        {"/body", 2, true, 206, false},             // "Never" keeps no partial file
+        {"/body?norange=1", 0, true, 200, false},   // whole file, not appended
+        {"/body?notmod=1", 0, false, 304, true},
+        {"/body?badrange=1", 0, false, 206, false}, // not where the part ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " rule " + std::to_string(c.rule));
+        doc_.updateRule = c.rule;
+        WriteFile(out_.path() / "c.bin", half);
+        Fetch f = Get(server_->Url(c.path), "c.bin", true, false, half.size());
+        EXPECT_EQ(f.ok, c.ok);
+        EXPECT_EQ(inet_.GetHttpStatus(), c.status);
+        EXPECT_EQ(f.incomplete, c.incomplete);
+        if (c.ok) {
+            EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_BODY);
+            EXPECT_EQ(inet_.GetSize(), body.size());
+            EXPECT_TRUE(ReadFile(f.local) == body);
+        } else {
+            EXPECT_TRUE(f.retry);
+            EXPECT_TRUE(ReadFile(f.local) == half);
+        }
+    }
+    doc_.updateRule = 1;
+}
+
+// /dev/full takes the file and fails every write with "no space".
+TEST_F(InetScript, FullDiskStopsTheRunAndKeepsTheFileIncomplete) {
+    std::string url = server_->Url("/body"), local = "/dev/full";
+    bool retry = true, stopped = false, incomplete = false;
+    int group = 0;
+    EXPECT_FALSE(inet_.Request(url, local, 0, &doc_, false, retry, stopped, 0, "", group, nullptr, 0,
+                               nullptr, &incomplete));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(retry);
+    EXPECT_TRUE(incomplete);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_CANT_SAVE);
+    EXPECT_TRUE(doc_.IsStopping());
+    ASSERT_FALSE(doc_.LogLines().empty());
+    EXPECT_EQ(doc_.LogLines()[0], "The disk is full !");
+    doc_.SetStopping(false);
 }
 
 TEST_F(InetScript, SizeLimitsAndHugeBodies) {

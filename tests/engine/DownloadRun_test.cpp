@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/mount.h>
 #include <thread>
 
 using namespace qxtest;
@@ -96,9 +99,35 @@ std::vector<std::string> RequestedPaths(const std::string& log) {
     return out;
 }
 
+// A small tmpfs on a folder (root only), unmounted with the object.
+class TmpfsMount {
+public:
+    TmpfsMount(const std::string& dir, const std::string& size) : dir_(dir) {
+        fs::create_directories(dir);
+        ok_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        if (!ok_) error_ = std::strerror(errno);
+    }
+    ~TmpfsMount() {
+        if (ok_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool Resize(const std::string& size) {
+        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
+    }
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string dir_;
+    bool ok_ = false;
+    std::string error_;
+};
+
 class RunFixture : public ::testing::Test {
 protected:
     void SetUpDoc(const std::string& startUrl, int connections) {
+        // The previous document goes first, so that the new one becomes the
+        // current document (the file types are looked up in its settings).
+        doc.reset();
         doc = std::make_unique<CQXDoc>();
         ASSERT_TRUE(doc->EnsureRootNode());
         doc->m_settings.startUrls[0] = startUrl;
@@ -129,6 +158,25 @@ protected:
 
     CQXDocNode* NodeOf(const std::string& url) { return doc->FindNodeByUrl(url, false, true, true); }
 
+    // The file of a node. A page reached first through a redirect keeps the
+    // name of the address that was redirected.
+    std::string LocalCopyOf(const std::string& url) {
+        CQXDocNode* n = NodeOf(url);
+        if (!n) return {};
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        return n->GetLocalPath();
+    }
+
+    // Every page and file of the site is on disk as the server has it.
+    void ExpectCopiesEqual(const Site& site, const NginxServer& nginx) {
+        for (const auto* set : {&site.pages, &site.files})
+            for (const auto& p : *set) {
+                const std::string local = LocalCopyOf(nginx.Url(p));
+                EXPECT_FALSE(local.empty()) << p;
+                EXPECT_TRUE(ReadFile(local) == ReadFile(site.Root() + p)) << p << " differs in " << local;
+            }
+    }
+
     TempDir out;
     QXDiscardFrameChannel frame;
     QXScopedMainFrame scopedFrame{&frame};
@@ -149,9 +197,12 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     EXPECT_EQ(doc->GetLastDownloadState(), 2);
     EXPECT_FALSE(doc->IsDownloading());
     // Every page and linked file is on disk under the download folder.
-    const std::string base = out.str();
-    for (const auto& p : site.pages) EXPECT_TRUE(fs::exists(base + p)) << p;
-    for (const auto& f : site.files) EXPECT_TRUE(fs::exists(base + f)) << f;
+    for (const auto* set : {&site.pages, &site.files})
+        for (const auto& p : *set) {
+            const std::string local = LocalCopyOf(nginx.Url(p));
+            EXPECT_EQ(local.rfind(out.str() + "/", 0), 0u) << p << ": " << local;
+            EXPECT_TRUE(fs::exists(local)) << p;
+        }
     // Tree: every page Downloaded once, the missing pages failed.
     for (const auto& p : site.pages) {
         CQXDocNode* n = NodeOf(nginx.Url(p));
@@ -180,6 +231,7 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     NginxServer nginx(site.Root(), "user", "secret", NginxExtra(accessLog));
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     SetUpDoc(nginx.Url("/index.html"), 5);
+    doc->m_settings.linkConversion = 0;  // the copies stay as served
     doc->SetDownloadType(1);
     std::vector<std::string> urls{doc->m_settings.startUrls[0]};
     ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
@@ -194,6 +246,9 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     const int firstRun = CountStatus(QX_STATUS_DOWNLOADED);
     ASSERT_GT(firstRun, 100);
     ASSERT_LT(firstRun, static_cast<int>(site.pages.size()));
+    std::set<std::string> finished;
+    for (const auto& p : site.pages)
+        if (CQXDocNode* n = NodeOf(nginx.Url(p)); n && n->status == QX_STATUS_DOWNLOADED) finished.insert(p);
 
     // Several projects started: continue without a dialog.
     ASSERT_TRUE(doc->ChooseDownloadType(true));
@@ -201,6 +256,9 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     const size_t before = RequestedPaths(ReadFile(accessLog)).size();
     Run(2);
     EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    // A transfer that Stop cut is left incomplete (fetched by that type),
+    // or waiting, and then fetched again by the continued run.
+    if (CountStatus(QX_STATUS_ERROR) > 0) Run(16);
     for (const auto& p : site.pages) {
         CQXDocNode* n = NodeOf(nginx.Url(p));
         ASSERT_NE(n, nullptr) << p;
@@ -208,9 +266,13 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     }
     std::map<std::string, int> seen;
     const auto all = RequestedPaths(ReadFile(accessLog));
-    for (size_t i = 0; i < all.size(); ++i) ++seen[all[i]];
-    for (const auto& p : site.pages) EXPECT_EQ(seen[p], 1) << p << " fetched again";
-    EXPECT_GT(all.size(), before);
+    ASSERT_GT(all.size(), before);
+    for (size_t i = before; i < all.size(); ++i) ++seen[all[i]];
+    for (const auto& p : site.pages) {
+        EXPECT_LE(seen[p], 1) << p << " fetched twice after the stop";
+        if (finished.count(p)) EXPECT_EQ(seen[p], 0) << p << " finished, but fetched again";
+    }
+    ExpectCopiesEqual(site, nginx);
 }
 
 TEST_F(RunFixture, LimitsStopTheRunWithTheirReason) {
@@ -229,7 +291,8 @@ TEST_F(RunFixture, LimitsStopTheRunWithTheirReason) {
         SetUpDoc(nginx.Url("/index.html"), 3);
         c.set(doc->m_settings);
         Run(1);
-        EXPECT_EQ(doc->GetStopReason(), c.reason);
+        EXPECT_EQ(doc->GetStopReason(), c.reason) << "downloaded " << doc->GetDownloadedCount() << ", failed "
+                                                  << doc->GetErrorCount() << ", nodes " << doc->m_tree.GetCount();
         EXPECT_EQ(doc->GetLastDownloadState(), 1);
         EXPECT_FALSE(doc->WasStoppedByUser());
         EXPECT_LT(CountStatus(QX_STATUS_DOWNLOADED), 100);
@@ -247,6 +310,7 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
     NginxServer nginx(site.Root(), "user", "secret", NginxExtra(accessLog));
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     SetUpDoc(nginx.Url("/index.html"), 4);
+    doc->m_settings.linkConversion = 0;
     Run(1);
     ASSERT_EQ(doc->GetLastDownloadState(), 2);
     ASSERT_FALSE(site.missing.empty());
@@ -263,6 +327,8 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
         const std::string body = ReadFile(local);
         WriteFile(local, body.substr(0, body.size() / 2));
         cut->size = static_cast<std::int32_t>(body.size() / 2);
+        // Within the second of the server's copy: the time does not tell them apart.
+        fs::last_write_time(local, fs::last_write_time(site.Root() + "/f1/p3.html"));
     }
     int deflt = 0;
     const int offered = doc->GetAvailableDownloadTypes(&deflt);
@@ -282,6 +348,7 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
     std::set<std::string> fetched2(after.begin() + static_cast<long>(mark), after.end());
     EXPECT_EQ(fetched2, std::set<std::string>{"/f1/p3.html"});
     EXPECT_EQ(cut->status, QX_STATUS_DOWNLOADED);
+    ExpectCopiesEqual(site, nginx);
 }
 
 TEST_F(RunFixture, StopEndsStalledTransfersQuickly) {
@@ -335,6 +402,71 @@ TEST_F(RunFixture, ClosingDuringARunWaitsAndKeepsTheProjectLoadable) {
     ASSERT_TRUE(reread.LoadProjectFile(project, false));
     EXPECT_EQ(reread.GetLastDownloadState(), 1);
     EXPECT_GT(reread.m_tree.GetCount(), 20);
+}
+
+// The download folder is a 2 MB tmpfs; six linked files of 600 KB fill it.
+TEST_F(RunFixture, FullDiskStopsTheRunAndKeepsWhatWasSaved) {
+    TmpfsMount disk(out.str() + "/disk", "2m");
+    if (!disk.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << "); needs root";
+    Site site;
+    std::string index = "<html><body>\n";
+    for (int n = 0; n < 6; ++n) {
+        std::string body(600 * 1024, '\0');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 31 + n) % 26);
+        const std::string path = "/big/b" + std::to_string(n) + ".png";
+        site.Put(path, body);
+        site.files.insert(path);
+        index += "<img src=\"" + path.substr(1) + "\">\n";
+    }
+    site.Put("/index.html", index + "</body></html>\n");
+    site.pages.insert("/index.html");
+    NginxServer nginx(site.Root(), "user", "secret", "    types { text/html html; image/png png; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 2);
+    doc->m_settings.downloadFolder = out.str() + "/disk/";
+    doc->m_settings.linkConversion = 0;
+    const std::string project = out.str() + "/site.qxp";
+    ASSERT_TRUE(doc->SaveProjectFile(project));
+    doc->m_projectPath = project;
+    Run(1);
+
+    EXPECT_EQ(doc->GetLastDownloadState(), 1);
+    EXPECT_NE(ReadFile(out.str() + "/site.log").find("The disk is full !"), std::string::npos);
+    // What was saved stays; nothing cut short passes for downloaded.
+    int saved = 0;
+    for (const auto& p : site.files) {
+        const std::string local = LocalCopyOf(nginx.Url(p));
+        CQXDocNode* n = NodeOf(nginx.Url(p));
+        ASSERT_NE(n, nullptr) << p;
+        if (n->status == QX_STATUS_DOWNLOADED) {
+            ++saved;
+            EXPECT_TRUE(ReadFile(local) == ReadFile(site.Root() + p)) << p;
+        }
+    }
+    EXPECT_GE(saved, 1);
+    EXPECT_LT(saved, 4);
+    const int cut = CountStatus(QX_STATUS_ERROR);
+    EXPECT_GE(cut, 1);
+    ASSERT_TRUE(doc->SaveProjectFile(project));
+    {
+        CQXDoc reread;
+        ASSERT_TRUE(reread.LoadProjectFile(project, false));
+        EXPECT_EQ(reread.GetLastDownloadState(), 1);
+        EXPECT_EQ(reread.m_tree.GetCount(), doc->m_tree.GetCount());
+        int downloaded = 0;
+        std::lock_guard<std::recursive_mutex> g(reread.m_treeLock);
+        for (CQXDocNode* x = reread.m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, reread.m_tree.GetRoot()))
+            if (x->status == QX_STATUS_DOWNLOADED) ++downloaded;
+        EXPECT_EQ(downloaded, saved + 1);  // and the page
+    }
+
+    // With room again, the cut files are continued and the rest fetched.
+    ASSERT_TRUE(disk.Resize("16m"));
+    Run(16);
+    EXPECT_EQ(CountStatus(QX_STATUS_ERROR), 0);
+    Run(2);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    ExpectCopiesEqual(site, nginx);
 }
 
 TEST(RunControl, LimitChecksAndConnectionAborts) {

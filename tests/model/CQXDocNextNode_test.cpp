@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <set>
 #include <thread>
 
@@ -83,6 +85,85 @@ TEST_F(NextNode, ThrottleEveryThousandNodes) {
     doc.m_throttleCalls = 0;
     EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
     EXPECT_EQ(doc.m_throttleCalls.load(), 3);
+}
+
+// The search from the root resumes at its marks; it must claim what the
+// plain walk from the root claims, while pages gain links, nodes go back
+// to waiting and nodes are linked in beside others.
+TEST(NextNodeResume, ClaimsMatchTheWalkFromTheRoot) {
+    struct Case {
+        int method;
+        int imagesFirst;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + " images " + std::to_string(c.imagesFirst));
+        CQXDoc docs[2];
+        std::vector<CQXDocNode*> nodes[2];
+        CQXDocNode* refCursor = nullptr;
+        for (CQXDoc& d : docs) {
+            d.SetStartUrl("http://h.com/");
+            d.m_settings.allServers = 1;
+            d.m_settings.downloadMethod = c.method;
+            d.m_settings.imagesFirst = c.imagesFirst;
+            d.m_tree.CreateRoot("R");
+        }
+        int made = 0;
+        auto add = [&](int ref, bool asChild) {
+            const bool image = made % 4 == 3;
+            const std::string url = "http://h.com/n" + std::to_string(made++) + (image ? ".gif" : ".htm");
+            for (int k = 0; k < 2; ++k) {
+                CQXDocNode* at = ref < 0 ? docs[k].m_tree.GetRoot() : nodes[k][static_cast<size_t>(ref)];
+                CQXDocNode* n = docs[k].m_tree.AddNode(at, asChild, QX_NODE_PAGE, url);
+                ASSERT_NE(n, nullptr);
+                n->typeGroup = image ? 2 : 1;
+                n->level = 0;
+                n->folderDepth = 0;
+                nodes[k].push_back(n);
+            }
+        };
+        auto claim = [&]() -> int {
+            CQXDocNode* got = docs[0].GetNextNodeToDownload();
+            CQXDoc& ref = docs[1];
+            CQXDocNode* root = ref.m_tree.GetRoot();
+            CQXDocNode* start = (c.method == 1 || !refCursor) ? root : refCursor;
+            int counter = 0;
+            CQXDocNode* out = nullptr;
+            CQXDocNode* want = ref.m_tree.FindNextQueuedNode(start, c.method, &ref, &counter, &out);
+            refCursor = out;
+            EXPECT_EQ(got ? got->GetUrl() : "", want ? want->GetUrl() : "");
+            for (size_t i = 0; i < nodes[1].size(); ++i)
+                if (nodes[1][i] == want) return static_cast<int>(i);
+            return -1;
+        };
+        for (int i = 0; i < 3; ++i) add(-1, true);
+        std::mt19937 rng(7);
+        std::vector<int> claimed;
+        for (int step = 0; step < 1500 && !::testing::Test::HasFailure(); ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 5 || claimed.empty()) {
+                const int i = claim();
+                if (i >= 0) claimed.push_back(i);
+                continue;
+            }
+            const size_t pick = rng() % claimed.size();
+            const int i = claimed[pick];
+            claimed.erase(claimed.begin() + static_cast<long>(pick));
+            if (op == 5) {  // back to waiting, as after a failed request
+                for (int k = 0; k < 2; ++k) {
+                    nodes[k][static_cast<size_t>(i)]->status = QX_STATUS_WAITING;
+                    docs[k].m_tree.NoteNodeDue(nodes[k][static_cast<size_t>(i)]);
+                }
+            } else {  // fetched: its links come in, some beside it
+                for (CQXDocNode* n : {nodes[0][static_cast<size_t>(i)], nodes[1][static_cast<size_t>(i)]})
+                    n->status = QX_STATUS_DOWNLOADED;
+                const int links = static_cast<int>(rng() % 5);
+                for (int l = 0; l < links; ++l) add(i, true);
+                if (op == 9) add(i, false);
+            }
+        }
+        while (claim() >= 0) {
+        }
+    }
 }
 
 TEST(NextNodeConcurrency, WorkersNeverClaimTheSameNode) {

@@ -229,4 +229,46 @@ TEST(LogReportConcurrency, EntriesAndRowsNeverInterleave)
     EXPECT_EQ(rows, 600u);
 }
 
+// A login address keeps its password out of the log, the log pane, the
+// report and the connection rows; other values and addresses stay.
+TEST_F(LogReport, LoginPasswordIsMaskedWhereverAddressesAreShown)
+{
+    doc.m_settings.password = "pa ss&1";
+    const std::string login = "http://h.example/login.php?qxlogin.user=ann&pw=pa+ss%261&go=1";
+    const std::string masked = "http://h.example/login.php?qxlogin.user=ann&pw=*****&go=1";
+
+    ASSERT_TRUE(doc.OpenLogFile());
+    ASSERT_TRUE(doc.WriteLogEntry(4, "HTTP Error 500: " + login + " (retry)"));
+    doc.LogMessageWithText(59900, login);
+    ASSERT_TRUE(doc.WriteLogEntry(4, "http://h.example/a.php?x=pa+ss%261"));
+    EXPECT_EQ(Log(), "HTTP Error 500: " + masked + " (retry)\r\n" + masked + "\r\n" +
+                         "http://h.example/a.php?x=pa+ss%261\r\n");
+
+    doc.SendDownloadStatus(QXDS_MASK_ROW, login, "1 KB", "Done " + login, {}, {}, 0, 1, 0, true);
+    std::string shown;
+    for (const QXFrameRecord& r : frame.Records()) {
+        if (const std::string* text = r.PayloadAs<std::string>())
+            shown += *text;
+        if (const QXDownloadStatus* st = r.PayloadAs<QXDownloadStatus>())
+            shown += st->url + "|" + st->text;
+    }
+    // The only password text shown is that of the address that is no login.
+    size_t seen = 0;
+    for (size_t p = shown.find("pa+ss"); p != std::string::npos; p = shown.find("pa+ss", p + 1))
+        ++seen;
+    EXPECT_EQ(seen, 1u) << shown;
+    EXPECT_NE(shown.find(masked + "|Done " + masked), std::string::npos) << shown;
+
+    doc.UpdateReportPath();
+    doc.m_settings.report = 1;
+    ASSERT_TRUE(doc.CreateReportFile());
+    ASSERT_TRUE(doc.EnsureRootNode());
+    CQXDocNode* node = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, login);
+    ASSERT_TRUE(doc.WriteReportRow(node, "", false, 0, 0, QXSystemTime{}, 10));
+    ASSERT_TRUE(doc.WriteReportRow(nullptr, login, true, 500, 0, QXSystemTime{}, 0));
+    const std::string r = qxtest::ReadFile(doc.GetReportPath());
+    EXPECT_EQ(r.find("pa+ss"), std::string::npos) << r;
+    EXPECT_NE(r.find("pw=*****&amp;go=1"), std::string::npos) << r;
+}
+
 } // namespace

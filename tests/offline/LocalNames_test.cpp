@@ -353,3 +353,34 @@ TEST(LocalNamesDocument, UsesFolderStartAndSettings)
 }
 
 } // namespace
+
+namespace {
+
+// A login address names its file without any of its field values, in every
+// layout and also when the name is hashed for length; the action and field
+// names still tell the file apart from other pages.
+TEST(LocalNamesLogin, NoFieldValueInTheFileName)
+{
+    const std::string secret = "s3cr%21t";
+    const std::string login = std::string("http://server/docs/guide/login.php?qxlogin.user=ann&pass=") + secret;
+    const std::string longLogin = login + "&note=" + std::string(300, 'x');
+    for (int layout = 0; layout < 3; ++layout) {
+        for (const std::string& url : {login, longLogin}) {
+            SCOPED_TRACE(std::to_string(layout) + " " + url.substr(0, 80));
+            const std::string path = Name(Context(layout), url).path;
+            EXPECT_EQ(path.find("s3cr"), std::string::npos) << path;
+            EXPECT_EQ(path.find("ann"), std::string::npos) << path;
+            EXPECT_EQ(path.find("xxxx"), std::string::npos) << path;
+            EXPECT_EQ(path.rfind(kFolder, 0), 0u) << path;
+        }
+        // Another action gives another name.
+        EXPECT_NE(Name(Context(layout), login).path,
+                  Name(Context(layout), "http://server/docs/guide/other.php?qxlogin.user=ann&pass=x").path);
+    }
+    EXPECT_EQ(Name(Context(0), login).path, "/Sites/Proj/login.php^qxlogin.user=_&pass=_.htm");
+    // The same login with another password maps to the same file.
+    EXPECT_EQ(Name(Context(0), login).path,
+              Name(Context(0), "http://server/docs/guide/login.php?qxlogin.user=bob&pass=other").path);
+}
+
+} // namespace

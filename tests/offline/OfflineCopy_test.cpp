@@ -68,8 +68,9 @@ void WriteSite(const fs::path& root) {
 
 class OfflineCopy : public ::testing::Test {
 protected:
-    // Copies the site below url and converts its links afterwards.
-    void Copy(const std::string& url) {
+    // Copies the site below url and converts its links afterwards, or
+    // while downloading.
+    void Copy(const std::string& url, bool whileDownloading = false) {
         ASSERT_TRUE(doc.EnsureRootNode());
         doc.m_settings.startUrls[0] = url;
         doc.m_settings.startUrlCount = 1;
@@ -79,11 +80,13 @@ protected:
         doc.m_settings.retries = 0;
         doc.m_settings.levelLimitOn = 0;
         doc.m_settings.linkConversion = 1;
-        doc.m_settings.convertWhileDownloading = 0;
+        doc.m_settings.convertWhileDownloading = whileDownloading ? 1 : 0;
         doc.SetWorkerStartDelay(10);
         doc.SetDownloadType(1);
         ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
         ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+        if (whileDownloading)
+            return;
         doc.SetConvertNewFilesOnly(0);
         ASSERT_TRUE(doc.ConvertLinks(true, nullptr, nullptr));
     }
@@ -113,6 +116,33 @@ TEST_F(OfflineCopy, GeneratedSiteBrowsesFromDisk) {
             EXPECT_EQ(qxtest::ReadFile(e.path()).find(host), std::string::npos) << e.path();
     std::string report;
     EXPECT_EQ(CountBrokenLinks(out.str(), start, report), 0) << report;
+}
+
+// Pages are converted as they are saved: no conversion run afterwards.
+TEST_F(OfflineCopy, PagesConvertedWhileDownloadingPointAtLocalFiles) {
+    WriteSite(site.path());
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    Copy(nginx.Url("/index.html"), true);
+    const std::string a = LocalPathOf(nginx.Url("/docs/a.html"));
+    const std::string b = LocalPathOf(nginx.Url("/docs/b.html"));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const std::string pageA = qxtest::ReadFile(a), pageB = qxtest::ReadFile(b);
+    EXPECT_NE(pageA.find("href=\"../index.html\""), std::string::npos) << pageA;
+    EXPECT_NE(pageA.find("href=\"../img/logo.gif\""), std::string::npos) << pageA;
+    EXPECT_NE(pageB.find("href=\"../index.html\""), std::string::npos) << pageB;
+    EXPECT_EQ(pageB.find("href=\"/"), std::string::npos) << pageB;
+    const std::string index = qxtest::ReadFile(LocalPathOf(nginx.Url("/index.html")));
+    EXPECT_NE(index.find("href=\"css/site.css\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"docs/b.html#part\""), std::string::npos) << index;
+    // Rewritten in place: no temporary file is left beside a page.
+    for (const auto& e : fs::recursive_directory_iterator(out.path()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    if (!HaveLinkchecker())
+        return;
+    std::string report;
+    EXPECT_EQ(CountBrokenLinks(out.str(), LocalPathOf(nginx.Url("/index.html")), report), 0) << report;
 }
 
 TEST_F(OfflineCopy, DebianDocumentationBrowsesFromDisk) {

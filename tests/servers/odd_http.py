@@ -71,8 +71,12 @@ class Handler(BaseHTTPRequestHandler):
             if "disp" in q:
                 headers = {"Content-Disposition": q["disp"]}
             rng = self.headers.get("Range")
+            if rng and "notmod" in q:
+                self.send_response(304)
+                self.end_headers()
+                return
             if rng and "norange" not in q:
-                start = int(rng.split("=")[1].split("-")[0])
+                start = 0 if "badrange" in q else int(rng.split("=")[1].split("-")[0])
                 headers["Content-Range"] = "bytes %d-%d/%d" % (start, len(BODY) - 1, len(BODY))
                 return self.send(206, BODY[start:], headers)
             return self.send(200, BODY, headers)
