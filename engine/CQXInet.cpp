@@ -361,22 +361,6 @@ bool FileUrlToPath(const std::string& url, std::string& path) {
     return true;
 }
 
-std::string HtmlEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 bool FindInIECache(const std::string&, const QXSystemTime*, std::uint64_t, std::uint64_t*,
                    std::string& cachedPath) {
     cachedPath.clear();

@@ -64,8 +64,6 @@ bool GetSpeedBlock(int& block, int& pauseMs, QXInetDocument* doc);
 bool IsFolderPath(const std::string& path);
 // file:// URL -> local path; false for anything else.
 bool FileUrlToPath(const std::string& url, std::string& path);
-// Text made safe for HTML text and attribute values.
-std::string HtmlEscape(const std::string& text);
 // Browser cache: none on this platform; look-ups miss, adds fail.
 bool FindInIECache(const std::string& url, const QXSystemTime* lastModified,
                    std::uint64_t expectedSize, std::uint64_t* size, std::string& cachedPath);

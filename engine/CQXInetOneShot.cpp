@@ -7,6 +7,7 @@
 
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "offline/ReportText.h"
 #include "platform/AppServices.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& l
     for (const auto& e : listing.entries) {
         std::string name = e.name;
         if (e.folder && name.back() != '/') name += '/';
-        const std::string esc = HtmlEscape(name);
+        const std::string esc = EscapeHtml(name);
         page += "<a href=\"" + esc + "\">" + esc + "</a><br>\r\n";
     }
     page += "</html>";

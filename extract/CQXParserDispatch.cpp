@@ -11,7 +11,9 @@
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -84,6 +86,21 @@ bool WriteBack(const std::string& path, const std::string& text) {
     return ReplaceFileAtomically(path, [&](std::FILE* out) {
         return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     });
+}
+
+// True when the open file holds exactly text (read from its start).
+bool FileHolds(std::FILE* f, const std::string& text) {
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != static_cast<long>(text.size()) ||
+        std::fseek(f, 0, SEEK_SET) != 0)
+        return false;
+    char buf[1 << 14];
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = std::fread(buf, 1, std::min(sizeof buf, text.size() - at), f);
+        if (n == 0 || std::memcmp(buf, text.data() + at, n) != 0)
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 bool RewriteWhileDownloading(CQXDoc* doc) { return doc->GetLinkConversion() != 0 && doc->GetConvertDuringDownload() != 0; }
@@ -188,8 +205,10 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     std::string out;
     DocSink sink(*this, doc);
     const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewrite, rewrite ? &out : nullptr);
+    // A page whose links all stayed as they were is not written again.
+    const bool changed = rewrite && complete && !FileHolds(f.get(), out);
     f.reset();
-    if (rewrite && complete)
+    if (changed)
         WriteBack(savedFile, out);
     doc->NotifyNodeChanged(1, node);
     return 1;

@@ -310,11 +310,16 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         // A login link goes nowhere but to the hosts of the start addresses.
         if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
             continue;
-        CQXDocNode* target = doc->FindNodeByUrl(absolute, true, true, false);
+        CQXDocNode* target = nullptr;
+        {
+            // Workers write node states under the tree lock.
+            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+            target = doc->FindNodeByUrl(absolute, true, true, false);
+            if (target && target->GetStatus() == QX_STATUS_WAITING)
+                target->SetTitle(TitleOf(s, absolute));
+        }
         std::string local;
         if (target) {
-            if (target->GetStatus() == QX_STATUS_WAITING)
-                target->SetTitle(TitleOf(s, absolute));
             doc->MakeLocalFileName(absolute, local, true, true, &changed);
         } else if (node) {
             doc->MakeLocalFileName(absolute, local, true, true, &changed);

@@ -1,5 +1,6 @@
 // The download folder, its macros, folder creation and removal, the report
 // file and the deletion of a project's files.
+#include <filesystem>
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/CQXDocTree.h"
@@ -153,6 +154,14 @@ bool CQXDoc::GetDownloadFolder(bool expandMacros) {
         if (dir.empty()) return false;
         SetCurrentFolder(dir);
         return true;
+    }
+    // Saved files and the links that point at them are worked out from this
+    // text, so a relative folder is made absolute once, here.
+    if (folder.front() != '/' && folder.front() != '\\') {
+        std::error_code ec;
+        const std::filesystem::path abs = std::filesystem::absolute(folder, ec);
+        if (!ec)
+            folder = abs.string();
     }
     std::string toCreate;
     if (folder.back() == '/' || folder.back() == '\\') {

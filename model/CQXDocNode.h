@@ -115,6 +115,9 @@ public:
     std::string_view UrlView() const { return m_url.View(); }
     std::string_view LocalPathView() const { return m_localPath.View(); }
     bool HasUrl() const { return !m_url.Empty(); }
+    // Address of the URL's heap block (null when empty), for prefetching only:
+    // SetUrl replaces the block, so a copy of it may be stale.
+    const void* UrlStorage() const { return m_url.Block(); }
     bool HasLocalPath() const { return !m_localPath.Empty(); }
 
     // ---- status and state word ----
@@ -175,6 +178,7 @@ private:
         Text& operator=(const Text&) = delete;
         std::string_view View() const;
         bool Empty() const { return m_data == nullptr; }
+        const void* Block() const { return m_data; }
         void Assign(std::string_view s);
         void Clear();
 

@@ -170,8 +170,14 @@ CQXDocNode* CQXDoc::FindNodeByUrl(std::string_view url, bool useIndex, bool take
     if (takeTreeLock)
         lock.lock();
     try {
-        if (useIndex && IsFastParsing() && HasUrlIndex())
+        // The ready index is read under one hold of its lock.
+        if (useIndex && IsFastParsing() && IsUrlIndexReady()) {
+            std::lock_guard<std::recursive_mutex> indexLock(m_urlIndexLock);
+            if (m_urlIndex)
+                return m_urlIndex->Find(url, exact);
+        } else if (useIndex && IsFastParsing() && HasUrlIndex()) {
             return IndexLookup(url, exact);
+        }
         return FindNodeByUrlLinear(url, exact);
     } catch (...) {
         return nullptr;

@@ -61,9 +61,11 @@ std::string MakeUrlIndexKey(std::string_view url, bool keepTrailing)
     return key;
 }
 
-std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
+namespace {
+
+// Hash of a key range (UrlIndexKeyRange's result), lower-cased on the fly.
+std::uint64_t HashKeyRange(std::string_view r)
 {
-    const std::string_view r = UrlIndexKeyRange(url, keepTrailing);
     const char* p = r.data();
     size_t n = r.size();
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0x2127599bf4325c37ull);
@@ -83,16 +85,26 @@ std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
     return Mix(h);
 }
 
-bool UrlIndexKeysEqual(std::string_view a, std::string_view b, bool keepTrailing)
+bool KeyRangesEqual(std::string_view a, std::string_view b)
 {
-    a = UrlIndexKeyRange(a, keepTrailing);
-    b = UrlIndexKeyRange(b, keepTrailing);
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     return true;
+}
+
+} // namespace
+
+std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
+{
+    return HashKeyRange(UrlIndexKeyRange(url, keepTrailing));
+}
+
+bool UrlIndexKeysEqual(std::string_view a, std::string_view b, bool keepTrailing)
+{
+    return KeyRangesEqual(UrlIndexKeyRange(a, keepTrailing), UrlIndexKeyRange(b, keepTrailing));
 }
 
 // ---- CQXUrlIndex ----
@@ -153,14 +165,23 @@ bool CQXUrlIndex::Grow()
     return true;
 }
 
+std::string_view CQXUrlIndex::SlotUrl(const Slot& s)
+{
+    // The block's line is on its way while the node is read; it is never read
+    // through the slot, so a block that SetUrl has since replaced does no harm.
+    __builtin_prefetch(s.urlBlock);
+    return s.node->UrlView();
+}
+
 bool CQXUrlIndex::InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string_view url)
 {
     const std::size_t mask = m_capacity - 1;
     std::size_t i = Home(hash);
     for (; m_slots[i].node; i = (i + 1) & mask) {
         Slot& s = m_slots[i];
-        if (s.hash == hash && (s.node == node || UrlIndexKeysEqual(s.node->UrlView(), url, false))) {
+        if (s.hash == hash && (s.node == node || UrlIndexKeysEqual(SlotUrl(s), url, false))) {
             s.node = node;
+            s.urlBlock = node->UrlStorage();
             return true;
         }
     }
@@ -169,7 +190,7 @@ bool CQXUrlIndex::InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string
             return false;
         return InsertHashed(hash, node, url);
     }
-    m_slots[i] = Slot{hash, node};
+    m_slots[i] = Slot{hash, node, node->UrlStorage()};
     ++m_size;
     return true;
 }
@@ -217,15 +238,19 @@ bool CQXUrlIndex::Remove(const CQXDocNode* node, std::string_view url)
 
 CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
 {
-    if (UrlIndexKeyRange(url, false).empty())
+    const std::string_view key = UrlIndexKeyRange(url, false);
+    if (key.empty())
         return nullptr;
-    const std::uint64_t hash = HashUrlIndexKey(url, false);
+    const std::uint64_t hash = HashKeyRange(key);
     const std::size_t mask = m_capacity - 1;
     for (std::size_t i = Home(hash); m_slots[i].node; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
-        if (s.hash != hash || !UrlIndexKeysEqual(s.node->UrlView(), url, false))
+        if (s.hash != hash)
             continue;
-        if (exact && !UrlIndexKeysEqual(s.node->UrlView(), url, true))
+        const std::string_view nodeUrl = SlotUrl(s);
+        if (!KeyRangesEqual(UrlIndexKeyRange(nodeUrl, false), key))
+            continue;
+        if (exact && !UrlIndexKeysEqual(nodeUrl, url, true))
             return nullptr;
         return s.node;
     }
@@ -236,7 +261,7 @@ bool CQXUrlIndex::MergeFrom(const CQXUrlIndex& other)
 {
     for (std::size_t k = 0; k < other.m_capacity; ++k) {
         const Slot& s = other.m_slots[k];
-        if (s.node && !InsertHashed(s.hash, s.node, s.node->UrlView()))
+        if (s.node && !InsertHashed(s.hash, s.node, SlotUrl(s)))
             return false;
     }
     return true;

@@ -4,9 +4,11 @@
 // Key of a URL: cut before the first '#', one trailing '/' or '\' removed
 // (unless keepTrailing), ASCII lower-cased. The map keeps no key strings: a
 // slot holds the key's 64-bit hash and the node, and a candidate is confirmed
-// against the node's own URL. Open addressing, linear probing, backward-shift
-// removal. Keys are unique: inserting a node whose key is present replaces
-// the older entry. Not locked: the document guards it with its URL-index lock.
+// against the node's own URL. A slot also keeps the address of the node's URL
+// block, so a candidate's node and URL are fetched in parallel, not in turn.
+// Open addressing, linear probing, backward-shift removal. Keys are unique:
+// inserting a node whose key is present replaces the older entry. Not
+// locked: the document guards it with its URL-index lock.
 #include "model/CQXDocNode.h"
 
 #include <cstddef>
@@ -55,7 +57,11 @@ private:
     struct Slot {
         std::uint64_t hash = 0;
         CQXDocNode* node = nullptr;  // null: empty slot
+        const void* urlBlock = nullptr;  // node->UrlStorage() when indexed; a prefetch hint only
     };
+
+    // The slot's node's current URL.
+    static std::string_view SlotUrl(const Slot& s);
 
     bool InsertHashed(std::uint64_t hash, CQXDocNode* node, std::string_view key);
     bool Grow();

@@ -46,6 +46,21 @@ TEST(DownloadFolder, CurrentFolderAndCreation) {
     EXPECT_FALSE(CQXDoc::CreateDirectoryPath(""));
 }
 
+TEST(DownloadFolder, RelativeFolderBecomesAbsolute) {
+    // Converted links are worked out from the current folder: a relative one
+    // would end up inside them.
+    qxtest::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = "out";
+    EXPECT_TRUE(doc.GetDownloadFolder(true));
+    const std::string current = doc.GetCurrentFolder();
+    fs::current_path(before);
+    EXPECT_EQ(current, fs::canonical(dir.path()).string() + "/out/");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "out"));
+}
+
 TEST(DownloadFolder, DeletesOnlyInsideTheDownloadFolder) {
     qxtest::TempDir dir;
     const std::string dl = dir.str() + "/dl/";

@@ -126,6 +126,22 @@ TEST_F(DocTreeFixture, IndexFindsFolderInAnyForm)
     EXPECT_EQ(doc.FindNodeByUrl("#top", false, true, false), nullptr);
 }
 
+TEST_F(DocTreeFixture, IndexFollowsUrlChanges)
+{
+    CQXDocNode* a = doc.AddNodeWithUrl(root, true, QX_NODE_FILE, "http://h/a.htm");
+    CQXDocNode* b = doc.AddNodeWithUrl(root, true, QX_NODE_FILE, "http://h/b.htm");
+    BuildIndexNow();
+    ASSERT_TRUE(doc.SetNodeUrl(a, "http://h/new.htm#x"));
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/a.htm", true, true, false), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/NEW.htm", true, true, false), a);
+    // Back to the old address, and b takes over a's.
+    ASSERT_TRUE(doc.SetNodeUrl(a, "http://h/a.htm"));
+    ASSERT_TRUE(doc.SetNodeUrl(b, "http://h/new.htm"));
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/a.htm", true, true, false), a);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/new.htm", true, true, false), b);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/b.htm", true, true, false), nullptr);
+}
+
 TEST_F(DocTreeFixture, FastParsingOffWalksTheTree)
 {
     doc.SetFastParsing(0);

@@ -69,3 +69,32 @@ TEST(UrlIndexMap, AgreesWithAReferenceMap)
     ASSERT_TRUE(copy.MergeFrom(index));
     EXPECT_EQ(copy.Size(), index.Size());
 }
+
+// The index answers from each node's URL as it is now, also when the URL was
+// replaced without the index being told (the old text is freed by then).
+TEST(UrlIndexMap, ComparesTheNodesCurrentUrl)
+{
+    CQXDocTree tree;
+    CQXDocNode* root = tree.CreateRoot("r");
+    CQXDocNode* a = tree.AddNode(root, true, QX_NODE_FILE, "http://h/a.htm");
+    CQXDocNode* b = tree.AddNode(root, true, QX_NODE_FILE, "http://h/b.htm");
+    CQXUrlIndex index;
+    ASSERT_TRUE(index.Insert(a));
+    ASSERT_TRUE(index.Insert(b));
+
+    a->SetUrl("http://h/other.htm");
+    a->SetUrl("http://h/A.HTM/");  // same key, new text
+    EXPECT_EQ(index.Find("http://h/a.htm", false), a);
+    EXPECT_EQ(index.Find("http://h/a.htm", true), nullptr);  // trailing '/' now differs
+    b->SetUrl("http://h/c.htm");
+    EXPECT_EQ(index.Find("http://h/b.htm", false), nullptr);
+
+    // A newer node with the same key takes the entry over.
+    CQXDocNode* a2 = tree.AddNode(root, true, QX_NODE_FILE, "HTTP://H/A.htm");
+    ASSERT_TRUE(index.Insert(a2));
+    EXPECT_EQ(index.Size(), 2u);
+    EXPECT_EQ(index.Find("http://h/a.htm", true), a2);
+    EXPECT_FALSE(index.Remove(a, "http://h/a.htm"));
+    EXPECT_TRUE(index.Remove(a2));
+    EXPECT_EQ(index.Find("http://h/a.htm", false), nullptr);
+}
