@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed; runs the thread tests under ThreadSanitizer and
-# each fuzz target for a bounded time; then builds with AddressSanitizer and
-# UBSan and runs every test.
+# Installs what is needed; runs the thread tests and the end-to-end runs under
+# ThreadSanitizer and each fuzz target for a bounded time; then builds with
+# AddressSanitizer and UBSan and runs every test.
 # QX_SKIP_INSTALL=1 skips the package install; QX_FUZZ_SECONDS sets the
 # time per fuzz target (0 skips fuzzing).
 set -euo pipefail
@@ -15,9 +15,9 @@ fi
 echo "== build: thread"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$JOBS"
-echo "== tests: thread (suites named *Concurrency*)"
+echo "== tests: thread (concurrency suites and the end-to-end runs)"
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build/tsan --output-on-failure -j "$JOBS" --timeout 300 -R 'Concurrency' --no-tests=ignore
+  ctest --test-dir build/tsan --output-on-failure -j "$JOBS" --timeout 300 -R 'Concurrency|RunFixture|RunEnd|OfflineCopy' --no-tests=ignore
 
 FUZZ_SECONDS=${QX_FUZZ_SECONDS:-20}
 if [ "$FUZZ_SECONDS" != 0 ] && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
