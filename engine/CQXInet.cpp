@@ -1,6 +1,7 @@
 // CQXInet: session, URL parse, connection, log entries and the transfer
 // machinery shared by the fetch, the listings and the one-shot requests.
 #include "engine/CQXInet.h"
+#include "platform/AsciiCase.h"
 #include "engine/CQXInetTransfer.h"
 
 #include "model/UrlForms.h"
@@ -67,19 +68,13 @@ std::string FormatText(const std::string& fmt, std::initializer_list<std::string
     return out;
 }
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<CQXInet::Transfer*>(user);
     const size_t n = size * count;
     std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (StartsNoCase(line, "http/")) {
+    if (StartsWithNoCase(line, "http/")) {
         t->headers.clear();
         t->headersDone = false;
         const size_t sp = line.find(' ');
@@ -338,12 +333,12 @@ bool IsFolderPath(const std::string& path) {
 }
 
 bool FileUrlToPath(const std::string& url, std::string& path) {
-    if (!StartsNoCase(url, "file://")) return false;
+    if (!StartsWithNoCase(url, "file://")) return false;
     std::string p = url.substr(7);
     for (char& c : p)
         if (c == '\\') c = '/';
     // "file:///x" and "file://localhost/x" name /x; other hosts are not local.
-    if (StartsNoCase(p, "localhost/")) p.erase(0, 9);
+    if (StartsWithNoCase(p, "localhost/")) p.erase(0, 9);
     if (p.empty() || p[0] != '/') return false;
     // Percent escapes.
     std::string out;
@@ -439,7 +434,7 @@ bool CQXInet::ParseUrl(const std::string& url) {
     };
     const Scheme* sc = nullptr;
     for (const auto& s : schemes)
-        if (StartsNoCase(url, s.prefix)) { sc = &s; break; }
+        if (StartsWithNoCase(url, s.prefix)) { sc = &s; break; }
     if (!sc) return false;
     std::string rest = url.substr(std::char_traits<char>::length(sc->prefix));
     if (sc->service == QX_SERVICE_FILE) {

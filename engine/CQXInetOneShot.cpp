@@ -2,6 +2,7 @@
 // file with progress, page text, page to a temporary file, type probe,
 // multipart upload).
 #include "engine/BrowserIdentity.h"
+#include "platform/AsciiCase.h"
 #include "engine/CQXInet.h"
 #include "engine/CQXInetTransfer.h"
 
@@ -17,15 +18,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
-
-namespace {
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
 
 bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
                               QXInetDocument* doc, int& contentGroup, int* pageKind) {
@@ -261,7 +253,7 @@ bool CQXInet::DownloadToFile(const std::string& url, QXInetDocument* doc, std::s
 
 std::string CQXInet::GetMimeTypeForFile(QXInetDocument*, const std::string& filePath) {
     const size_t dot = filePath.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : LowerAscii(filePath.substr(dot + 1));
+    const std::string ext = dot == std::string::npos ? std::string() : ToLowerAscii(filePath.substr(dot + 1));
     if (ext.empty()) return "text/html";
     if (IsHtmlExtension(ext)) return "text/html";
     if (IsImageExtension(ext)) {

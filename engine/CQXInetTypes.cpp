@@ -1,6 +1,7 @@
 // What the response says about the file: length, time, content type and
 // name; the decision before the body; the worker's row; the type probe.
 #include "engine/CQXInet.h"
+#include "platform/AsciiCase.h"
 #include "engine/CQXInetTransfer.h"
 
 #include "model/FileTypes.h"
@@ -12,23 +13,16 @@
 
 namespace {
 
-bool EqNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool EqAny(std::string_view a, std::initializer_list<std::string_view> list) {
     for (auto b : list)
-        if (EqNoCase(a, b)) return true;
+        if (EqualsNoCase(a, b)) return true;
     return false;
 }
 
 size_t FindNoCase(std::string_view text, std::string_view what) {
     for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqNoCase(text.substr(i, what.size()), what)) return i;
+        if (EqualsNoCase(text.substr(i, what.size()), what)) return i;
     return std::string_view::npos;
 }
 
@@ -53,20 +47,20 @@ std::uint64_t ParseLength(const std::string& v) {
 
 int CQXInet::GetPageKind(const std::string& type, const std::string& subtype, QXInetDocument*) {
     if (type.empty() || subtype.empty()) return 0;
-    if (EqNoCase(type, "text")) {
-        if (EqNoCase(subtype, "xml")) return 1;
-        if (EqNoCase(subtype, "vnd.wap.wml")) return 2;
-    } else if (EqNoCase(type, "application")) {
+    if (EqualsNoCase(type, "text")) {
+        if (EqualsNoCase(subtype, "xml")) return 1;
+        if (EqualsNoCase(subtype, "vnd.wap.wml")) return 2;
+    } else if (EqualsNoCase(type, "application")) {
         if (EqAny(subtype, {"pdf", "rss+xml", "xml", "x-shockwave-flash"})) return 1;
-    } else if (EqNoCase(type, "x-world")) {
-        if (EqNoCase(subtype, "x-vrml")) return 2;
-    } else if (EqNoCase(type, "model")) {
-        if (EqNoCase(subtype, "vrml")) return 2;
-    } else if (EqNoCase(type, "audio")) {
-        if (EqNoCase(subtype, "x-mpegurl")) return 1;
-    } else if (EqNoCase(type, "video")) {
-        if (EqNoCase(subtype, "x-flv")) return 1;
-    } else if (EqNoCase(type, "image")) {
+    } else if (EqualsNoCase(type, "x-world")) {
+        if (EqualsNoCase(subtype, "x-vrml")) return 2;
+    } else if (EqualsNoCase(type, "model")) {
+        if (EqualsNoCase(subtype, "vrml")) return 2;
+    } else if (EqualsNoCase(type, "audio")) {
+        if (EqualsNoCase(subtype, "x-mpegurl")) return 1;
+    } else if (EqualsNoCase(type, "video")) {
+        if (EqualsNoCase(subtype, "x-flv")) return 1;
+    } else if (EqualsNoCase(type, "image")) {
         if (EqAny(subtype, {"svg+xml", "svg-xml"})) return 1;
     }
     return 0;
@@ -84,23 +78,23 @@ int CQXInet::ClassifyContentType(const std::string& value, std::string& ext, QXI
     if (sub.size() > 127) sub.resize(127);
     if (pageKind) *pageKind = GetPageKind(type, sub, doc);
     ext.clear();
-    if (EqNoCase(type, "text")) {
+    if (EqualsNoCase(type, "text")) {
         if (IsHtmlExtension(sub)) { ext = sub; return 1; }
-        if (EqNoCase(sub, "plain")) return 128;
+        if (EqualsNoCase(sub, "plain")) return 128;
         return 1;
     }
-    if (EqNoCase(type, "image")) { if (IsImageExtension(sub)) ext = sub; return 2; }
-    if (EqNoCase(type, "audio")) { if (IsAudioExtension(sub)) ext = sub; return 8; }
-    if (EqNoCase(type, "video")) { if (IsVideoExtension(sub)) ext = sub; return 16; }
-    if (EqNoCase(type, "application")) {
+    if (EqualsNoCase(type, "image")) { if (IsImageExtension(sub)) ext = sub; return 2; }
+    if (EqualsNoCase(type, "audio")) { if (IsAudioExtension(sub)) ext = sub; return 8; }
+    if (EqualsNoCase(type, "video")) { if (IsVideoExtension(sub)) ext = sub; return 16; }
+    if (EqualsNoCase(type, "application")) {
         if (EqAny(sub, {"zip", "x-zip-compressed"})) { ext = "zip"; return 256; }
         if (EqAny(sub, {"rss+xml", "xml"})) { if (IsHtmlExtension(sub)) ext = sub; return 1; }
         if (IsDocumentExtension(sub)) { ext = sub; return 128; }
-        if (EqNoCase(sub, "x-javascript")) { ext = "js"; return 32; }
+        if (EqualsNoCase(sub, "x-javascript")) { ext = "js"; return 32; }
         return 64;
     }
-    if ((EqNoCase(type, "x-world") && EqNoCase(sub, "x-vrml")) ||
-        (EqNoCase(type, "model") && EqNoCase(sub, "vrml"))) {
+    if ((EqualsNoCase(type, "x-world") && EqualsNoCase(sub, "x-vrml")) ||
+        (EqualsNoCase(type, "model") && EqualsNoCase(sub, "vrml"))) {
         ext = sub;
         return 128;
     }

@@ -1,4 +1,5 @@
 #include "extract/CQXJSParser.h"
+#include "platform/AsciiCase.h"
 
 #include "extract/StringSearch.h"
 
@@ -10,12 +11,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 bool IsQuoteOrSpace(char c) { return c == '\'' || c == '"' || c == ' '; }
 bool EndsValue(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\'' || c == '"' || c == ',' || c == ';'; }
 
-std::string Lower(std::string_view t) {
-    std::string s(t);
-    for (char& c : s)
-        c = QxToLower(c);
-    return s;
-}
 
 // Value after an "=" at pos: quotes and spaces skipped, up to a value end.
 // Returns the offset just after the value.
@@ -49,7 +44,7 @@ const std::string* QXScriptVariables::Find(const std::string& name) const {
 }
 
 void CQXJSParser::CollectVariables(std::string_view text, QXScriptVariables& vars) {
-    const std::string low = Lower(text);
+    const std::string low = ToLowerAscii(text);
     const size_t n = low.size();
     size_t pos = 0;
     for (;;) {
@@ -92,7 +87,7 @@ void CQXJSParser::CollectVariables(std::string_view text, QXScriptVariables& var
 }
 
 void CQXJSParser::AssignVariables(std::string_view text, QXScriptVariables& vars) {
-    const std::string low = Lower(text);
+    const std::string low = ToLowerAscii(text);
     vars.ForEach([&](const std::string& name, std::string& value) {
         if (name.empty())
             return;

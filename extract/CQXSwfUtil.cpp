@@ -1,4 +1,5 @@
 #include "extract/CQXSwfUtil.h"
+#include "platform/AsciiCase.h"
 
 #include "extract/CQXXmlUtil.h"
 #include "extract/StringSearch.h"
@@ -26,19 +27,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 constexpr int kSearchGroups[] = {QX_FT_HTML,  QX_FT_IMAGE,    QX_FT_AUDIO, QX_FT_VIDEO,
                                  QX_FT_SCRIPT, QX_FT_DOCUMENT, QX_FT_OTHER, QX_FT_ARCHIVE};
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 bool IsNameByte(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -60,7 +48,7 @@ bool Write(std::FILE* out, const void* data, size_t n) { return !out || std::fwr
 // form (mixed case is not found).
 template <typename F>
 void ForEachCased(std::string_view chunk, std::string_view pattern, F&& f) {
-    const std::string lower = Lower(pattern), upper = Upper(pattern);
+    const std::string lower = ToLowerAscii(pattern), upper = ToUpperAscii(pattern);
     for (const std::string* p : {&lower, &upper}) {
         if (p == &upper && upper == lower)
             break;
@@ -454,8 +442,8 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
     if (!options.extensions.empty()) {
         std::unordered_map<std::string, size_t> order; // token -> search rank
         for (size_t i = 0; i < options.extensions.size(); ++i) {
-            order.emplace(Lower(options.extensions[i]), 2 * i);
-            order.emplace(Upper(options.extensions[i]), 2 * i + 1);
+            order.emplace(ToLowerAscii(options.extensions[i]), 2 * i);
+            order.emplace(ToUpperAscii(options.extensions[i]), 2 * i + 1);
         }
         struct Hit {
             size_t rank, dot, after;

@@ -33,19 +33,6 @@ std::string_view View(const char* s) { return s ? std::string_view(s) : std::str
 
 } // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (QxToUpper(a[i]) != QxToUpper(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view str, std::string_view prefix) {
-    return str.size() >= prefix.size() && EqualsNoCase(str.substr(0, prefix.size()), prefix);
-}
-
 const char* StrStrNoCase(const char* text, const char* part) {
     std::string_view hay = View(text);
     size_t pos = FindFold(hay, View(part), 0);

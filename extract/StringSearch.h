@@ -2,6 +2,8 @@
 // Substring searches used by the extractors and the project model.
 // Case-insensitive searches fold ASCII letters only, so byte positions
 // in the given text stay valid for UTF-8 input.
+#include "platform/AsciiCase.h"
+
 #include <string>
 #include <string_view>
 
@@ -41,9 +43,3 @@ bool ContainsDigit(std::string_view str);
 // Text in the local 8-bit encoding as UTF-8. Valid UTF-8 passes unchanged;
 // other bytes are read as Windows-1252.
 std::string AnsiToUtf8(std::string_view text);
-
-// ASCII case folding helpers shared by the searches.
-inline char QxToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-inline char QxToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view str, std::string_view prefix);

@@ -3,7 +3,7 @@
 #include "extract/CQXM3UUtil.h"
 #include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
-#include "platform/AppServices.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     doc.SetCurrentFolder(folder);
     const std::string path = folder + "fuzz.m3u";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    WriteFuzzInput(path, text.data(), text.size());
     CQXM3UUtil playlist;
     playlist.ParseAndConvert(path, links, base, nullptr, &doc, true);
     std::remove(path.c_str());

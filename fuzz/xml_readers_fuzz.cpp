@@ -2,30 +2,16 @@
 #include "extract/CQXRssUtil.h"
 #include "extract/CQXSvgUtil.h"
 #include "extract/CQXWmlUtil.h"
-#include "platform/AppServices.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace {
-class NullSink : public QXLinkSink {
-public:
-    void OnLinks(QXLinkList& links, std::string&, int, CQXDocNode*, bool, std::string*) override { links.clear(); }
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = [] {
-        std::string p;
-        MakeTempFileNameExt(p, "xml");
-        return p;
-    }();
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    NullSink sink;
+    const std::string& path = FuzzTempPath("xml");
+    WriteFuzzInput(path, data, size);
+    QXNullLinkSink sink;
     QXReaderContext ctx{nullptr, &sink};
     std::string base = "http://h/d/", title;
     QXLinkList links;

@@ -429,7 +429,6 @@ public:
     // Next node to download. The search and the claim are one step under
     // the tree lock, so no two workers take the same node.
     CQXDocNode* GetNextNodeToDownload();
-    CQXDocNode* GetNextNodeToDownloadAlt() { return GetNextNodeToDownload(); }
     bool IsPreferredNode(const CQXDocNode* node) const;
     bool IsNodeForDownloadType(const CQXDocNode* node) const;
     // Status 1 when the node is still due; false otherwise.

@@ -1,6 +1,7 @@
 // The project file: identification, the three settings blocks, the string
 // block and, through the tree, the node blocks.
 #include "model/CQXDoc.h"
+#include "platform/AsciiCase.h"
 #include "model/CQXDocTree.h"
 #include "model/FileTypes.h"
 #include "platform/CQXArchive.h"
@@ -33,9 +34,6 @@ int DiskLimitMegabytes(double bytes) {
     return mb > 2147483647.0 ? 2147483647 : static_cast<int>(mb);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -200,7 +198,7 @@ int CQXDoc::WriteFileTypeDiffs(CQXArchive& ar, const CQXCustomArray& list, int g
         const auto* e = static_cast<const QXFileTypeEntry*>(list.GetAt(i));
         bool inBase = false;
         for (const char* const* b = base; b && *b; ++b)
-            if (e->enabled == 1 && EqualNoCase(e->GetExtension(), *b)) inBase = true;
+            if (e->enabled == 1 && EqualsNoCase(e->GetExtension(), *b)) inBase = true;
         if (!inBase) changed.push_back(e);
     }
     for (const char* const* b = base; b && *b; ++b)

@@ -1,4 +1,5 @@
 #include "model/CQXDocTree.h"
+#include "platform/AsciiCase.h"
 
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
@@ -12,19 +13,9 @@
 
 namespace {
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline bool IsSep(char c) { return c == '/' || c == '\\'; }
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 // Cheap first test of IsSameUrlOrFolder: false only where it is surely
 // false (neither equal in length nor the longer one ending in a separator
@@ -50,7 +41,7 @@ bool UrlKeyMatches(std::string_view nodeUrl, std::string_view key)
 {
     const std::string_view range = UrlIndexKeyRange(nodeUrl, false);
     if (range.size() == key.size())
-        return EqualNoCase(range, key);
+        return EqualsNoCase(range, key);
     const bool plausible = (range.size() > key.size() && IsSep(range.back())) ||
                            (key.size() > range.size() && IsSep(key.back()));
     return plausible && IsSameUrlOrFolder(MakeUrlIndexKey(nodeUrl, false), key, false);
@@ -64,7 +55,7 @@ bool FieldHits(std::string_view field, std::string_view text, int flags)
     if (!(flags & QX_FIND_MATCH_CASE)) {
         lowered.assign(field);
         for (char& c : lowered)
-            c = LowerAscii(c);
+            c = QxToLower(c);
         field = lowered;
     }
     const size_t pos = field.find(text);
@@ -80,14 +71,11 @@ bool FieldHits(std::string_view field, std::string_view text, int flags)
     return true;
 }
 
-// Stand-in for the document's speed throttle (CQXDoc::ThrottleBySpeed of the
-// download engine), which long walks call every 1000 nodes.
-void ThrottleTreeWalk(CQXDoc* doc) { (void)doc; }
-
+// Long walks give way to the download every 1000 nodes.
 void Throttle(CQXDoc* doc, int& counter)
 {
     if (doc && counter % 1000 == 0)
-        ThrottleTreeWalk(doc);
+        doc->ThrottleBySpeed();
     ++counter;
 }
 
@@ -368,7 +356,7 @@ CQXDocNode* CQXDocTree::FindByUrlOrPath(CQXDocNode* start, std::string_view path
 {
     const std::string key = MakeUrlIndexKey(url, false);
     for (CQXDocNode* x = start; x; x = NextPreOrder(x, start)) {
-        if (!path.empty() && x->HasLocalPath() && EqualNoCase(x->LocalPathView(), path))
+        if (!path.empty() && x->HasLocalPath() && EqualsNoCase(x->LocalPathView(), path))
             return x;
         if (!key.empty() && x->HasUrl() && UrlKeyMatches(x->UrlView(), key))
             return x;

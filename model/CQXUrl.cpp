@@ -1,4 +1,5 @@
 #include "model/CQXUrl.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,14 +36,6 @@ bool IsSep(char c) { return c == '/' || c == '\\'; }
 size_t FirstSep(const std::string& s) { return s.find_first_of("/\\"); }
 size_t LastSep(const std::string& s) { return s.find_last_of("/\\"); }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 
 // Text after the first separator of the schemeless URL; false without one.
 bool PathRest(const std::string& url, std::string& rest) {
@@ -64,9 +57,9 @@ bool CQXUrl::Copy(const CQXUrl* other) {
 bool CQXUrl::IsEqual(const CQXUrl* other) const {
     if (!other) return false;
     return action == other->action && protocols == other->protocols &&
-           EqualNoCase(serverPattern, other->serverPattern) &&
-           EqualNoCase(directoryPattern, other->directoryPattern) &&
-           EqualNoCase(filePattern, other->filePattern);
+           EqualsNoCase(serverPattern, other->serverPattern) &&
+           EqualsNoCase(directoryPattern, other->directoryPattern) &&
+           EqualsNoCase(filePattern, other->filePattern);
 }
 
 int CQXUrl::GetProtocolFlag(const std::string& url) {
@@ -113,9 +106,9 @@ bool CQXUrl::GetFilePart(const std::string& url, std::string& out) {
 }
 
 bool CQXUrl::MatchPattern(const std::string& pattern, const std::string& text) {
-    if (pattern.find_first_of("*^") == std::string::npos) return EqualNoCase(pattern, text);
+    if (pattern.find_first_of("*^") == std::string::npos) return EqualsNoCase(pattern, text);
 
-    const std::string t = Lower(text);
+    const std::string t = ToLowerAscii(text);
     const long tlen = static_cast<long>(t.size());
     const long n = static_cast<long>(pattern.size());
     long mark = -1;
@@ -125,7 +118,7 @@ bool CQXUrl::MatchPattern(const std::string& pattern, const std::string& text) {
         const bool wild = c == '*' || c == '^';
         const bool last = i == n - 1;
         if (wild && i > start) {
-            const std::string run = Lower(pattern.substr(start, i - start));
+            const std::string run = ToLowerAscii(pattern.substr(start, i - start));
             if (tlen < start) return false;
             size_t found = t.find(run, static_cast<size_t>(start));
             if (found == std::string::npos) return false;
@@ -145,7 +138,7 @@ bool CQXUrl::MatchPattern(const std::string& pattern, const std::string& text) {
             start = i + 1;
         } else if (last) {
             if (tlen < start) return false;
-            const std::string run = Lower(pattern.substr(start, i + 1 - start));
+            const std::string run = ToLowerAscii(pattern.substr(start, i + 1 - start));
             if (t.find(run, static_cast<size_t>(start)) == std::string::npos) return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "model/StoredForms.h"
+#include "platform/AsciiCase.h"
 
 #include "model/DownloadFolder.h"
 #include "model/UrlForms.h"
@@ -7,16 +8,13 @@
 
 namespace {
 
-bool SameCharNoCase(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
 
 // Length of the common prefix of a and b (ignoring case when asked) that
 // ends right after a '/' of both.
 size_t CommonFolderPrefix(std::string_view a, std::string_view b, bool ignoreCase) {
     size_t last = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (ignoreCase ? !SameCharNoCase(a[i], b[i]) : a[i] != b[i]) break;
+        if (ignoreCase ? QxToLower(a[i]) != QxToLower(b[i]) : a[i] != b[i]) break;
         if (a[i] == '/') last = i + 1;
     }
     return last;

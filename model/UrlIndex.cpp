@@ -1,4 +1,5 @@
 #include "model/UrlIndex.h"
+#include "platform/AsciiCase.h"
 
 #include "model/QXHugeBuffer.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 inline bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // ASCII lower-casing of eight bytes at once.
 inline std::uint64_t Lower8(std::uint64_t x)
@@ -51,7 +51,7 @@ void MakeUrlIndexKey(std::string_view url, std::string& key, bool keepTrailing)
     const std::string_view range = UrlIndexKeyRange(url, keepTrailing);
     key.resize(range.size());
     for (size_t i = 0; i < range.size(); ++i)
-        key[i] = LowerAscii(range[i]);
+        key[i] = QxToLower(range[i]);
 }
 
 std::string MakeUrlIndexKey(std::string_view url, bool keepTrailing)
@@ -85,15 +85,6 @@ std::uint64_t HashKeyRange(std::string_view r)
     return Mix(h);
 }
 
-bool KeyRangesEqual(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -104,7 +95,7 @@ std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
 
 bool UrlIndexKeysEqual(std::string_view a, std::string_view b, bool keepTrailing)
 {
-    return KeyRangesEqual(UrlIndexKeyRange(a, keepTrailing), UrlIndexKeyRange(b, keepTrailing));
+    return EqualsNoCase(UrlIndexKeyRange(a, keepTrailing), UrlIndexKeyRange(b, keepTrailing));
 }
 
 // ---- CQXUrlIndex ----
@@ -248,7 +239,7 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
         if (s.hash != hash)
             continue;
         const std::string_view nodeUrl = SlotUrl(s);
-        if (!KeyRangesEqual(UrlIndexKeyRange(nodeUrl, false), key))
+        if (!EqualsNoCase(UrlIndexKeyRange(nodeUrl, false), key))
             continue;
         if (exact && !UrlIndexKeysEqual(nodeUrl, url, true))
             return nullptr;

@@ -1,4 +1,5 @@
 #include "platform/ProgramProfile.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,14 +103,6 @@ std::string Numbered(const char* name, int n)
     return buf;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return low(x) == low(y);
-           });
-}
 
 std::string ConfigHome()
 {
@@ -244,7 +237,7 @@ void SaveMruLists(QXIniProfile& ini, const QXMruLists& lists)
 
 int AddMruEntry(std::vector<std::string>& list, const std::string& text, int max)
 {
-    std::erase_if(list, [&](const std::string& e) { return EqualNoCase(e, text); });
+    std::erase_if(list, [&](const std::string& e) { return EqualsNoCase(e, text); });
     while (static_cast<int>(list.size()) >= max && !list.empty())
         list.pop_back();
     list.insert(list.begin(), text);
