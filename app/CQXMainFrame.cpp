@@ -7,6 +7,7 @@
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
+#include "offline/ReportText.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
@@ -216,9 +217,17 @@ void CQXMainFrame::OnStartDownload()
             app->OnUnattendedRunFailed("no project to download");
         return;
     }
+    if (doc->IsInvalidProjectFile()) {
+        // Reading the file said so already where nobody watches.
+        if (!app || !app->IsUnattended())
+            GetUiPrompts().ShowError(FillUiFormat(LoadUiString(65071), {doc->GetProjectPathRef()}));
+        if (app)
+            app->OnUnattendedRunFailed("not a valid project file", QX_EXIT_BAD_INPUT);
+        return;
+    }
     // A file that read as a project but holds none (no start address).
     const QXProjectSettings& s = doc->GetSettings();
-    if (doc->IsInvalidProjectFile() || s.startUrlCount < 1 || s.startUrls[0].empty()) {
+    if (s.startUrlCount < 1 || s.startUrls[0].empty()) {
         GetUiPrompts().ShowError("The project '" + doc->GetProjectPathRef() +
                                  "' has no start address.");
         if (app)

@@ -33,13 +33,6 @@ void SendRunCounters(CQXDoc* doc) {
                             FormatRunByteSize(static_cast<std::uint64_t>(doc->GetRunTotalSize()), false));
 }
 
-// Deletes a saved file and its folder when that became empty.
-void DeleteSavedFile(const std::string& path) {
-    std::remove(path.c_str());
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) CQXDoc::RemoveFolderIfEmpty(path.substr(0, slash));
-}
-
 std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Idle wait of a worker: up to ms, cut short when the tree grew past seen
@@ -417,7 +410,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
             path = w.node->GetLocalPath();
         }
         if (!path.empty() && FileExists(path) && doc->IsInsideDownloadFolder(path)) {
-            DeleteSavedFile(path);
+            doc->DeleteSavedFile(path);
             doc->LogMessageWithText(59902, path);
             std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
             w.node->SetLocalPath({});

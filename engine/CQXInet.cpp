@@ -6,6 +6,7 @@
 
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -219,15 +220,16 @@ int InetErrorFromCurl(CURLcode code) {
     }
 }
 
-int OpenLocalFile(const std::string& path, bool append, std::FILE*& file) {
+int OpenLocalFile(const std::string& root, const std::string& path, bool append, std::FILE*& file) {
     file = nullptr;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = NoFollowFiles::Open(root, path, O_WRONLY | O_CREAT);
     if (fd < 0) {
         switch (errno) {
         case ENOENT: return QX_INET_PATH_NOT_FOUND;
         case ENOTDIR:
         case ENAMETOOLONG:
         case EISDIR: return QX_INET_PATH_NOT_FOUND;
+        case ELOOP:
         case EACCES:
         case EPERM:
         case EROFS: return QX_INET_ACCESS_DENIED;
@@ -515,17 +517,9 @@ bool CQXInet::Connect(QXInetDocument* doc, bool http) {
 bool CQXInet::LoginAllowed(QXInetDocument* doc) const {
     std::vector<std::string> starts;
     doc->GetStartUrls(starts);
-    auto bare = [](std::string h) {
-        if (!h.empty() && h[0] == '[') return h.substr(0, h.find(']') + 1);
-        return h.substr(0, h.find(':'));
-    };
-    for (const auto& s : starts) {
-        std::string host;
-        if (!GetUrlHost(s, host)) continue;
-        const size_t at = host.rfind('@');
-        if (at != std::string::npos) host.erase(0, at + 1);
-        if (IsSameHost(bare(host), m_server)) return true;
-    }
+    const std::string current = CurrentUrl();
+    for (const auto& s : starts)
+        if (IsSameOrigin(s, current)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,8 +64,13 @@ bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXIn
         LogError(url, 12006, doc);
         return false;
     }
-    if (m_serviceType == QX_SERVICE_FILE)
+    if (m_serviceType == QX_SERVICE_FILE) {
+        if (!doc->MayReadLocalFile(node)) {
+            LogError(url, QX_INET_NOT_DOWNLOADED, doc);
+            return false;
+        }
         return CopyLocalFile(url, localPath, worker, doc, contentGroup, pageKind);
+    }
     return RequestRemote(url, localPath, worker, doc, retriesExhausted, retry, stopped,
                          expectedSize, referer, contentGroup, pageKind, depth, node, incomplete);
 }
@@ -162,7 +168,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
             return false;
         }
         const bool append = cont && tr.status == 206;
-        tr.openError = OpenLocalFile(localPath, append, tr.file);
+        tr.openError = OpenLocalFile(doc->GetSaveFolder(), localPath, append, tr.file);
         if (tr.openError != 0) return false;
         if (append) {
             already = GetFileLengthByName(localPath);
@@ -243,7 +249,7 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     }
     if (t.tooBig) {
         // A body without a length ran past the largest-file limit.
-        std::remove(localPath.c_str());
+        NoFollowFiles::RemoveFile(doc->GetSaveFolder(), localPath);
         LogTooBig(url, received, doc);
         m_skipReason = QX_SKIP_TOO_BIG;
         m_resultKind = QX_RESULT_SKIPPED;
@@ -364,7 +370,7 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
             folderFailed = true;
             return false;
         }
-        tr.openError = OpenLocalFile(localPath, false, tr.file);
+        tr.openError = OpenLocalFile(doc->GetSaveFolder(), localPath, false, tr.file);
         return tr.openError == 0;
     };
     t.openLocal = open;

@@ -10,6 +10,7 @@
 #include "model/UrlForms.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,30 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+
+namespace {
+
+// A listed entry's own name as a relative link: every byte that could make
+// it a scheme, a host, another folder, a query or a fragment is encoded.
+std::string FtpEntryHref(const std::string& name, bool folder) {
+    static const char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kEncoded = ":/\\?#%\"";
+    std::string href;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c > 0x20 && c != 0x7F && kEncoded.find(ch) == std::string_view::npos) {
+            href += ch;
+        } else {
+            href += '%';
+            href += hex[c >> 4];
+            href += hex[c & 15];
+        }
+    }
+    if (folder) href += '/';
+    return href;
+}
+
+}  // namespace
 
 bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
                               QXInetDocument* doc, int& contentGroup, int* pageKind) {
@@ -49,14 +74,15 @@ bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& l
     std::string page = "<html>\r\n";
     for (const auto& e : listing.entries) {
         std::string name = e.name;
-        if (e.folder && name.back() != '/') name += '/';
-        const std::string esc = EscapeHtml(name);
-        page += "<a href=\"" + esc + "\">" + esc + "</a><br>\r\n";
+        if (e.folder && name.back() == '/') name.pop_back();
+        if (name.empty()) continue;
+        const std::string text = EscapeHtml(e.folder ? name + "/" : name);
+        page += "<a href=\"" + EscapeHtml(FtpEntryHref(name, e.folder)) + "\">" + text + "</a><br>\r\n";
     }
     page += "</html>";
     doc->EnsureFileFolder(localPath);
     std::FILE* f = nullptr;
-    if (OpenLocalFile(localPath, false, f) == 0) {
+    if (OpenLocalFile(doc->GetSaveFolder(), localPath, false, f) == 0) {
         const bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
         std::fclose(f);
         if (ok) {
@@ -88,7 +114,7 @@ bool CQXInet::CopyLocalFile(const std::string& url, const std::string& localPath
         return false;
     }
     std::FILE* dst = nullptr;
-    if (!doc->EnsureFileFolder(localPath) || OpenLocalFile(localPath, false, dst) != 0) {
+    if (!doc->EnsureFileFolder(localPath) || OpenLocalFile(doc->GetSaveFolder(), localPath, false, dst) != 0) {
         std::fclose(src);
         LogError(localPath, QX_INET_FILE_NOT_FOUND, doc);
         return false;
@@ -104,7 +130,7 @@ bool CQXInet::CopyLocalFile(const std::string& url, const std::string& localPath
     if (std::fclose(dst) != 0) failed = true;
     if (ended || failed) {
         std::fclose(src);
-        std::remove(localPath.c_str());
+        NoFollowFiles::RemoveFile(doc->GetSaveFolder(), localPath);
         if (failed) LogWriteError(65073, localPath, doc);
         return false;
     }
@@ -175,7 +201,7 @@ bool CQXInet::DownloadFileWithProgress(const std::string& url, QXInetDocument* d
         if (doc) doc->EnsureFileFolder(localPath);
         m_size = std::strtoull(tr.Header("Content-Length").c_str(), nullptr, 10);
         if (dialog) dialog->SetRange(0, 100);
-        if (OpenLocalFile(localPath, false, tr.file) != 0) return false;
+        if (OpenLocalFile(doc ? doc->GetSaveFolder() : std::string(), localPath, false, tr.file) != 0) return false;
         created = true;
         tr.sink = Transfer::Sink::File;
         tr.onProgress = [&](size_t) {
@@ -233,7 +259,7 @@ bool CQXInet::DownloadToFile(const std::string& url, QXInetDocument* doc, std::s
             if (tr.status >= 300 && tr.status < 400 && GetOptRedirect()) return true;
             if (tr.status != 200) return false;
             if (doc) doc->EnsureFileFolder(path);
-            if (OpenLocalFile(path, false, tr.file) != 0) return false;
+            if (OpenLocalFile(std::string(), path, false, tr.file) != 0) return false;
             tr.sink = Transfer::Sink::File;
             return true;
         };

@@ -64,8 +64,9 @@ struct CQXInet::Transfer {
 
 // Maps a libcurl failure to the number logged for it.
 int InetErrorFromCurl(CURLcode code);
-// Opens a local file for the body; 0 or the client code of the failure.
-int OpenLocalFile(const std::string& path, bool append, std::FILE*& file);
+// Opens a local file for the body, never through a symbolic link below
+// root (NoFollowFiles); 0 or the client code of the failure.
+int OpenLocalFile(const std::string& root, const std::string& path, bool append, std::FILE*& file);
 // Sets a file's modification time (seconds since 1970); false on failure.
 bool SetFileTime(const std::string& path, std::int64_t t);
 // Modification time of a file, -1 when it cannot be read.

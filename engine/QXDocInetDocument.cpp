@@ -3,6 +3,7 @@
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
 #include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
 #include <cstdio>
 #include <mutex>
@@ -64,8 +65,10 @@ std::string QXDocInetDocument::FormatByteSize(std::uint64_t size, bool withZeroW
 }
 
 bool QXDocInetDocument::EnsureFileFolder(const std::string& filePath) {
-    return CQXDoc::EnsureFileFolder(filePath);
+    return NoFollowFiles::MakeFileFolders(GetSaveFolder(), filePath);
 }
+
+std::string QXDocInetDocument::GetSaveFolder() { return m_doc->GetCurrentFolder(); }
 
 int QXDocInetDocument::GetFileTypeGroupOf(const std::string& name) {
     std::lock_guard<std::recursive_mutex> g(m_doc->m_settingsLock);
@@ -133,6 +136,11 @@ bool QXDocInetDocument::AcceptRedirectTarget(const std::string& url, CQXDocNode*
     const bool ok = m_doc->FilterNodeByUrl(temp);
     m_doc->m_tree.FreeNode(temp);
     return ok;
+}
+
+bool QXDocInetDocument::MayReadLocalFile(CQXDocNode* node) {
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
+    return CQXDoc::MayReadLocalFile(node);
 }
 
 bool QXDocInetDocument::LocalNameChanges(const std::string& url) {

@@ -27,6 +27,8 @@ public:
     void SendDownloadStatus(const QXDownloadStatus& status) override;
     std::string FormatByteSize(std::uint64_t size, bool withZeroWord) override;
     bool EnsureFileFolder(const std::string& filePath) override;
+    std::string GetSaveFolder() override;
+    bool MayReadLocalFile(CQXDocNode* node) override;
     int GetFileTypeGroupOf(const std::string& name) override;
     void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) override;
     bool CheckSizeLimitsByType(std::uint64_t size, const std::string& path, bool smallest,

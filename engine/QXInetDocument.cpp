@@ -3,6 +3,7 @@
 #include "engine/BrowserIdentity.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "platform/NoFollowFiles.h"
 
 #include <cctype>
 #include <cstdio>
@@ -59,11 +60,7 @@ std::string QXInetDocumentBase::FormatByteSize(std::uint64_t size, bool withZero
 }
 
 bool QXInetDocumentBase::EnsureFileFolder(const std::string& filePath) {
-    std::string folder;
-    if (!SplitFolderPath(filePath, folder) || folder.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return std::filesystem::is_directory(folder, ec);
+    return NoFollowFiles::MakeFileFolders(saveFolder, filePath);
 }
 
 int GetBuiltinTypeGroup(std::string_view name) {

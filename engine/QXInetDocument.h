@@ -58,6 +58,9 @@ public:
 
     // ---- Files and types ----
     virtual bool EnsureFileFolder(const std::string& filePath) = 0;
+    // The folder files are saved below; nothing below it is reached through
+    // a symbolic link. Empty: none.
+    virtual std::string GetSaveFolder() = 0;
     virtual int GetFileTypeGroupOf(const std::string& name) = 0;
     virtual void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) = 0;
     // Per-type limit of the file's extension: false when it refuses the
@@ -81,6 +84,8 @@ public:
     // Filters and level limit for the target (a temporary node stands in
     // when node is null); false refuses it.
     virtual bool AcceptRedirectTarget(const std::string& url, CQXDocNode* node) = 0;
+    // A file:// node may be read: a start address, or a link of a local page.
+    virtual bool MayReadLocalFile(CQXDocNode* node) = 0;
     // Whether the local name of the URL differs from its plain mapping.
     virtual bool LocalNameChanges(const std::string& url) = 0;
 };
@@ -104,6 +109,7 @@ public:
     std::uint64_t maxFileSize = 0;   // 0: off
     std::uint64_t minFileSize = 0;   // 0: off
     bool diskLimitReached = false;
+    std::string saveFolder;
 
     bool GetUserAgent(std::string& out) override;
     int GetBrowserVersion() override { return browserVersion; }
@@ -123,6 +129,7 @@ public:
     void SendDownloadStatus(const QXDownloadStatus& status) override;
     std::string FormatByteSize(std::uint64_t size, bool withZeroWord) override;
     bool EnsureFileFolder(const std::string& filePath) override;
+    std::string GetSaveFolder() override { return saveFolder; }
     int GetFileTypeGroupOf(const std::string& name) override;
     void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) override;
     bool CheckSizeLimitsByType(std::uint64_t, const std::string&, bool, bool& applied) override {
@@ -138,6 +145,7 @@ public:
     bool HasOtherNodeWithUrl(const std::string&, CQXDocNode*) override { return false; }
     void SetNodeUrl(CQXDocNode*, const std::string&) override {}
     void SetNodeQueueState(CQXDocNode*, int) override {}
+    bool MayReadLocalFile(CQXDocNode*) override { return true; }
     bool AcceptRedirectTarget(const std::string&, CQXDocNode*) override { return true; }
     bool LocalNameChanges(const std::string&) override { return false; }
 

@@ -105,19 +105,6 @@ bool ReadInput(std::string_view t, size_t pos, TextFinder<4>& find, QXLoginField
     return true;
 }
 
-bool HostOf(std::string_view url, std::string& host) {
-    if (!GetUrlHost(url, host))
-        return false;
-    const size_t at = host.rfind('@');
-    if (at != std::string::npos)
-        host.erase(0, at + 1);
-    if (!host.empty() && host[0] == '[')
-        host = host.substr(0, host.find(']') + 1);
-    else
-        host = host.substr(0, host.find(':'));
-    return !host.empty();
-}
-
 } // namespace
 
 std::string& EncodeFormValue(std::string& str) {
@@ -184,21 +171,41 @@ bool GetFormValueSpan(std::string_view t, size_t& cursor, size_t& end) {
 }
 
 bool IsLoginHostAllowed(const CQXDoc* doc, std::string_view absoluteUrl) {
-    std::string host;
-    if (!doc || !HostOf(absoluteUrl, host))
+    if (!doc)
         return false;
-    for (const std::string& start : doc->GetSettings().startUrls) {
-        std::string startHost;
-        if (!start.empty() && HostOf(start, startHost) && IsSameHost(startHost, host))
+    for (const std::string& start : doc->GetSettings().startUrls)
+        if (!start.empty() && IsSameOrigin(start, absoluteUrl))
             return true;
-    }
     return false;
 }
 
-std::string MaskLoginPassword(std::string_view url, std::string_view password) {
+std::string MaskUrlUserPasswords(std::string_view text) {
+    std::string out;
+    size_t done = 0;
+    for (size_t p = text.find("://"); p != npos; p = text.find("://", p + 3)) {
+        const size_t from = p + 3;
+        size_t end = text.find_first_of("/\\?# \t\r\n\"'<>", from);
+        if (end == npos)
+            end = text.size();
+        const std::string_view authority = text.substr(from, end - from);
+        const size_t at = authority.rfind('@');
+        const size_t colon = authority.find(':');
+        if (at == npos || colon == npos || colon + 1 >= at)
+            continue;
+        out.append(text.substr(done, from + colon + 1 - done));
+        out.append("*****");
+        done = from + at;
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
+std::string MaskLoginPassword(std::string_view urlIn, std::string_view password) {
+    const std::string plain = MaskUrlUserPasswords(urlIn);
+    const std::string_view url(plain);
     const size_t marker = url.find(QX_LOGIN_MARKER);
     if (marker == npos)
-        return std::string(url);
+        return plain;
     const bool maskAll = password.empty() && GetCurrentDoc() == nullptr;
     const std::string secret = EncodeLoginValue(password);
     std::string out(url.substr(0, marker + QX_LOGIN_MARKER.size()));
@@ -221,10 +228,12 @@ std::string MaskLoginPassword(std::string_view url, std::string_view password) {
     return out;
 }
 
-std::string MaskLoginPasswordsInText(std::string_view text, std::string_view password) {
+std::string MaskLoginPasswordsInText(std::string_view textIn, std::string_view password) {
+    const std::string plain = MaskUrlUserPasswords(textIn);
+    const std::string_view text(plain);
     size_t marker = text.find(QX_LOGIN_MARKER);
     if (marker == npos)
-        return std::string(text);
+        return plain;
     std::string out;
     size_t done = 0;
     while (marker != npos) {
@@ -243,7 +252,7 @@ std::string MaskLoginPasswordsInText(std::string_view text, std::string_view pas
 
 std::string MaskLoginPassword(std::string_view url) {
     if (url.find(QX_LOGIN_MARKER) == npos)
-        return std::string(url);
+        return MaskUrlUserPasswords(url);
     const CQXDoc* doc = GetCurrentDoc();
     if (!doc || doc->GetPassword().empty())
         return MaskLoginPassword(url, std::string_view());

@@ -8,6 +8,7 @@
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
 #include "offline/OfflineRewriter.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -306,6 +307,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &rootRelative);
         int changed = rootRelative ? 1 : 0;
         if (!IsFollowableUrl(s) || absolute.empty())
+            continue;
+        // Only a local page may name a local file.
+        if (StartsWithNoCase(absolute, "file://") && !StartsWithNoCase(pageUrl, "file://"))
             continue;
         // A login link goes nowhere but to the hosts of the start addresses.
         if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))

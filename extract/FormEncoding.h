@@ -39,6 +39,9 @@ bool IsLoginHostAllowed(const CQXDoc* doc, std::string_view absoluteUrl);
 // password (encoded as sent) becomes "*****". Without a password to compare
 // (no project open), every value of the login data is masked. Other
 // addresses come back unchanged.
+// The password of every "scheme://user:password@host" in the text becomes
+// "*****" too.
+std::string MaskUrlUserPasswords(std::string_view text);
 std::string MaskLoginPassword(std::string_view url);
 std::string MaskLoginPassword(std::string_view url, std::string_view password);
 // The same for every login address inside a text (a log line, a status

@@ -380,6 +380,9 @@ public:
     bool MatchUrlFilters(const std::string& url, int& include) const;
     // The filter decision; records the reason (or queue state 2) on the node.
     bool FilterNodeByUrl(CQXDocNode* node);
+    // A file:// node is read only as a start address or as a link of a
+    // page that is itself a local file (under the tree lock).
+    static bool MayReadLocalFile(const CQXDocNode* node);
     bool CheckLevelLimit(CQXDocNode* node);
     bool IsAlwaysAllowedType(const CQXDocNode* node) const;
     int GetChildLevel(const CQXDocNode* parent, const CQXDocNode* child, bool counts) const;
@@ -403,6 +406,16 @@ public:
     // True when path lies inside the project's download folder (effective
     // folder, folder setting or current folder); symbolic links resolved.
     bool IsInsideDownloadFolder(const std::string& path);
+    // The download folder that path lies below (current folder, effective
+    // folder or folder setting); empty when none.
+    std::string GetSaveRootOf(const std::string& path);
+    // Deletes one saved file and its folder when that became empty, never
+    // through a symbolic link below the download folder, never outside a
+    // folder that may hold downloads (IsDeletableFolder).
+    bool DeleteSavedFile(const std::string& path);
+    // False for "/", a folder right below it and the home folder or one
+    // that holds it: a damaged or hostile project may name them.
+    static bool IsDeletableFolder(const std::string& folder);
 
     // Project file. Serialize writes or reads the whole file by the
     // archive's direction (ReadProjectStream / WriteProjectStream call it);
@@ -412,6 +425,8 @@ public:
     void Serialize(class CQXArchive& ar);
     const std::string& GetProjectReadError() const { return m_projectReadError; }
     bool IsInvalidProjectFile() const { return m_invalidFile != 0; }
+    // Copies a file that read as damaged to path + ".bad" and says so.
+    void KeepDamagedProjectFile(const std::string& path);
     int WriteSettingsBlock1(class CQXArchive& ar);
     int ReadSettingsBlock1(class CQXArchive& ar);
     int WriteSettingsBlock2(class CQXArchive& ar);

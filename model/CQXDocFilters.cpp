@@ -3,11 +3,23 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
+#include "model/CQXUrl.h"
 #include "model/UrlForms.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 bool IsTypeSelected(int downloadType) { return downloadType == 4 || downloadType == 8 || downloadType == 16; }
 bool OnOtherServer(const CQXDocNode* n) { return n->folderDepth <= QX_DEPTH_OTHER_SERVER; }
+bool IsFileUrl(std::string_view url) { return StartsWithNoCase(url, "file://"); }
+bool IsStartNode(const CQXDocNode* n) { return !n->parent || n->parent->kind == QX_NODE_ROOT; }
+
+int LeadingProtocolFlag(std::string_view url) {
+    if (StartsWithNoCase(url, "http://")) return CQXUrl::ProtoHttp;
+    if (StartsWithNoCase(url, "https://")) return CQXUrl::ProtoHttps;
+    if (StartsWithNoCase(url, "ftp://")) return CQXUrl::ProtoFtp;
+    if (IsFileUrl(url)) return CQXUrl::ProtoFile;
+    return 0;
+}
 }  // namespace
 
 std::string CQXDoc::GetBaseUrl() {
@@ -27,9 +39,23 @@ bool CQXDoc::IsAlwaysAllowedType(const CQXDocNode* node) const {
     return node->typeGroup != QX_FT_IMAGE && node->typeGroup != QX_FT_NONE;
 }
 
+bool CQXDoc::MayReadLocalFile(const CQXDocNode* node) {
+    if (!node || !IsFileUrl(node->UrlView())) return true;
+    return IsStartNode(node) || IsFileUrl(node->parent->UrlView());
+}
+
 bool CQXDoc::FilterNodeByUrl(CQXDocNode* node) {
     if (!node) return false;
+    if (!MayReadLocalFile(node)) {
+        node->SetReason(QX_REASON_URL_FILTER);
+        return false;
+    }
     if (IsTypeSelected(GetDownloadType())) return true;
+    const int protocol = LeadingProtocolFlag(node->UrlView());
+    if (!IsStartNode(node) && protocol != 0 && (m_settings.protocols & protocol) == 0) {
+        node->SetReason(QX_REASON_URL_FILTER);
+        return false;
+    }
 
     const bool isHtml = node->typeGroup == QX_FT_HTML;
     if (IsPreviewMode() && !m_settings.detailedPreview && !isHtml) {

@@ -6,6 +6,7 @@
 #include "model/CQXDocTree.h"
 #include "model/DownloadFolder.h"
 #include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -218,10 +219,11 @@ bool CQXDoc::RemoveEmptyFolders(const std::string& folder) {
 bool CQXDoc::CreateReportFile() {
     if (!GetGenerateReport()) return true;
     if (m_reportPath.empty()) return false;
-    EnsureFileFolder(m_reportPath);
-    FILE* f = std::fopen(m_reportPath.c_str(), "wb");
-    if (!f) return false;
-    std::fclose(f);
+    const std::string root = GetSaveRootOf(m_reportPath);
+    NoFollowFiles::MakeFileFolders(root, m_reportPath);
+    const int fd = NoFollowFiles::Open(root, m_reportPath, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    ::close(fd);
     const std::string logoSource = GetProgramDir() + "res/qxlogo.gif";
     if (FileExists(logoSource)) CopyFileBytes(logoSource, ReportLogoPath(m_reportPath));
     return true;
@@ -233,15 +235,47 @@ bool CQXDoc::IsInsideDownloadFolder(const std::string& path) {
     return false;
 }
 
+std::string CQXDoc::GetSaveRootOf(const std::string& path) {
+    const std::string normal = NormalizeLocalPath(path);
+    for (const std::string& folder : {GetCurrentFolder(), m_settings.effectiveFolder, m_settings.downloadFolder}) {
+        const std::string f = NormalizeLocalPath(folder);
+        if (!f.empty() && NoFollowFiles::IsBelow(f, normal)) return f;
+    }
+    return std::string();
+}
+
+bool CQXDoc::IsDeletableFolder(const std::string& folder) {
+    const std::string normal = NormalizeLocalPath(folder);
+    if (normal.empty()) return false;
+    const std::string f = ResolveExisting(normal);
+    if (f == "/" || f.find('/', 1) == std::string::npos) return false;
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        const std::string h = ResolveExisting(NormalizeLocalPath(home));
+        if (!h.empty() && (h == f || IsInside(h, f))) return false;
+    }
+    return true;
+}
+
+bool CQXDoc::DeleteSavedFile(const std::string& path) {
+    // A path read from a project file may point anywhere: only files
+    // inside the download folder are deleted.
+    if (path.empty() || !IsInsideDownloadFolder(path)) return false;
+    const std::string root = GetSaveRootOf(path);
+    if (root.empty() || !IsDeletableFolder(root)) return false;
+    const std::string normal = NormalizeLocalPath(path);
+    if (!NoFollowFiles::RemoveFile(root, normal)) return false;
+    const size_t slash = normal.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) NoFollowFiles::RemoveFolder(root, normal.substr(0, slash));
+    return true;
+}
+
 void CQXDoc::DeleteDownloadedFiles() {
     std::lock_guard<std::recursive_mutex> lock(m_treeLock);
     CQXDocNode* root = m_tree.GetRoot();
     for (CQXDocNode* n = root; n; n = CQXDocTree::NextPreOrder(n, root)) {
         if (!n->HasLocalPath()) continue;
-        const std::string path = n->GetLocalPath();
-        // A path read from a project file may point anywhere: only files
-        // inside the download folder are deleted.
-        if (IsInsideDownloadFolder(path)) ::unlink(path.c_str());
+        DeleteSavedFile(n->GetLocalPath());
         n->SetLocalPath("");
     }
 }
@@ -254,8 +288,8 @@ void CQXDoc::DeleteProjectFiles() {
 
 void CQXDoc::DeleteReportAndFolders() {
     DeleteReportFiles(m_reportPath);
-    if (!m_settings.effectiveFolder.empty()) RemoveEmptyFolders(m_settings.effectiveFolder);
-    if (!m_settings.downloadFolder.empty()) RemoveEmptyFolders(m_settings.downloadFolder);
+    for (const std::string& folder : {m_settings.effectiveFolder, m_settings.downloadFolder})
+        if (IsDeletableFolder(folder)) RemoveEmptyFolders(folder);
 }
 
 int CQXDoc::DeleteProject(bool withDownloadedFiles) {

@@ -233,8 +233,21 @@ bool CQXDoc::LoadProjectFile(const std::string& path, bool interactive) {
         return false;
     }
     if (m_invalidFile && interactive && backup) return LoadBackupCopy(path, false);
+    if (!m_invalidFile && !m_projectReadError.empty()) KeepDamagedProjectFile(path);
     if (interactive && !m_invalidFile) ui.AddRecentFile(path);
     return true;
+}
+
+void CQXDoc::KeepDamagedProjectFile(const std::string& path) {
+    // The next save would replace it: the damaged file stays beside it.
+    const std::string kept = path + ".bad";
+    if (!CopyFileAtomic(path, kept)) return;
+    std::string text = LoadUiString(59904);
+    for (const std::string* arg : {&path, &kept}) {
+        const size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, *arg);
+    }
+    GetUiPrompts().ShowError(text);
 }
 
 bool CQXDoc::LoadBackupCopy(const std::string& path, bool withoutAsking) {

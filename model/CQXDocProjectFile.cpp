@@ -4,6 +4,7 @@
 #include "platform/AsciiCase.h"
 #include "model/CQXDocTree.h"
 #include "model/FileTypes.h"
+#include "platform/AppServices.h"
 #include "platform/CQXArchive.h"
 #include "platform/UiPrompts.h"
 
@@ -26,6 +27,14 @@ uint32_t Pack(int high, int low) {
 std::string FolderOfPath(const std::string& path) {
     size_t sep = path.find_last_of("/\\");
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+// A count read from the file; a negative one means the block is damaged
+// (reading on would take the next bytes for the fields that follow).
+int ReadCount(CQXArchive& ar) {
+    const int n = ar.ReadInt32();
+    if (n < 0) throw CQXArchiveException(CQXArchiveException::badFormat, "negative count");
+    return n;
 }
 
 int DiskLimitMegabytes(double bytes) {
@@ -64,18 +73,30 @@ void CQXDoc::Serialize(CQXArchive& ar) {
 
     m_invalidFile = 0;
     m_projectReadError.clear();
+    std::string id;
     try {
-        if (ar.ReadString() != kProjectFileId) {
-            GetUiPrompts().ShowError("The file  '" + ar.GetFilePath() + "' is not a valid Quarrydex project.");
-            m_invalidFile = 1;
-            return;
-        }
+        id = ar.ReadString();
+    } catch (const std::exception&) {
+        id.clear();
+    }
+    if (id != kProjectFileId) {
+        std::string text = LoadUiString(65071);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, ar.GetFilePath());
+        GetUiPrompts().ShowError(text);
+        m_invalidFile = 1;
+        return;
+    }
+    try {
         ReadSettingsBlock1(ar);
         SetStoredUrlBase();
     } catch (const std::exception& e) {
         m_projectReadError = e.what();
         return;
     }
+    // A file may end between two blocks; one that ends inside a block is
+    // damaged (GetProjectReadError).
+    if (ar.AtEnd()) return;
     try {
         m_tree.Serialize(ar, m_storedUrlBase, folder);
     } catch (const std::exception& e) {
@@ -84,11 +105,11 @@ void CQXDoc::Serialize(CQXArchive& ar) {
         return;
     }
     try {
-        ReadSettingsBlock2(ar);
-        m_tree.SerializeLevels(ar);
-        ReadStringBlock(ar);
-        m_tree.SerializeStates(ar);
-        ReadSettingsBlock3(ar);
+        if (!ar.AtEnd()) ReadSettingsBlock2(ar);
+        if (!ar.AtEnd()) m_tree.SerializeLevels(ar);
+        if (!ar.AtEnd()) ReadStringBlock(ar);
+        if (!ar.AtEnd()) m_tree.SerializeStates(ar);
+        if (!ar.AtEnd()) ReadSettingsBlock3(ar);
     } catch (const std::exception& e) {
         m_projectReadError = e.what();
     }
@@ -135,7 +156,7 @@ int CQXDoc::ReadSettingsBlock1(CQXArchive& ar) {
     s.password = ar.ReadString();
     s.downloadFolder = ar.ReadString();
     s.title = ar.ReadString();
-    s.connections = ar.ReadInt32();
+    s.connections = std::clamp(ar.ReadInt32(), 1, kMaxWorkers);
     s.fileTypeMask = ar.ReadInt32();
     s.allServers = ar.ReadInt32();
     s.diskLimitOn = ar.ReadInt32();
@@ -218,7 +239,7 @@ int CQXDoc::WriteFileTypeDiffs(CQXArchive& ar, const CQXCustomArray& list, int g
 }
 
 int CQXDoc::ReadFileTypeDiffs(CQXArchive& ar, CQXCustomArray& list, int group) {
-    const int n = ar.ReadInt32();
+    const int n = ReadCount(ar);
     for (int i = 0; i < n; ++i) {
         const int entryGroup = ar.ReadInt32();
         const uint8_t flag = ar.ReadByte();
@@ -258,7 +279,7 @@ int CQXDoc::WriteUrlRules(CQXArchive& ar, const CQXUrlArray& rules) {
 }
 
 int CQXDoc::ReadUrlRules(CQXArchive& ar, CQXUrlArray& rules) {
-    const int n = ar.ReadInt32();
+    const int n = ReadCount(ar);
     for (int i = 0; i < n; ++i) {
         auto rule = std::make_unique<CQXUrl>();
         rule->action = ar.ReadInt32();
@@ -322,7 +343,7 @@ int CQXDoc::WriteSizeLimits(CQXArchive& ar, const CQXCustomArray& list) {
 }
 
 int CQXDoc::ReadSizeLimits(CQXArchive& ar, CQXCustomArray& list) {
-    const int n = ar.ReadInt32();
+    const int n = ReadCount(ar);
     int i = 0;
     for (; i < n && i < list.GetSize(); ++i) {
         auto* e = static_cast<QXFileTypeEntry*>(list.GetAt(i));
@@ -377,7 +398,7 @@ int CQXDoc::ReadSettingsBlock3(CQXArchive& ar) {
     s.defaultPage = ar.ReadString();
     for (auto& list : s.fileTypeLists) ReadSizeLimits(ar, list);
     s.singleSite = ar.ReadInt32();
-    const int n = ar.ReadInt32();
+    const int n = ReadCount(ar);
     for (int i = 0; i < n; ++i) {
         std::string url = ar.ReadString();
         if (i < kQXMaxStartUrls) s.startUrls[static_cast<size_t>(i)] = std::move(url);
@@ -388,6 +409,7 @@ int CQXDoc::ReadSettingsBlock3(CQXArchive& ar) {
     for (int* f : {&s.report, &s.renamePages, &s.pageBreak, &s.loginForms, &s.forms, &s.protectProject,
                    &s.protectDownloads, &s.fastParsing, &s.keepLog, &s.keepQuery, &s.pause, &s.imagesAnywhere})
         *f = ar.ReadInt32();
+    s.pause = std::clamp(s.pause, 0, 3600);
     s.referrer = ar.ReadString();
     s.deleteOutdated = ar.ReadInt32();
     s.spareFlag2 = ar.ReadInt32();

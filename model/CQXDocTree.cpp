@@ -593,8 +593,10 @@ void CQXDocTree::DeleteFiles(CQXDocNode* start, CQXDoc* doc)
         if (!x->HasLocalPath())
             continue;
         const std::string path = x->GetLocalPath();
-        if (!doc || doc->IsInsideDownloadFolder(path))
+        if (!doc)
             std::remove(path.c_str());
+        else
+            doc->DeleteSavedFile(path);
         x->SetLocalPath({});
     }
 }
@@ -658,10 +660,14 @@ void CQXDocTree::DeleteNode(CQXDocNode* node, CQXDoc* doc, bool structure, bool 
         if (doc && !doc->IsInsideDownloadFolder(path))
             continue;  // never touch a file outside the download folder
         if (deleteFiles) {
-            std::remove(path.c_str());
-            std::string folder;
-            if (SplitFolderPath(path, folder))
-                CQXDoc::RemoveFolderIfEmpty(folder);
+            if (doc) {
+                doc->DeleteSavedFile(path);
+            } else {
+                std::remove(path.c_str());
+                std::string folder;
+                if (SplitFolderPath(path, folder))
+                    CQXDoc::RemoveFolderIfEmpty(folder);
+            }
         } else if (x->typeGroup == 1 || x->typeGroup == 32) {
             AgeFile(path);
         }

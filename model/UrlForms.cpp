@@ -201,6 +201,61 @@ bool IsSameHost(std::string_view a, std::string_view b)
     return EqualsNoCase(withWww(a), withWww(b));
 }
 
+bool GetUrlOrigin(std::string_view url, std::string& scheme, std::string& host, int& port)
+{
+    const size_t schemeLen = GetUrlSchemeLength(url);
+    scheme = schemeLen ? std::string(url.substr(0, schemeLen)) : std::string("http://");
+    for (char& c : scheme)
+        c = QxToLower(c);
+    std::string_view authority = url.substr(schemeLen);
+    authority = authority.substr(0, authority.find_first_of("/\\?#"));
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view portText;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':')
+                return false;
+            portText = authority.substr(close + 2);
+        }
+        authority = authority.substr(0, close + 1);
+    } else {
+        const size_t colon = authority.rfind(':');
+        if (colon != std::string_view::npos) {
+            portText = authority.substr(colon + 1);
+            authority = authority.substr(0, colon);
+        }
+    }
+    if (authority.empty() || portText.size() > 5)
+        return false;
+    port = scheme == "https://" ? 443 : scheme == "ftp://" ? 21 : scheme == "http://" ? 80 : 0;
+    if (!portText.empty()) {
+        int p = 0;
+        for (char c : portText) {
+            if (c < '0' || c > '9')
+                return false;
+            p = p * 10 + (c - '0');
+        }
+        if (p < 1 || p > 65535)
+            return false;
+        port = p;
+    }
+    host.assign(authority);
+    return true;
+}
+
+bool IsSameOrigin(std::string_view a, std::string_view b)
+{
+    std::string schemeA, hostA, schemeB, hostB;
+    int portA = 0, portB = 0;
+    return GetUrlOrigin(a, schemeA, hostA, portA) && GetUrlOrigin(b, schemeB, hostB, portB) &&
+           schemeA == schemeB && portA == portB && IsSameHost(hostA, hostB);
+}
+
 bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact)
 {
     if (EqualsNoCase(a, b))

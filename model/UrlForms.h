@@ -59,6 +59,11 @@ bool GetDriveLetter(std::string_view path, char& out);
 // ---- Comparisons ----
 // Equal ignoring case, or equal once both carry a "www." prefix.
 bool IsSameHost(std::string_view a, std::string_view b);
+// Scheme, host and port of a URL (no scheme: "http://"; no port: the
+// scheme's own); false when it names no host.
+bool GetUrlOrigin(std::string_view url, std::string& scheme, std::string& host, int& port);
+// Same scheme and port, and hosts equal by IsSameHost.
+bool IsSameOrigin(std::string_view a, std::string_view b);
 // Equal ignoring case; unless exact, also when one is the other plus one
 // trailing separator.
 bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);

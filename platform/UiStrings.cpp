@@ -85,6 +85,8 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {65142, "Unchanged"},
         {65179, " Internal Error (Code %d)"},
         {65245, "From cache"},
+        {65071, "The file  '%s' is not a valid Quarrydex project."},
+        {59904, "The project file '%s' is damaged; what could be read was loaded. The file was kept as '%s'."},
     };
     return table;
 }

@@ -97,9 +97,13 @@ TEST_F(FormLinksTest, LoginOnlyForTheStartHosts) {
     page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://evil/x.htm");
     EXPECT_EQ(Form(R"~( action=l.php><input type=text name=u><input type=password name=p>)~"),
               (Links{"l.php", "l.php"}));
-    // The start host with a port and another case is the same host.
-    page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://H:8080/y.htm");
-    EXPECT_EQ(Form(R"~( action=l.php><input type=text name=u><input type=password name=p>)~").size(), 3u);
+    // Scheme, host and port make the start host: another case and the
+    // scheme's own port are the same host; another port or scheme is not.
+    const char* relative = R"~( action=l.php><input type=text name=u><input type=password name=p>)~";
+    for (const char* url : {"http://H:80/y.htm", "http://h:8080/y.htm", "https://h/y.htm"}) {
+        page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, url);
+        EXPECT_EQ(Form(relative).size(), std::string(url) == "http://H:80/y.htm" ? 3u : 2u) << url;
+    }
 }
 
 TEST_F(FormLinksTest, HandBackDropsLoginLinksOfOtherHosts) {

@@ -1,0 +1,158 @@
+#include "platform/NoFollowFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string WithoutTrailingSlashes(const std::string& s) {
+    std::string r = s;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+// The parts of path below root; false when path is not below it or steps
+// out of it with "..".
+bool SplitBelow(const std::string& root, const std::string& path, std::vector<std::string>& parts) {
+    parts.clear();
+    if (root.empty() || root[0] != '/') return false;
+    const std::string r = WithoutTrailingSlashes(root);
+    const size_t start = r == "/" ? 1 : r.size() + 1;
+    if (r != "/" && (path.size() <= r.size() || path.compare(0, r.size(), r) != 0 || path[r.size()] != '/'))
+        return false;
+    if (r == "/" && (path.empty() || path[0] != '/')) return false;
+    size_t i = start;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        i = j + 1;
+    }
+    return !parts.empty();
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(-1); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) {
+            const int saved = errno;
+            ::close(fd_);
+            errno = saved;
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool MakeFoldersPlain(const std::string& folder) {
+    if (folder.empty()) return false;
+    if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT) return false;
+    const size_t sep = folder.find_last_of('/');
+    if (sep == std::string::npos) return false;
+    if (sep > 0 && !MakeFoldersPlain(folder.substr(0, sep))) return false;
+    return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Opens the folders parts[0 .. count-1] below root one by one, never
+// following a link; creates missing ones when create is set.
+bool OpenFolderChain(const std::string& root, const std::vector<std::string>& parts, size_t count,
+                     bool create, Fd& out) {
+    out.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The download folder itself is made as any other folder.
+    if (out.get() < 0 && errno == ENOENT && create && MakeFoldersPlain(root))
+        out.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (out.get() < 0) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = parts[i].c_str();
+        int next = ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(out.get(), name, 0755) != 0 && errno != EEXIST) return false;
+            next = ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            // A link where a folder should be.
+            if (errno == ENOTDIR) {
+                struct stat st {};
+                if (::fstatat(out.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                    errno = ELOOP;
+            }
+            return false;
+        }
+        out.Reset(next);
+    }
+    return true;
+}
+
+
+std::string FolderOf(const std::string& path) {
+    const size_t sep = path.find_last_of('/');
+    if (sep == std::string::npos) return std::string();
+    return sep == 0 ? std::string("/") : path.substr(0, sep);
+}
+
+}  // namespace
+
+bool NoFollowFiles::IsBelow(const std::string& root, const std::string& path) {
+    std::vector<std::string> parts;
+    return SplitBelow(root, path, parts);
+}
+
+int NoFollowFiles::Open(const std::string& root, const std::string& path, int flags, mode_t mode) {
+    std::vector<std::string> parts;
+    if (!SplitBelow(root, path, parts)) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    Fd dir;
+    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return -1;
+    return ::openat(dir.get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& folder) {
+    std::vector<std::string> parts;
+    if (WithoutTrailingSlashes(folder) == WithoutTrailingSlashes(root)) return true;
+    if (!SplitBelow(root, folder, parts)) return MakeFoldersPlain(WithoutTrailingSlashes(folder));
+    Fd dir;
+    return OpenFolderChain(root, parts, parts.size(), true, dir);
+}
+
+bool NoFollowFiles::MakeFileFolders(const std::string& root, const std::string& filePath) {
+    const std::string folder = FolderOf(filePath);
+    if (folder.empty() || folder == "/") return true;
+    return MakeFolders(root, folder);
+}
+
+bool NoFollowFiles::RemoveFile(const std::string& root, const std::string& path) {
+    std::vector<std::string> parts;
+    if (!SplitBelow(root, path, parts)) return ::unlink(path.c_str()) == 0;
+    Fd dir;
+    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
+    return ::unlinkat(dir.get(), parts.back().c_str(), 0) == 0;
+}
+
+bool NoFollowFiles::RemoveFolder(const std::string& root, const std::string& folder) {
+    std::vector<std::string> parts;
+    if (!SplitBelow(root, folder, parts)) return false;
+    Fd dir;
+    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
+    return ::unlinkat(dir.get(), parts.back().c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool NoFollowFiles::Rename(const std::string& root, const std::string& from, const std::string& to) {
+    std::vector<std::string> a, b;
+    if (!SplitBelow(root, from, a) || !SplitBelow(root, to, b)) return ::rename(from.c_str(), to.c_str()) == 0;
+    Fd da, db;
+    if (!OpenFolderChain(root, a, a.size() - 1, false, da) || !OpenFolderChain(root, b, b.size() - 1, false, db))
+        return false;
+    return ::renameat(da.get(), a.back().c_str(), db.get(), b.back().c_str()) == 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Files and folders below a root folder, reached without following a
+// symbolic link anywhere below the root: each folder on the way is opened
+// relative to the one before with O_NOFOLLOW, the file itself too. The root
+// may be a link. A path that is not below the root is used as it stands,
+// only its last part is never followed. Failures set errno (ELOOP where a
+// link was met).
+#include <string>
+#include <sys/types.h>
+
+class NoFollowFiles {
+public:
+    // An open descriptor of root/.../name with flags | O_NOFOLLOW, or -1.
+    static int Open(const std::string& root, const std::string& path, int flags, mode_t mode = 0644);
+    // Creates the missing folders of folder below root (0755).
+    static bool MakeFolders(const std::string& root, const std::string& folder);
+    // The folders of a file's path.
+    static bool MakeFileFolders(const std::string& root, const std::string& filePath);
+    // Removes a file (a link itself, never its target).
+    static bool RemoveFile(const std::string& root, const std::string& path);
+    // Removes an empty folder.
+    static bool RemoveFolder(const std::string& root, const std::string& folder);
+    // Renames within root; the target's folders are reached like Open's.
+    static bool Rename(const std::string& root, const std::string& from, const std::string& to);
+    // True when path lies lexically below root (both absolute).
+    static bool IsBelow(const std::string& root, const std::string& path);
+};
