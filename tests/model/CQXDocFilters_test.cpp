@@ -1,5 +1,6 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
+#include "model/CQXDocTree.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,50 @@ TEST_F(FilterDecision, ServersAndReasons) {
         EXPECT_EQ(doc.FilterNodeByUrl(&n), c.pass) << c.url;
         EXPECT_EQ(n.GetReason(), c.reason) << c.url;
     }
+}
+
+TEST_F(FilterDecision, LocalFilesOnlyFromLocalPagesAndTheProtocolMask) {
+    doc.m_settings.allServers = 1;
+    doc.m_settings.imagesAnywhere = 1;
+    doc.m_settings.urlFilters.Add(Rule(1, "", "*"));  // filters that allow everything
+    ASSERT_TRUE(doc.EnsureRootNode());
+    CQXDocNode* root = doc.GetTree()->GetRoot();
+    auto add = [this](CQXDocNode* parent, const char* url) {
+        CQXDocNode* n = doc.AddNodeWithUrl(parent, true, QX_NODE_PAGE, url);
+        n->typeGroup = 2;
+        return n;
+    };
+    CQXDocNode* remote = add(root, "http://host.com/start/index.htm");
+    CQXDocNode* local = add(root, "file:///home/u/site/index.htm");
+    struct Case { CQXDocNode* parent; const char* url; int downloadType; bool pass; };
+    const Case cases[] = {
+        {remote, "file:///home/u/photo.jpg", 1, false},
+        {remote, "FILE://localhost/etc/passwd", 1, false},
+        {remote, "file:///etc/passwd", 4, false},  // selected entries too
+        {local, "file:///home/u/site/a.htm", 1, true},
+        {root, "file:///home/u/site/other.htm", 1, true},  // a start address
+        {remote, "http://host.com/start/a.htm", 1, true},
+    };
+    for (const Case& c : cases) {
+        CQXDocNode* n = add(c.parent, c.url);
+        doc.SetDownloadType(c.downloadType);
+        EXPECT_EQ(doc.FilterNodeByUrl(n), c.pass) << c.url;
+        if (!c.pass) EXPECT_EQ(n->GetReason(), QX_REASON_URL_FILTER) << c.url;
+    }
+    doc.SetDownloadType(1);
+
+    // The protocol mask refuses links of other schemes; start addresses stay.
+    doc.m_settings.protocols = CQXUrl::ProtoHttps | CQXUrl::ProtoFtp;
+    const std::pair<const char*, bool> links[] = {
+        {"http://host.com/start/b.htm", false},
+        {"https://host.com/start/b.htm", true},
+        {"ftp://host.com/b.htm", true},
+    };
+    for (const auto& [url, pass] : links) {
+        CQXDocNode* n = add(remote, url);
+        EXPECT_EQ(doc.FilterNodeByUrl(n), pass) << url;
+    }
+    EXPECT_TRUE(doc.FilterNodeByUrl(remote));
 }
 
 TEST_F(FilterDecision, RulesBypassServerAndTypeTests) {

@@ -88,6 +88,53 @@ TEST(DownloadFolder, DeletesOnlyInsideTheDownloadFolder) {
     EXPECT_TRUE(fs::exists(dir.path() / "outside.txt"));
 }
 
+TEST(DownloadFolder, DeletingNeverFollowsLinksNorLeavesTheDownloads) {
+    qxtest::TempDir dir;
+    const std::string dl = dir.str() + "/dl";
+    qxtest::WriteFile(dir.path() / "elsewhere/victim.html", "v");
+    qxtest::WriteFile(dir.path() / "elsewhere/sub/x.html", "x");
+    qxtest::WriteFile(dir.path() / "dl/own.html", "o");
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "dl/sym");
+    fs::create_symlink(dir.path() / "elsewhere/victim.html", dir.path() / "dl/page.html");
+
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = dl + "/";
+    CQXDocNode* root = doc.m_tree.CreateRoot("R");
+    for (const char* name : {"/dl/sym/victim.html", "/dl/sym/sub/x.html", "/dl/page.html", "/dl/own.html"})
+        doc.m_tree.AddFileWithPath(root, true, dir.str() + name);
+    doc.DeleteDownloadedFiles();
+    EXPECT_EQ(qxtest::ReadFile(dir.path() / "elsewhere/victim.html"), "v");
+    EXPECT_EQ(qxtest::ReadFile(dir.path() / "elsewhere/sub/x.html"), "x");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "dl/sym"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "dl/page.html"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dl/own.html"));
+
+    // A hostile project names "/" or the home folder as its download folder.
+    const std::string home = dir.str() + "/home";
+    qxtest::WriteFile(home + "/notes.txt", "n");
+    fs::create_directories(home + "/empty");
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    for (const std::string& folder : {std::string("/"), home, home + "/", dir.str()}) {
+        CQXDoc hostile;
+        hostile.m_settings.downloadFolder = folder;
+        hostile.m_settings.effectiveFolder = folder;
+        CQXDocNode* r = hostile.m_tree.CreateRoot("R");
+        hostile.m_tree.AddFileWithPath(r, true, home + "/notes.txt");
+        hostile.DeleteDownloadedFiles();
+        hostile.DeleteReportAndFolders();
+        EXPECT_EQ(qxtest::ReadFile(home + "/notes.txt"), "n") << folder;
+        EXPECT_TRUE(fs::is_directory(home + "/empty")) << folder;
+    }
+    EXPECT_FALSE(CQXDoc::IsDeletableFolder("/"));
+    EXPECT_FALSE(CQXDoc::IsDeletableFolder("/tmp"));
+    EXPECT_FALSE(CQXDoc::IsDeletableFolder("relative/dl"));
+    EXPECT_TRUE(CQXDoc::IsDeletableFolder(dl));
+    if (savedHome) ::setenv("HOME", oldHome.c_str(), 1);
+    else ::unsetenv("HOME");
+}
+
 TEST(StoredForms, UrlsAndPaths) {
     struct Case { const char* url; const char* base; const char* stored; };
     const Case cases[] = {

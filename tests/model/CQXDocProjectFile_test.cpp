@@ -2,10 +2,12 @@
 #include "model/CQXDocTree.h"
 #include "platform/CQXArchive.h"
 #include "platform/UiPrompts.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -116,13 +118,106 @@ TEST_F(ProjectFile, PackedWordRanges) {
 }
 
 TEST_F(ProjectFile, WrongIdentification) {
+    Bytes other;
+    other.str("Something else");
+    // Text whose first byte reads as a length beyond the file's end.
+    for (const std::string& bytes : {other.b, std::string("this is no project"), std::string()}) {
+        ui.ClearCalls();
+        CQXDoc doc;
+        Load(doc, bytes);
+        EXPECT_TRUE(doc.IsInvalidProjectFile()) << bytes;
+        ASSERT_EQ(ui.MessageBoxTexts().size(), 1u) << bytes;
+        EXPECT_EQ(ui.MessageBoxTexts()[0], "The file  '/proj/p.qxp' is not a valid Quarrydex project.");
+    }
+}
+
+// Position of the block-3 start-address count in a saved file whose last
+// start address is text (stored with a one-byte length).
+size_t StartCountOffset(const std::string& file, const std::string& text) {
+    return file.rfind(text) - 1 - 4;
+}
+
+void PutInt32(std::string& file, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+
+TEST_F(ProjectFile, NegativeCountsEndTheReadingAsDamage) {
+    CQXDoc saved;
+    saved.m_settings.startUrls[0] = "http://start.example/";
+    saved.m_settings.pause = 7;
+    std::string bytes = Save(saved);
+    PutInt32(bytes, StartCountOffset(bytes, "http://start.example/"), -1);
     CQXDoc doc;
-    Bytes f;
-    f.str("Something else");
-    Load(doc, f.b);
-    EXPECT_TRUE(doc.IsInvalidProjectFile());
-    ASSERT_EQ(ui.MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(ui.MessageBoxTexts()[0], "The file  '/proj/p.qxp' is not a valid Quarrydex project.");
+    Load(doc, bytes);
+    // The fields after the count are not read from the bytes of the address.
+    EXPECT_FALSE(doc.GetProjectReadError().empty());
+    EXPECT_EQ(doc.m_settings.pause, 0);
+    EXPECT_EQ(doc.m_settings.startUrlCount, 1);
+    EXPECT_EQ(doc.m_settings.startUrls[0], "http://start.example/");
+
+    Bytes negative;
+    negative.i32(-1).i32(0).i32(0);
+    using Reader = void (*)(CQXArchive&, CQXDoc&);
+    const Reader readers[] = {
+        [](CQXArchive& ar, CQXDoc& d) { CQXDoc::ReadUrlRules(ar, d.m_settings.urlFilters); },
+        [](CQXArchive& ar, CQXDoc& d) { CQXDoc::ReadFileTypeDiffs(ar, *d.m_settings.GetFileTypeList(1), 1); },
+        [](CQXArchive& ar, CQXDoc& d) { CQXDoc::ReadSizeLimits(ar, *d.m_settings.GetFileTypeList(1)); },
+    };
+    for (Reader read : readers) {
+        CQXArchive ar = CQXArchive::ForReadingMemory(negative.b.data(), negative.b.size());
+        EXPECT_THROW(read(ar, doc), CQXArchiveException);
+    }
+}
+
+TEST_F(ProjectFile, OutOfRangeSettingsAreClampedOnReading) {
+    struct Case { int32_t connections, pause; int wantConnections, wantPause; };
+    const Case cases[] = {{0, -5, 1, 0}, {1000, 99999, 100, 3600}, {-7, 3600, 1, 3600}, {100, 0, 100, 0}};
+    for (const Case& c : cases) {
+        CQXDoc saved;
+        saved.m_settings.pause = c.pause;
+        std::string bytes = Save(saved);
+        // Connections: the first number after the five strings of block 1.
+        CQXArchive head = CQXArchive::ForReadingMemory(bytes.data(), bytes.size());
+        for (int i = 0; i < 6; ++i) head.ReadString();
+        PutInt32(bytes, bytes.size() - static_cast<size_t>(head.Remaining()), c.connections);
+        CQXDoc doc;
+        Load(doc, bytes);
+        EXPECT_TRUE(doc.GetProjectReadError().empty()) << doc.GetProjectReadError();
+        EXPECT_EQ(doc.m_settings.connections, c.wantConnections) << c.connections;
+        EXPECT_EQ(doc.m_settings.pause, c.wantPause) << c.pause;
+    }
+}
+
+TEST_F(ProjectFile, FileCutInsideABlockIsReportedAndKept) {
+    qxtest::TempDir dir;
+    CQXDoc saved;
+    saved.m_settings.title = "Cut";
+    const std::string whole = Save(saved);
+    struct Case { const char* name; std::string bytes; bool damaged; };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"cut inside block 3", whole.substr(0, whole.size() - 10), true},
+        {"cut inside block 1", whole.substr(0, 90), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.ClearCalls();
+        const std::string path = dir.str() + "/p.qxp";
+        std::filesystem::remove(path + ".bad");
+        qxtest::WriteFile(path, c.bytes);
+        CQXDoc doc;
+        ASSERT_TRUE(doc.LoadProjectFile(path, false));
+        EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.damaged);
+        if (!c.damaged) {
+            EXPECT_TRUE(ui.MessageBoxTexts().empty());
+            continue;
+        }
+        EXPECT_EQ(qxtest::ReadFile(path + ".bad"), c.bytes);
+        ASSERT_EQ(ui.MessageBoxTexts().size(), 1u);
+        EXPECT_EQ(ui.MessageBoxTexts()[0], "The project file '" + path +
+                                               "' is damaged; what could be read was loaded. The file was kept as '" +
+                                               path + ".bad'.");
+    }
 }
 
 CQXUrl* Rule(int action, const char* file) {

@@ -189,6 +189,30 @@ TEST(UrlFormsCompare, HostsAndFolders)
     EXPECT_FALSE(IsSameUrlOrFolder("http://h/d//", "http://h/d", false));
 }
 
+TEST(UrlFormsCompare, OriginIsSchemeHostAndPort)
+{
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        {"http://h/a", "HTTP://H:80/b?x", true},
+        {"http://user:pw@h/", "http://h/x", true},
+        {"h.com/a", "http://www.h.com/", true},
+        {"https://h/", "https://h:443/x", true},
+        {"ftp://h/", "ftp://h:21/", true},
+        {"http://[::1]:8080/", "http://[::1]:8080/x", true},
+        {"http://h/", "http://h:8080/", false},
+        {"http://h/", "https://h/", false},
+        {"http://h:81/", "http://h:8081/", false},
+        {"http://h/", "ftp://h/", false},
+        {"http://h/", "http://h.evil/", false},
+        {"http://h@evil/", "http://h/", false},
+        {"http://h:x/", "http://h/", false},
+        {"file:///etc/passwd", "file:///etc/passwd", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameOrigin(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 bool MediaForTest(std::string_view ext) { return ext == "gif" || ext == "htm"; }
 
 TEST(UrlFormsLocalNames, MoveExtensionAfterQuery)
