@@ -73,7 +73,8 @@ std::string HeaderText(CQXDoc& doc) {
     t += FillUiFormat(row, {EscapeHtml(LoadUiString(65138)), EscapeHtml(s.title)});
     const int urls = s.singleSite ? 1 : std::max(0, std::min<int>(s.startUrlCount, int(s.startUrls.size())));
     for (int i = 0; i < urls; ++i)
-        t += FillUiFormat(row, {EscapeHtml(LoadUiString(65139)), EscapeHtml(s.startUrls[size_t(i)])});
+        t += FillUiFormat(row, {EscapeHtml(LoadUiString(65139)),
+                                EscapeHtml(MaskLoginPassword(s.startUrls[size_t(i)], s.password))});
     t += FillUiFormat(row, {EscapeHtml(LoadUiString(65140)), EscapeHtml(s.downloadFolder)});
     t += FillUiFormat(row, {EscapeHtml(LoadUiString(65141)),
                             EscapeHtml(CQXDoc::FormatDateTime(std::time(nullptr), true))});
