@@ -1,6 +1,7 @@
 // FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
 #include "engine/CQXInet.h"
 #include "platform/AppServices.h"
+#include "model/UrlForms.h"
 #include "support/Servers.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,32 @@ TEST_F(InetFtp, FoldersBecomeEscapedListingPages) {
     r = Fetch(inet_, doc_, server_->Url("/empty"), out_.str() + "/empty/index.html");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(fs::exists(r.local));
+}
+
+TEST_F(InetFtp, ListingLinksOnlyToTheEntriesOwnNames) {
+    const std::string folder = server_->Url("/hostile/");
+    struct Case { const char* name; const char* href; };
+    const Case cases[] = {
+        {"javascript:alert(1)", "javascript%3Aalert(1)"},
+        {"\\\\evil\\x.txt", "%5C%5Cevil%5Cx.txt"},
+        {"a b?c#d%2e.txt", "a%20b%3Fc%23d%252e.txt"},
+        {"http:", "http%3A/"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.href).back() == '/') fs::create_directories(root_.path() / "hostile" / c.name);
+        else WriteFile(root_.path() / "hostile" / c.name, "x");
+    }
+    Result r = Fetch(inet_, doc_, folder, out_.str() + "/hostile/index.html");
+    ASSERT_TRUE(r.ok);
+    const std::string page = ReadFile(r.local);
+    for (const Case& c : cases) {
+        EXPECT_NE(page.find(std::string("<a href=\"") + c.href + "\">"), std::string::npos) << c.name << page;
+        // Each link stays in the listed folder.
+        std::string absolute;
+        bool rootRelative = false;
+        MakeAbsoluteUrl(c.href, absolute, folder, folder + "index.html", rootRelative);
+        EXPECT_EQ(absolute, folder + c.href) << c.name;
+    }
 }
 
 class InetLocal : public ::testing::Test {
