@@ -14,26 +14,31 @@ std::string WithoutTrailingSlashes(const std::string& s) {
     return r;
 }
 
-// The parts of path below root; false when path is not below it or steps
-// out of it with "..".
-bool SplitBelow(const std::string& root, const std::string& path, std::vector<std::string>& parts) {
+enum class Place { Below, Outside, Refused };
+
+// The parts of path below root. A path below root that steps out of a
+// folder with ".." is refused: the folder on the way could be a link.
+Place SplitBelow(const std::string& root, const std::string& path, std::vector<std::string>& parts) {
     parts.clear();
-    if (root.empty() || root[0] != '/') return false;
+    if (root.empty() || root[0] != '/') return Place::Outside;
     const std::string r = WithoutTrailingSlashes(root);
     const size_t start = r == "/" ? 1 : r.size() + 1;
     if (r != "/" && (path.size() <= r.size() || path.compare(0, r.size(), r) != 0 || path[r.size()] != '/'))
-        return false;
-    if (r == "/" && (path.empty() || path[0] != '/')) return false;
+        return Place::Outside;
+    if (r == "/" && (path.empty() || path[0] != '/')) return Place::Outside;
     size_t i = start;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
         if (j == std::string::npos) j = path.size();
         std::string part = path.substr(i, j - i);
-        if (part == "..") return false;
+        if (part == "..") {
+            errno = EINVAL;
+            return Place::Refused;
+        }
         if (!part.empty() && part != ".") parts.push_back(std::move(part));
         i = j + 1;
     }
-    return !parts.empty();
+    return parts.empty() ? Place::Outside : Place::Below;
 }
 
 class Fd {
@@ -107,12 +112,14 @@ std::string FolderOf(const std::string& path) {
 
 bool NoFollowFiles::IsBelow(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;
-    return SplitBelow(root, path, parts);
+    return SplitBelow(root, path, parts) == Place::Below;
 }
 
 int NoFollowFiles::Open(const std::string& root, const std::string& path, int flags, mode_t mode) {
     std::vector<std::string> parts;
-    if (!SplitBelow(root, path, parts)) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    const Place place = SplitBelow(root, path, parts);
+    if (place == Place::Refused) return -1;
+    if (place == Place::Outside) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return -1;
     return ::openat(dir.get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -121,7 +128,9 @@ int NoFollowFiles::Open(const std::string& root, const std::string& path, int fl
 bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& folder) {
     std::vector<std::string> parts;
     if (WithoutTrailingSlashes(folder) == WithoutTrailingSlashes(root)) return true;
-    if (!SplitBelow(root, folder, parts)) return MakeFoldersPlain(WithoutTrailingSlashes(folder));
+    const Place place = SplitBelow(root, folder, parts);
+    if (place == Place::Refused) return false;
+    if (place == Place::Outside) return MakeFoldersPlain(WithoutTrailingSlashes(folder));
     Fd dir;
     return OpenFolderChain(root, parts, parts.size(), true, dir);
 }
@@ -134,7 +143,9 @@ bool NoFollowFiles::MakeFileFolders(const std::string& root, const std::string& 
 
 bool NoFollowFiles::RemoveFile(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;
-    if (!SplitBelow(root, path, parts)) return ::unlink(path.c_str()) == 0;
+    const Place place = SplitBelow(root, path, parts);
+    if (place == Place::Refused) return false;
+    if (place == Place::Outside) return ::unlink(path.c_str()) == 0;
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
     return ::unlinkat(dir.get(), parts.back().c_str(), 0) == 0;
@@ -142,7 +153,7 @@ bool NoFollowFiles::RemoveFile(const std::string& root, const std::string& path)
 
 bool NoFollowFiles::RemoveFolder(const std::string& root, const std::string& folder) {
     std::vector<std::string> parts;
-    if (!SplitBelow(root, folder, parts)) return false;
+    if (SplitBelow(root, folder, parts) != Place::Below) return false;
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
     return ::unlinkat(dir.get(), parts.back().c_str(), AT_REMOVEDIR) == 0;
@@ -150,7 +161,9 @@ bool NoFollowFiles::RemoveFolder(const std::string& root, const std::string& fol
 
 bool NoFollowFiles::Rename(const std::string& root, const std::string& from, const std::string& to) {
     std::vector<std::string> a, b;
-    if (!SplitBelow(root, from, a) || !SplitBelow(root, to, b)) return ::rename(from.c_str(), to.c_str()) == 0;
+    const Place pa = SplitBelow(root, from, a), pb = SplitBelow(root, to, b);
+    if (pa == Place::Refused || pb == Place::Refused) return false;
+    if (pa == Place::Outside || pb == Place::Outside) return ::rename(from.c_str(), to.c_str()) == 0;
     Fd da, db;
     if (!OpenFolderChain(root, a, a.size() - 1, false, da) || !OpenFolderChain(root, b, b.size() - 1, false, db))
         return false;

@@ -2,9 +2,9 @@
 // Files and folders below a root folder, reached without following a
 // symbolic link anywhere below the root: each folder on the way is opened
 // relative to the one before with O_NOFOLLOW, the file itself too. The root
-// may be a link. A path that is not below the root is used as it stands,
-// only its last part is never followed. Failures set errno (ELOOP where a
-// link was met).
+// may be a link. A path below the root with a ".." part is refused; one
+// that is not below the root is used as it stands, only its last part is
+// never followed. Failures set errno (ELOOP where a link was met).
 #include <string>
 #include <sys/types.h>
 
