@@ -8,7 +8,10 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/UrlForms.h"
+#include "platform/AppServices.h"
+#include "platform/NoFollowFiles.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -257,8 +260,17 @@ bool FinishReplace(const std::string& tmp, const std::string& path, const struct
 }
 
 bool StatRegular(const std::string& path, struct stat& st, bool& have) {
-    have = ::stat(path.c_str(), &st) == 0;
+    have = ::lstat(path.c_str(), &st) == 0;
     return !path.empty() && (!have || S_ISREG(st.st_mode));
+}
+
+// No symbolic link on the way to the file below the download folder.
+bool ReachedWithoutLinks(const std::string& path) {
+    CQXDoc* doc = GetCurrentDoc();
+    const int fd = NoFollowFiles::Open(doc ? doc->GetSaveRootOf(path) : std::string(), path, O_RDONLY);
+    if (fd < 0) return errno == ENOENT;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -266,7 +278,7 @@ bool StatRegular(const std::string& path, struct stat& st, bool& have) {
 bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer) {
     struct stat st {};
     bool have = false;
-    if (!StatRegular(path, st, have))
+    if (!StatRegular(path, st, have) || !ReachedWithoutLinks(path))
         return false;
     std::string tmp;
     int fd = -1;

@@ -117,6 +117,22 @@ protected:
     CQXDocNode* page = nullptr;
 };
 
+TEST_F(RewriterDoc, RewritesNeverGoThroughALink)
+{
+    qxtest::TempDir away;
+    qxtest::WriteFile(away.path() / "victim.htm", "V");
+    fs::create_symlink(away.path() / "victim.htm", folder + "page.htm");
+    fs::create_directory_symlink(away.path(), folder + "sym");
+    auto write = [](std::FILE* f) { return std::fputs("rewritten", f) >= 0; };
+    EXPECT_FALSE(ReplaceFileAtomically(folder + "page.htm", write));
+    EXPECT_FALSE(ReplaceFileAtomically(folder + "sym/victim.htm", write));
+    EXPECT_FALSE(ReplaceFileAtomically(folder + "sym/new.htm", write));
+    EXPECT_EQ(qxtest::ReadFile(away.path() / "victim.htm"), "V");
+    EXPECT_EQ(std::distance(fs::directory_iterator(away.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_symlink(folder + "page.htm"));
+    EXPECT_TRUE(ReplaceFileAtomically(folder + "a.htm", write));
+}
+
 TEST_F(RewriterDoc, PagesGetLinksToTheirLocalCopies)
 {
     const std::pair<const char*, const char*> cases[] = {
