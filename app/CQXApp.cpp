@@ -8,6 +8,7 @@
 #include "app/QXQtConvertLinksUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressTDlg.h"
+#include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "platform/CommandLine.h"
@@ -117,8 +118,9 @@ void CQXApp::SetProfilePaths(const std::string& profile, const std::string& secr
     m_secretsPath = secrets;
 }
 
-void CQXApp::LogLine(const std::string& text)
+void CQXApp::LogLine(const std::string& line)
 {
+    const std::string text = MaskUrlUserPasswords(line);
     std::fprintf(stderr, "quarrydex: %s\n", text.c_str());
     if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen())
         doc->AppendLogText(text + "\r\n");

@@ -2,6 +2,7 @@
 
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "extract/FormEncoding.h"
 #include "platform/AppServices.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ void QXQtUiPrompts::OnUiThread(const std::function<void()>& f)
 int QXQtUiPrompts::MessageBox(const std::string& text, unsigned flags)
 {
     if (!Interactive()) {
-        std::fprintf(stderr, "quarrydex: %s\n", text.c_str());
+        std::fprintf(stderr, "quarrydex: %s\n", MaskUrlUserPasswords(text).c_str());
         return QXScriptedUiPrompts::MessageBox(text, flags);
     }
     int answer = QX_IDCANCEL;

@@ -68,7 +68,7 @@ TEST(CommandLineRun, BadInputEndsWithAClearMessageAndNonZeroStatus)
     const Case cases[] = {
         {"missing file", "-D -E nope.qxp", 1, "Cannot open project file"},
         {"damaged file", "-D -E damaged.qxp", 1, "Cannot open project file"},
-        {"not a project", "-D -E text.qxp", 1, "text.qxp"},
+        {"not a project", "-D -E text.qxp", 1, "text.qxp' is not a valid Quarrydex project."},
         {"unknown switch", "-X -E", 1, "unknown switch '-X'"},
         {"no project", "-D -E", 1, "no project file given"},
     };
@@ -77,5 +77,23 @@ TEST(CommandLineRun, BadInputEndsWithAClearMessageAndNonZeroStatus)
         EXPECT_EQ(RunProgram(home.str(), Exe() + " " + c.args), c.status);
         std::string out = ReadFile(home.str() + "/out.txt");
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("has no start address"), std::string::npos) << out;
     }
+}
+
+TEST(CommandLineRun, PasswordOfAStartAddressNeverShowsInTheOutput)
+{
+    TempDir site, home;
+    WriteFile(site.str() + "/index.html", "<html><body><a href=\"/missing.html\">m</a></body></html>");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string start = "http://jo:pw1234@127.0.0.1:" + std::to_string(nginx.port()) + "/index.html";
+    ASSERT_EQ(RunProgram(home.str(), std::string(QX_MKPROJECT_EXE) + " '" + home.str() + "/site.qxp' '" + start +
+                                          "' '" + home.str() + "/copy'"),
+              0);
+    EXPECT_EQ(RunProgram(home.str(), Exe() + " -D -E site.qxp"), 3);
+    const std::string out = ReadFile(home.str() + "/out.txt");
+    EXPECT_NE(out.find("jo:*****@127.0.0.1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pw1234"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(home.str() + "/site.log").find("pw1234"), std::string::npos);
 }

@@ -163,6 +163,24 @@ TEST_F(FormLinksTest, PasswordsAreMaskedForDisplay) {
               "http://h/l.php?qxlogin.u=a&p=*****");
 }
 
+TEST(FormEncodingNoProject, PasswordsInAddressesAreMasked) {
+    struct Case { const char* text; const char* masked; };
+    const Case cases[] = {
+        {"http://jo:pw@h/x", "http://jo:*****@h/x"},
+        {"Error 404: http://jo:pw@h:81/x and ftp://a:b@c", "Error 404: http://jo:*****@h:81/x and ftp://a:*****@c"},
+        {"http://a:b@c@d/", "http://a:*****@d/"},
+        {"http://jo@h/x", "http://jo@h/x"},
+        {"http://h/x?u=a:b@c", "http://h/x?u=a:b@c"},
+        {"http://jo:@h/", "http://jo:@h/"},
+        {"://", "://"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MaskUrlUserPasswords(c.text), c.masked) << c.text;
+        EXPECT_EQ(MaskLoginPasswordsInText(c.text, "pw"), c.masked) << c.text;
+    }
+    EXPECT_EQ(MaskLoginPassword("http://jo:pw@h/l.php?qxlogin.u=a&p=pw", "pw"), "http://jo:*****@h/l.php?qxlogin.u=a&p=*****");
+}
+
 TEST(FormEncodingNoProject, WithoutAProjectEveryLoginValueIsMasked) {
     EXPECT_EQ(MaskLoginPassword("http://h/l.php?qxlogin.u=a&p=secret&e="), "http://h/l.php?qxlogin.u=*****&p=*****&e=");
 }
