@@ -264,6 +264,15 @@ bool SetFileTime(const std::string& path, std::int64_t t) {
     return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
 }
 
+bool SavedFileExists(const std::string& root, const std::string& path) {
+    const int fd = NoFollowFiles::Open(root, path, O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 std::int64_t GetFileTime(const std::string& path, std::uint64_t* length) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

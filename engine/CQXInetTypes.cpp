@@ -154,7 +154,10 @@ bool CQXInet::IsUnchanged(const std::string& localPath, std::uint64_t expectedSi
                           QXInetDocument* doc) const {
     if (m_partialLocal) return false;
     const int rule = doc->GetUpdateRule();
-    if (rule == 2) return FileExists(localPath);
+    if (rule == 2 || rule == 0) {
+        if (!SavedFileExists(doc->GetSaveFolder(), localPath)) return false;
+        if (rule == 2) return true;
+    }
     if (rule != 0) return false;
     std::uint64_t len = 0;
     const std::int64_t mtime = GetFileTime(localPath, &len);

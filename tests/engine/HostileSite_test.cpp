@@ -177,6 +177,15 @@ TEST_F(HostileRun, SavingNeverFollowsALinkBelowTheDownloadFolder) {
     const std::string log = Log();
     EXPECT_NE(log.find(home.str() + "/dl/page.html"), std::string::npos) << log;
     EXPECT_NE(log.find(home.str() + "/dl/sym"), std::string::npos) << log;
+
+    // "Never update": a link is no saved copy either.
+    SetUpDoc(nginx.Url("/index.html"));
+    doc->m_settings.updateMethod = 2;
+    Run();
+    EXPECT_EQ(StatusOf(nginx.Url("/page.html")), QX_STATUS_ERROR);
+    EXPECT_EQ(StatusOf(nginx.Url("/real/b.html")), QX_STATUS_DOWNLOADED);
+    EXPECT_EQ(FilesBelow(elsewhere.str()), (std::map<std::string, std::string>{
+                                               {elsewhere.str() + "/victim.html", "VICTIM"}}));
 }
 
 TEST_F(HostileRun, LoginGoesOnlyToTheSchemeHostAndPortOfTheStartAddress) {
