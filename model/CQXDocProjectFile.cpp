@@ -113,6 +113,8 @@ void CQXDoc::Serialize(CQXArchive& ar) {
     } catch (const std::exception& e) {
         m_projectReadError = e.what();
     }
+    // Also when the block ended right after the field.
+    m_settings.pause = std::clamp(m_settings.pause, 0, 3600);
     m_tree.FreeLoadArray();
 }
 
@@ -409,7 +411,6 @@ int CQXDoc::ReadSettingsBlock3(CQXArchive& ar) {
     for (int* f : {&s.report, &s.renamePages, &s.pageBreak, &s.loginForms, &s.forms, &s.protectProject,
                    &s.protectDownloads, &s.fastParsing, &s.keepLog, &s.keepQuery, &s.pause, &s.imagesAnywhere})
         *f = ar.ReadInt32();
-    s.pause = std::clamp(s.pause, 0, 3600);
     s.referrer = ar.ReadString();
     s.deleteOutdated = ar.ReadInt32();
     s.spareFlag2 = ar.ReadInt32();

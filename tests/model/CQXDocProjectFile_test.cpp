@@ -186,6 +186,16 @@ TEST_F(ProjectFile, OutOfRangeSettingsAreClampedOnReading) {
         EXPECT_EQ(doc.m_settings.connections, c.wantConnections) << c.connections;
         EXPECT_EQ(doc.m_settings.pause, c.wantPause) << c.pause;
     }
+    // A file that ends right after the pause keeps it in range too.
+    CQXDoc saved;
+    saved.m_settings.startUrls[0] = "http://start.example/";
+    saved.m_settings.pause = 99999;
+    const std::string bytes = Save(saved);
+    const size_t afterPause = StartCountOffset(bytes, "http://start.example/") + 4 + 22 + 11 * 4;
+    CQXDoc doc;
+    Load(doc, bytes.substr(0, afterPause));
+    EXPECT_FALSE(doc.GetProjectReadError().empty());
+    EXPECT_EQ(doc.m_settings.pause, 3600);
 }
 
 TEST_F(ProjectFile, FileCutInsideABlockIsReportedAndKept) {
