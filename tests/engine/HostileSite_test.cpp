@@ -56,7 +56,8 @@ protected:
         doc->m_settings.startUrls[0] = startUrl;
         doc->m_settings.startUrlCount = 1;
         doc->m_settings.downloadFolder = home.str() + "/dl/";
-        doc->m_settings.connections = 2;
+        // One worker: these runs are about where files go, not about sharing work.
+        doc->m_settings.connections = 1;
         doc->m_settings.timeout = 10;
         doc->m_settings.retries = 0;
         doc->m_settings.levelLimitOn = 0;
