@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 CQXApp* g_app = nullptr;
-constexpr unsigned WM_QX_OPEN_IN_BROWSER = 0x8117;
 // Waits for a finishing download before the window closes: 100 ms steps.
 constexpr int kCloseRetryMs = 100;
 constexpr int kCloseRetries = 600;
