@@ -402,6 +402,8 @@ void CQXMainFrame::SelectVisualManager()
         dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
         dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
         dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Link, QColor(110, 170, 255));
+        dark.setColor(QPalette::LinkVisited, QColor(170, 140, 255));
         dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 58));
         dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
         dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
@@ -467,7 +469,8 @@ bool CQXMainFrame::WaitForRunsToEnd(int timeoutMs)
     QElapsedTimer t;
     t.start();
     auto busy = [&] {
-        return IsConversionActive() || (doc && QXIsRunThreadActive(*doc));
+        return IsConversionActive() ||
+               (doc && (QXIsRunThreadActive(*doc) || doc->m_singleFileRunning.load()));
     };
     while (busy() && t.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -488,8 +491,8 @@ void CQXMainFrame::closeEvent(QCloseEvent* event)
         };
         if (doc->IsDownloading())
             QXStopDownloadForClose(*doc);
-        if (IsConversionActive()) {
-            if (doc->IsConvertingLinks())
+        if (IsConversionActive() || doc->m_singleFileRunning.load()) {
+            if (doc->IsConvertingLinks() || doc->m_singleFileRunning.load())
                 doc->StopDownload();
             WaitForRunsToEnd(30000);
         }
@@ -512,11 +515,15 @@ QString CQXMainFrame::MakerUrl()
     return QString::fromLatin1(kMakerUrlDefault);
 }
 
+bool CQXMainFrame::IsWebAddress(const QString& url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    return u.isValid() && !u.host().isEmpty() &&
+           (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"));
+}
+
 bool CQXMainFrame::OpenExternalUrl(const QString& url)
 {
     // A language file may replace these addresses: only web addresses open.
-    const QUrl u(url);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(u);
+    return IsWebAddress(url) && QDesktopServices::openUrl(QUrl(url));
 }

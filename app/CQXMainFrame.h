@@ -105,6 +105,7 @@ public:
     bool WaitForRunsToEnd(int timeoutMs);
     // Maker's address of the status-bar link (a setting; http or https only).
     static QString MakerUrl();
+    static bool IsWebAddress(const QString& url);
     // Opens an address in the external browser when it is http(s).
     static bool OpenExternalUrl(const QString& url);
 

@@ -2,6 +2,7 @@
 
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "dialogs/CProgressDlg.h"
 #include "dialogs/CQXDldTypeDlg.h"
 #include "dialogs/CQXInfoDlg.h"
 #include "dialogs/CQXPassDlg.h"
@@ -117,6 +118,24 @@ bool QXQtUiPrompts::AskPassword(std::string& password)
         ok = dlg.AskPassword(password);
     });
     return ok;
+}
+
+std::shared_ptr<QXFrameChannel> QXQtUiPrompts::OpenProgress(const std::string& text)
+{
+    CQXApp* app = GetApp();
+    if (!app || !qApp)
+        return nullptr;
+    std::shared_ptr<QXFrameChannel> channel;
+    OnUiThread([&] {
+        // Unattended runs keep the window hidden; it still takes the steps.
+        auto* dlg = new CProgressDlg(app->GetMainFrameWindow());
+        dlg->UpdateText(QString::fromStdString(text));
+        dlg->SetRange(0, 100);
+        if (Interactive())
+            dlg->ShowAndRepaint();
+        channel = dlg->Channel();
+    });
+    return channel;
 }
 
 int QXQtUiPrompts::ChooseDownloadType(int offered, int preset)

@@ -21,6 +21,7 @@ public:
     bool IsMainWindowMinimized() override;
     bool AskPassword(std::string& password) override;
     int ChooseDownloadType(int offered, int preset) override;
+    std::shared_ptr<QXFrameChannel> OpenProgress(const std::string& text) override;
     bool FileDialog(const QXFileDialogRequest& request, QXFileDialogResult& result) override;
     void AddRecentFile(const std::string& path) override;
     void StartTimer(int id) override;

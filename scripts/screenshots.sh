@@ -20,8 +20,10 @@ if [ "${QX_SKIP_INSTALL:-0}" != 1 ]; then
 fi
 
 echo "== build"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD" --target quarrydex quarrydex-mkproject -j 4
 
 WORK=$(mktemp -d /tmp/quarrydex-screens.XXXXXX)

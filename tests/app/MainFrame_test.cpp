@@ -6,6 +6,7 @@
 #include "app/CQXTabbedView.h"
 #include "app/QXCommandIds.h"
 #include "app/QXQtConvertLinksUi.h"
+#include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressDlg.h"
 #include "model/CQXDoc.h"
 #include "panels/CQXLogPanel.h"
@@ -23,12 +24,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QLabel>
 #include <QDockWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -311,4 +315,39 @@ TEST_F(FrameFixture, ConvertLinksShowsItsProgressAndGivesTheWindowBack)
     EXPECT_TRUE(frame->menuWidget()->isEnabled());
     EXPECT_TRUE(*State(ID_QX_CONVERT_LINKS).enabled);
     EXPECT_NE(ReadFile(dir.str() + "/copy/a.html").find("href=\"index.html\""), std::string::npos);
+}
+
+TEST_F(FrameFixture, SingleFileDownloadShowsStoppableProgressAndNeverJoinsOnTheUiThread)
+{
+    WriteFile(dir.str() + "/site/big.bin", std::string(400000, 'b'));
+    qxtest::NginxServer nginx(dir.str() + "/site", "user", "secret", "limit_rate 20000;");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    QXQtUiPrompts qtPrompts;
+    QXScopedUiPrompts scope(&qtPrompts);
+    const std::string target = dir.str() + "/single/big.bin";
+    ASSERT_EQ(Doc()->DownloadSingleFile(nginx.Url("/big.bin"), target), 1);
+    CProgressDlg* dlg = frame->findChild<CProgressDlg*>(QStringLiteral("dlg_141"));
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->Pos() > 0; }));
+    // A second job while the first runs is refused at once.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Doc()->DownloadSingleFile(nginx.Url("/big.bin"), target), 0);
+    EXPECT_LT(t.elapsed(), 1000);
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("ctl_1016")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !Doc()->m_singleFileRunning.load(); }));
+    EXPECT_FALSE(std::filesystem::exists(target));   // a stopped file is not kept
+    WaitUntil([&] { return frame->findChild<CProgressDlg*>() == nullptr; }, 2000);
+    EXPECT_EQ(frame->findChild<CProgressDlg*>(), nullptr);
+}
+
+TEST(MakerAddress, OnlyWebAddressesOpen)
+{
+    struct Case { const char* url; bool web; };
+    for (const Case c : {Case{"https://www.brindlecove.example/", true}, Case{"http://a.example/x", true},
+                         Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                         Case{"ftp://a.example/", false}, Case{"/usr/bin/xterm", false},
+                         Case{"", false}, Case{"https://", false}})
+        EXPECT_EQ(CQXMainFrame::IsWebAddress(QString::fromLatin1(c.url)), c.web) << c.url;
+    EXPECT_TRUE(CQXMainFrame::IsWebAddress(CQXMainFrame::MakerUrl()));
 }
