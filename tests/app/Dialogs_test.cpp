@@ -4,6 +4,9 @@
 #include "dialogs/CProgressDlg.h"
 #include "dialogs/CProgressTDlg.h"
 #include "dialogs/CQXDldTypeDlg.h"
+#include "dialogs/CQXFindDlg.h"
+#include "dialogs/CQXGoToDlg.h"
+#include "dialogs/CQXPropDlg.h"
 #include "dialogs/CQXPassDlg.h"
 #include "dialogs/QXProgressModel.h"
 #include "offline/ConvertLinksUi.h"
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -149,4 +154,79 @@ TEST(PasswordDialog, OkGivesTheTextCancelKeepsTheOld)
     });
     EXPECT_TRUE(dlg.AskPassword(pw));
     EXPECT_EQ(pw, "s3cret");
+}
+
+TEST(FindDialog, FindNextNeedsATextAndAPlaceToLook)
+{
+    struct Case { bool text; int flags; bool enabled; };
+    for (const Case c : {Case{true, 7, true}, Case{false, 7, false}, Case{true, 0, false},
+                         Case{true, CQXFindDlg::kWholeWord | CQXFindDlg::kMatchCase, false},
+                         Case{true, CQXFindDlg::kFileNames, true}})
+        EXPECT_EQ(CQXFindDlg::CanFind(c.text, c.flags), c.enabled) << c.flags;
+
+    CQXFindDlg dlg;
+    QString found;
+    dlg.m_onFind = [&](const QString& text, int, int) { found = text; };
+    dlg.m_text = QStringLiteral("guide");
+    dlg.LoadValues({});
+    EXPECT_TRUE(dlg.FindButton()->isEnabled());
+    dlg.Box(CQXFindDlg::kTitles)->setChecked(false);
+    dlg.Box(CQXFindDlg::kUrls)->setChecked(false);
+    dlg.Box(CQXFindDlg::kFileNames)->setChecked(false);
+    EXPECT_FALSE(dlg.FindButton()->isEnabled());
+    dlg.Box(CQXFindDlg::kUrls)->setChecked(true);
+    dlg.accept();
+    EXPECT_EQ(found, QStringLiteral("guide"));
+    EXPECT_EQ(dlg.m_flags, CQXFindDlg::kUrls);
+    dlg.accept();   // the same text again is not listed twice
+    EXPECT_EQ(dlg.TextBox()->count(), 1);
+}
+
+TEST(FindDialog, RecentTextsNewestFirstAtMostTen)
+{
+    QStringList list;
+    for (int i = 0; i < 10; ++i)
+        list = CQXFindDlg::RememberText(list, QString::number(i));
+    EXPECT_EQ(list.size(), 10);
+    EXPECT_EQ(list.first(), QStringLiteral("9"));
+    list = CQXFindDlg::RememberText(list, QStringLiteral("new"));
+    EXPECT_EQ(list.size(), 10);
+    EXPECT_EQ(list.first(), QStringLiteral("new"));
+    EXPECT_EQ(list.last(), QStringLiteral("1"));   // the oldest went
+    EXPECT_EQ(CQXFindDlg::RememberText(list, QStringLiteral("new")), list);
+    EXPECT_EQ(CQXFindDlg::RememberText(list, QString()), list);
+}
+
+TEST(PropertyDialog, NewNodeStartsWritableOtherwiseAsAllowed)
+{
+    struct Case { int newNode; int allowed; bool boxEnabled; bool writable; };
+    for (const Case c : {Case{1, 0, true, true}, Case{0, 1, true, false}, Case{0, 0, false, false}}) {
+        CQXPropDlg dlg;
+        dlg.m_newNode = c.newNode;
+        dlg.m_changeAllowed = c.allowed;
+        dlg.m_title = QStringLiteral("Home");
+        QTimer::singleShot(0, &dlg, [&] {
+            EXPECT_EQ(dlg.ChangeBox()->isEnabled(), c.boxEnabled);
+            EXPECT_EQ(!dlg.TitleEdit()->isReadOnly(), c.writable);
+            if (c.writable)
+                dlg.TitleEdit()->setText(QStringLiteral("Start"));
+            dlg.accept();
+        });
+        EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+        EXPECT_EQ(dlg.m_changeAllowed, c.writable ? 1 : 0);
+        EXPECT_EQ(dlg.m_title, c.writable ? QStringLiteral("Start") : QStringLiteral("Home"));
+    }
+}
+
+TEST(GoToDialog, EmptyAddressIsAcceptedAsEmpty)
+{
+    CQXGoToDlg dlg;
+    dlg.m_address = QStringLiteral("http://old.example/");
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_EQ(dlg.Edit()->text(), QStringLiteral("http://old.example/"));
+        dlg.Edit()->clear();
+        dlg.accept();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.m_address.isEmpty());
 }
