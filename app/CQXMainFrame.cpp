@@ -62,7 +62,7 @@ CQXMainFrame::CQXMainFrame()
     SelectVisualManager();
     setAcceptDrops(true);
     m_idleTick.setInterval(kIdleTickMs);
-    connect(&m_idleTick, &QTimer::timeout, this, &CQXMainFrame::UpdateCommands);
+    connect(&m_idleTick, &QTimer::timeout, this, &CQXMainFrame::OnIdleTick);
     m_idleTick.start();
     UpdateCommands();
 }
@@ -221,6 +221,16 @@ bool CQXMainFrame::OnCommand(int id)
 void CQXMainFrame::UpdateCommands()
 {
     m_commands.UpdateAll();
+}
+
+void CQXMainFrame::OnIdleTick()
+{
+    UpdateCommands();
+    // The tray icon alternates once a second while a download runs.
+    if (++m_idleTicks % (1000 / kIdleTickMs) != 0 || !GetOptUseTray())
+        return;
+    if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsDownloading() && !doc->IsPaused())
+        AnimateTrayIcon(false);
 }
 
 // ---- panes ----

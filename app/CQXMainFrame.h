@@ -140,6 +140,7 @@ private:
     void OnDeleteProject();
     void OnPaneToggle(int pane);
     void OnFrameTimer(int id);
+    void OnIdleTick();
 
     QXCommandRegistry m_commands;
     CQXTabbedView* m_view;
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<QXTrayIcon> m_tray;
     std::atomic<int> m_trayPhase{0};
     QTimer m_idleTick;
+    int m_idleTicks = 0;
     std::map<int, QTimer*> m_timers;
     bool m_openingStepPending = true;
     bool m_firstTreeFill = true;

@@ -100,9 +100,11 @@ void CQXMainFrame::CreateMenuBar()
 void CQXMainFrame::FillRecentFilesMenu()
 {
     m_recentMenu->clear();
-    for (int i = 0; i < kMaxRecent; ++i)
-        if (QAction* a = m_commands.Action(ID_QX_FILE_MRU_FIRST + i); a && a->isVisible())
+    for (int i = 0; i < kMaxRecent; ++i) {
+        m_commands.Update(ID_QX_FILE_MRU_FIRST + i);
+        if (QAction* a = m_commands.Action(ID_QX_FILE_MRU_FIRST + i); a && !a->text().isEmpty())
             m_recentMenu->addAction(a);
+    }
     m_recentMenu->setEnabled(!m_recentMenu->isEmpty());
 }
 

@@ -101,6 +101,8 @@ void CQXMainFrame::AddCmd(int id, const QString& text, QXCommandRegistry::Handle
     }
     if (a->icon().isNull())
         a->setIcon(QXCommandIcon(id));
+    // The status-bar prompt: the command's name.
+    a->setStatusTip(QString(t).remove(QLatin1Char('&')));
 }
 
 void CQXMainFrame::RegisterCommands()

@@ -156,6 +156,19 @@ TEST_F(FrameFixture, FrameHasItsBarsPanesAndTabs)
 TEST_F(FrameFixture, EveryCommandHasAHandlerAndARuleAndEveryMenuItemIsACommand)
 {
     QXCommandRegistry& cmds = frame->Commands();
+    // The menu bar, the two toolbars, the tray menu and the frame's other
+    // commands.
+    const int ids[] = {
+        57600, 57601, 32803, 32860, 32823, 57603, 57604, 57605, 32869, 57607, 32795, 32825, 57665,
+        57635, 57634, 57637, 57636, 32767, 32815, 32801, 32837, 32797, 32796, 32867, 32799, 32841,
+        32776, 32777, 32775, 32772, 32773, 32811, 59392, 59393, 32881, 32900, 32901, 32902, 32903,
+        32904, 32905, 32906, 32907, 32910, 32805, 32806, 32807, 32808, 32809, 32774, 32802, 32787,
+        32788, 32804, 32789, 32790, 32850, 32863, 32916, 32840, 57667, 32875, 32876, 32810, 32880,
+        57664, 32792, 32838, 32885, 32887, 32889, 32891, 32893, 32914, 32938, 32939, 32940, 32941,
+        34001, 34002, 34010, 34011, 34012, 34020, 34021, 34022, 57643, 32866, 32870, 32871, 32894,
+        32895, 32896, 32897, 32898, 32899, 65504};
+    for (int id : ids)
+        EXPECT_TRUE(cmds.Has(id)) << id;
     for (int id : cmds.Ids()) {
         EXPECT_TRUE(cmds.HasHandler(id)) << id;
         EXPECT_TRUE(cmds.HasRule(id)) << id;
