@@ -66,6 +66,8 @@ public:
     // Project commands.
     void OnStartDownload();
     void StartDownloadMode(int type);
+    // Offered and suggested download types, for the Download Type menu.
+    void RefreshDownloadTypes();
     void OnConvertLinks();
     void DownloadBranch(const std::string& url);
     // A command by id, as a menu choice would run it (false: unknown id).

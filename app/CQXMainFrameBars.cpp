@@ -64,6 +64,10 @@ void CQXMainFrame::CreateMenuBar()
     QMenu* project = AddMenu(nullptr, tr("&Project"));
     AddItems(project, {ID_QX_START_DOWNLOAD});
     QMenu* types = AddMenu(project, tr("Download Type"));
+    connect(types, &QMenu::aboutToShow, this, [this] {
+        RefreshDownloadTypes();
+        UpdateCommands();
+    });
     AddItems(types, {ID_QX_DOWNLOAD_NEW, ID_QX_DOWNLOAD_CONTINUE, ID_QX_DOWNLOAD_SELECTED,
                      ID_QX_DOWNLOAD_FAILED, ID_QX_DOWNLOAD_INCOMPLETE});
     AddItems(project, {ID_QX_PAUSE_DOWNLOAD, ID_QX_STOP_DOWNLOAD, ID_QX_PREVIEW, kSeparator,

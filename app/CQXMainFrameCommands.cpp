@@ -191,15 +191,9 @@ void CQXMainFrame::RegisterProjectCommands()
         const int id = t.id;
         const int type = t.type;
         AddCmd(id, tr(t.text), [this, type] { StartDownloadMode(type); },
-               [this, id, type](QXCmdUI& ui) {
-                   // The first item's rule refreshes the offered types.
-                   if (id == ID_QX_DOWNLOAD_NEW)
-                       if (CQXDoc* d = Doc()) {
-                           int suggested = 1;
-                           m_availableTypes =
-                               d->IsProjectOpen() ? d->GetAvailableDownloadTypes(&suggested) : 0;
-                           m_suggestedType = d->IsProjectOpen() ? suggested : 0;
-                       }
+               [this, type](QXCmdUI& ui) {
+                   // The types are counted when the menu opens (RefreshDownloadTypes):
+                   // a count walks the whole tree.
                    ui.Enable((m_availableTypes & type) != 0);
                    ui.SetCheck(m_suggestedType == type);
                });
@@ -628,6 +622,16 @@ void CQXMainFrame::StartDownloadMode(int type)
     const QXProjectSettings& s = doc->GetSettings();
     std::vector<std::string> urls(s.startUrls.begin(), s.startUrls.end());
     doc->StartUrlListDownload(urls, s.singleSite ? 1 : s.startUrlCount, nullptr);
+}
+
+void CQXMainFrame::RefreshDownloadTypes()
+{
+    CQXDoc* d = Doc();
+    if (!d)
+        return;
+    int suggested = 1;
+    m_availableTypes = d->IsProjectOpen() ? d->GetAvailableDownloadTypes(&suggested) : 0;
+    m_suggestedType = d->IsProjectOpen() ? suggested : 0;
 }
 
 void CQXMainFrame::DownloadBranch(const std::string& url)

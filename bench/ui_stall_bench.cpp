@@ -13,10 +13,22 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+double ThreadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,13 +54,21 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock, sinceTick;
     qint64 longest = 0, ticks = 0;
+    double lastCpu = ThreadCpuMs();
     bool started = false;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
+        const double cpu = ThreadCpuMs();
         if (started && gap > longest)
             longest = gap;
+        // A gap with little CPU time of this thread: it waited (a lock, or
+        // the scheduler), else it worked.
+        if (started && gap > 50)
+            std::printf("stall %lld ms (thread cpu %.0f ms) ending at %.2f s\n", gap, cpu - lastCpu,
+                        clock.elapsed() / 1000.0);
+        lastCpu = cpu;
         ++ticks;
         if (started && !doc->IsDownloading() && !doc->IsRunThreadActive()) {
             tick.stop();
