@@ -298,9 +298,12 @@ void CQXMainFrame::OnViewInitialUpdate()
     if (!m_openingStepPending)
         return;
     m_openingStepPending = false;
-    // The panes take a quarter of the shown window.
-    resizeDocks({m_projects}, {std::max(width() / 4, fontMetrics().averageCharWidth() * 30)},
-                Qt::Horizontal);
+    // The panes take a quarter of the shown window, and room for their tabs.
+    int tabs = 0;
+    for (const CQXPane* p : {static_cast<CQXPane*>(m_projects), static_cast<CQXPane*>(m_contents),
+                             static_cast<CQXPane*>(m_log)})
+        tabs += fontMetrics().horizontalAdvance(p->windowTitle()) + fontMetrics().averageCharWidth() * 7;
+    resizeDocks({m_projects}, {std::max(width() / 4, tabs)}, Qt::Horizontal);
     bool opened = false;
     if (HasCmdLineProject()) {
         opened = app->OpenCommandLineProject();
@@ -423,6 +426,8 @@ void CQXMainFrame::SelectVisualManager()
     } else {
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
+    if (m_statusLink)
+        UpdateStatusLink();
 }
 
 void CQXMainFrame::SetBrowserMaximized(bool maximize)

@@ -122,6 +122,7 @@ private:
     void CreateMenuBar();
     void CreateToolBar();
     void CreateStatusBar();
+    void UpdateStatusLink();
     void CreatePanes();
     QMenu* AddMenu(QMenu* parent, const QString& title);
     void AddItems(QMenu* menu, std::initializer_list<int> ids);

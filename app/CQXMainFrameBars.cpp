@@ -12,6 +12,7 @@
 #include "panels/CQXProjectsPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,7 +138,20 @@ void CQXMainFrame::CreateStatusBar()
     m_statusText->setToolTip(tr("Status text"));
     m_statusText->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     bar->addWidget(m_statusText, 1);
-    // The maker's address, shown without "http(s)://" and the final "/".
+    m_statusLink = new QLabel(bar);
+    UpdateStatusLink();
+    m_statusLink->setObjectName(QStringLiteral("pane_65504"));
+    m_statusLink->setTextFormat(Qt::RichText);
+    m_statusLink->setToolTip(tr("Click here to open Brindlecove Web site and get more information "
+                                "about Quarrydex and other our products"));
+    connect(m_statusLink, &QLabel::linkActivated, this, [this] { OnCommand(ID_QX_STATUS_LINK); });
+    bar->addPermanentWidget(m_statusLink);
+}
+
+void CQXMainFrame::UpdateStatusLink()
+{
+    // The maker's address, shown without "http(s)://" and the final "/", in
+    // the palette's link colour (it changes with the theme).
     const QString url = MakerUrl();
     QString shown = url;
     for (const char* scheme : {"http://", "https://"})
@@ -145,15 +159,9 @@ void CQXMainFrame::CreateStatusBar()
             shown = shown.mid(static_cast<int>(qstrlen(scheme)));
     if (shown.endsWith(QLatin1Char('/')))
         shown.chop(1);
-    m_statusLink = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(),
-                                                                            shown.toHtmlEscaped()),
-                              bar);
-    m_statusLink->setObjectName(QStringLiteral("pane_65504"));
-    m_statusLink->setTextFormat(Qt::RichText);
-    m_statusLink->setToolTip(tr("Click here to open Brindlecove Web site and get more information "
-                                "about Quarrydex and other our products"));
-    connect(m_statusLink, &QLabel::linkActivated, this, [this] { OnCommand(ID_QX_STATUS_LINK); });
-    bar->addPermanentWidget(m_statusLink);
+    m_statusLink->setText(QStringLiteral("<a href=\"%1\" style=\"color:%3\">%2</a>")
+                              .arg(url.toHtmlEscaped(), shown.toHtmlEscaped(),
+                                   QApplication::palette().color(QPalette::Link).name()));
 }
 
 void CQXMainFrame::CreatePanes()
