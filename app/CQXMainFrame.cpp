@@ -430,6 +430,14 @@ void CQXMainFrame::SelectVisualManager()
         UpdateStatusLink();
 }
 
+void CQXMainFrame::SetWorkAreaEnabled(bool enabled)
+{
+    // Everything but the frame's own dialogs (a progress window stays usable).
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            w->setEnabled(enabled);
+}
+
 void CQXMainFrame::SetBrowserMaximized(bool maximize)
 {
     for (CQXPane* p : {static_cast<CQXPane*>(m_projects), static_cast<CQXPane*>(m_contents),
@@ -499,6 +507,8 @@ void CQXMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_closing = true;
+    // No command runs while the close waits for the run.
+    SetWorkAreaEnabled(false);
     if (CQXDoc* doc = GetCurrentDoc()) {
         // The wait serves the workers' sends, so they can end.
         doc->m_pumpWhileWaiting = [] {

@@ -84,6 +84,8 @@ public:
     // Theme of the frame (SkinType, SkinStyle, UseRibbonUI).
     void ApplyVisualTheme(int type, int style, int ribbon);
     void SelectVisualManager();
+    // Bars, panes and view (not the dialogs) enabled or disabled.
+    void SetWorkAreaEnabled(bool enabled);
     void SetBrowserMaximized(bool maximize);
 
     // Main frame timers (QX_TIMER_* ids); the auto-save period comes from

@@ -53,15 +53,10 @@ std::shared_ptr<QXFrameChannel> QXQtConvertLinksUi::OpenProgress(const std::stri
 
 void QXQtConvertLinksUi::SetMainWindowEnabled(bool enabled)
 {
-    // The progress dialog stays usable: only the frame's own widgets are
-    // switched, so Stop still reaches the run.
+    // The progress dialog stays usable, so Stop still reaches the run.
     if (CQXMainFrame* f = Frame())
-        QMetaObject::invokeMethod(f, [f, enabled] {
-            if (QWidget* c = f->centralWidget())
-                c->setEnabled(enabled);
-            if (QWidget* m = f->menuWidget())
-                m->setEnabled(enabled);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(f, [f, enabled] { f->SetWorkAreaEnabled(enabled); },
+                                  Qt::QueuedConnection);
 }
 
 void QXQtConvertLinksUi::SetWaitCursor(bool on)

@@ -326,6 +326,7 @@ TEST_F(FrameFixture, ConvertLinksShowsItsProgressAndGivesTheWindowBack)
     EXPECT_EQ(frame->findChild<CProgressDlg*>(), nullptr);
     EXPECT_TRUE(frame->centralWidget()->isEnabled());
     EXPECT_TRUE(frame->menuWidget()->isEnabled());
+    EXPECT_TRUE(frame->GetToolBar()->isEnabled());
     EXPECT_TRUE(*State(ID_QX_CONVERT_LINKS).enabled);
     EXPECT_NE(ReadFile(dir.str() + "/copy/a.html").find("href=\"index.html\""), std::string::npos);
 }
