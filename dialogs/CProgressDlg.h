@@ -33,6 +33,7 @@ public:
     void UpdateText(const QString& text);
     bool IsStopped() const { return m_model.IsStopped(); }
     int Pos() const { return m_model.Pos(); }
+    int Upper() const { return m_model.Upper(); }
     QString Text() const;
     bool IsClosed() const { return m_closed; }
 

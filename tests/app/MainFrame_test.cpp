@@ -365,3 +365,42 @@ TEST(MakerAddress, OnlyWebAddressesOpen)
         EXPECT_EQ(CQXMainFrame::IsWebAddress(QString::fromLatin1(c.url)), c.web) << c.url;
     EXPECT_TRUE(CQXMainFrame::IsWebAddress(CQXMainFrame::MakerUrl()));
 }
+
+TEST_F(FrameFixture, StopInTheConvertLinksProgressEndsTheConversion)
+{
+    std::string index = "<html><body>";
+    for (int i = 0; i < 300; ++i) {
+        index += "<a href=\"/p" + std::to_string(i) + ".html\">p</a>";
+        WriteFile(dir.str() + "/site/p" + std::to_string(i) + ".html",
+                  "<html><body><a href=\"/index.html\">i</a></body></html>");
+    }
+    WriteFile(dir.str() + "/site/index.html", index + "</body></html>");
+    qxtest::NginxServer nginx(dir.str() + "/site");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    OpenProject(nginx.Url("/index.html"));
+    Activate(2);
+    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Doc()->IsDownloading() && !Doc()->IsRunThreadActive(); }, 60000));
+
+    // Stop as soon as the window has taken a few steps.
+    int lastPos = 0, upper = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        CProgressDlg* dlg = frame->findChild<CProgressDlg*>(QStringLiteral("dlg_141"));
+        if (!dlg || dlg->IsClosed())
+            return;
+        lastPos = dlg->Pos();
+        upper = dlg->Upper();
+        if (lastPos >= 3 && !dlg->IsStopped())
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("ctl_1016")), Qt::LeftButton);
+    });
+    probe.start(0);
+    ASSERT_TRUE(frame->OnCommand(ID_QX_CONVERT_LINKS));
+    ASSERT_TRUE(WaitUntil([&] { return !frame->IsConversionActive(); }));
+    probe.stop();
+    EXPECT_GT(upper, 300);
+    EXPECT_GE(lastPos, 3);
+    EXPECT_LT(lastPos, upper / 2);   // the run ended long before its last node
+    EXPECT_TRUE(WaitUntil([&] { return frame->GetToolBar()->isEnabled(); }, 2000));
+}
