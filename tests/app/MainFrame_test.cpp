@@ -404,3 +404,24 @@ TEST_F(FrameFixture, StopInTheConvertLinksProgressEndsTheConversion)
     EXPECT_LT(lastPos, upper / 2);   // the run ended long before its last node
     EXPECT_TRUE(WaitUntil([&] { return frame->GetToolBar()->isEnabled(); }, 2000));
 }
+
+TEST_F(FrameFixture, ThemeCommandsStoreTheChoiceAndTheRibbonWaitsForARestart)
+{
+    ASSERT_TRUE(frame->OnCommand(32904));   // Office 2007 Black: the dark palette
+    EXPECT_EQ(GetOptSkinType(), 5);
+    EXPECT_EQ(GetOptSkinStyle(), 1);
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+    EXPECT_TRUE(*State(32904).checked);
+    EXPECT_FALSE(*State(32906).checked);
+    ASSERT_TRUE(frame->OnCommand(32900));   // Office XP
+    EXPECT_EQ(GetOptSkinType(), 3);
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+    EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+
+    const int ribbon = GetOptUseRibbonUI();
+    ASSERT_TRUE(frame->OnCommand(ID_QX_USE_RIBBON));
+    EXPECT_EQ(GetOptUseRibbonUI(), ribbon ? 0 : 1);
+    EXPECT_EQ(prompts.MessageBoxTexts(),
+              std::vector<std::string>{"These changes will be applied next time you start the program."});
+    EXPECT_NE(frame->findChild<QMenuBar*>(QStringLiteral("bar_59398")), nullptr);   // no bar changed
+}
