@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 CQXApp* g_app = nullptr;
-constexpr unsigned WM_QX_OPEN_IN_BROWSER = 0x8117;
 // Waits for a finishing download before the window closes: 100 ms steps.
 constexpr int kCloseRetryMs = 100;
 constexpr int kCloseRetries = 600;
@@ -527,9 +526,17 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
         return false;
     }
 
-    frame->setGeometry(m_desktop.left, m_desktop.top,
-                       std::max(200, m_desktop.right - m_desktop.left),
-                       std::max(150, m_desktop.bottom - m_desktop.top));
+    // The saved place, kept on the screen (it may be smaller now, or scaled).
+    QRect placed(m_desktop.left, m_desktop.top, std::max(200, m_desktop.right - m_desktop.left),
+                 std::max(150, m_desktop.bottom - m_desktop.top));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        placed.setWidth(std::min(placed.width(), avail.width()));
+        placed.setHeight(std::min(placed.height(), avail.height()));
+        placed.moveLeft(std::clamp(placed.left(), avail.left(), avail.right() - placed.width() + 1));
+        placed.moveTop(std::clamp(placed.top(), avail.top(), avail.bottom() - placed.height() + 1));
+    }
+    frame->setGeometry(placed);
     if (m_desktop.showState == 3)
         frame->showMaximized();
     else

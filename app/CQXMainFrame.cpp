@@ -4,27 +4,67 @@
 #include "app/CQXTabbedView.h"
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
+#include "app/QXFrameIcons.h"
+#include "app/QXTrayIcon.h"
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
-#include "offline/ReportText.h"
+#include "panels/CQXContentsPanel.h"
+#include "panels/CQXLogPanel.h"
+#include "panels/CQXProjectsPanel.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
 #include <QThread>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
+namespace {
+// Update rules run on this idle tick besides menu openings.
+constexpr int kIdleTickMs = 250;
+// The address of the status-bar link: a setting, with this default.
+constexpr const char* kMakerUrlDefault = "https://www.brindlecove.example/";
+} // namespace
+
 CQXMainFrame::CQXMainFrame()
 {
+    QXInitIconTheme();
+    setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("Quarrydex"));
+    setWindowIcon(QXResourceIcon(263));
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
     m_view = new CQXTabbedView(this);
     setCentralWidget(m_view);
-    statusBar();
+    RegisterCommands();
+    CreateMenuBar();
+    CreateToolBar();
+    CreateStatusBar();
+    CreatePanes();
+    m_tray = std::make_unique<QXTrayIcon>();
+    FillTrayMenu();
+    connect(m_tray.get(), &QXTrayIcon::OpenRequested, this, [this] { OnCommand(ID_QX_TRAY_OPEN); });
+    if (GetOptUseTray())
+        ShowTrayIcon(true);
+    SelectVisualManager();
+    setAcceptDrops(true);
+    m_idleTick.setInterval(kIdleTickMs);
+    connect(&m_idleTick, &QTimer::timeout, this, &CQXMainFrame::OnIdleTick);
+    m_idleTick.start();
+    UpdateCommands();
 }
 
 CQXMainFrame::~CQXMainFrame()
@@ -77,16 +117,25 @@ bool CQXMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void CQXMainFrame::SetStatusText(const QString& text)
+bool CQXMainFrame::SetStatusText(const QString& text)
 {
-    statusBar()->showMessage(text);
+    if (!m_statusText)
+        return false;
+    m_statusText->setText(text);
     m_view->SetStatusText(text);
+    return true;
+}
+
+QString CQXMainFrame::GetStatusText() const
+{
+    return m_statusText ? m_statusText->text() : QString();
 }
 
 std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
                                           const QXFramePayload* payload)
 {
     CQXApp* app = GetApp();
+    const std::string* text = payload ? payload->As<std::string>() : nullptr;
     switch (msg) {
     case WM_QX_APP_COMMAND:
         return OnCommand(static_cast<int>(wParam)) ? 1 : 0;
@@ -94,23 +143,22 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         close();
         return 1;
     case WM_QX_WINDOW_TITLE:
-        if (const std::string* s = payload ? payload->As<std::string>() : nullptr)
-            setWindowTitle(QString::fromStdString(*s));
+        if (text)
+            setWindowTitle(QString::fromStdString(*text));
         return 1;
     case WM_QX_LOG_TEXT: {
-        const std::string* s = payload ? payload->As<std::string>() : nullptr;
+        const QString t = text ? QString::fromStdString(*text) : QString();
         if (wParam == 0)
             m_view->ClearLogText();
-        if (s && !s->empty()) {
-            m_view->AppendLogText(QString::fromStdString(*s));
-            if (app && app->IsUnattended()) {
-                std::fputs(s->c_str(), stdout);
-                if (s->back() != '\n')
-                    std::fputc('\n', stdout);
-                std::fflush(stdout);
-            }
+        if (!t.isEmpty())
+            m_view->AppendLogText(t);
+        if (text && !text->empty() && app && app->IsUnattended()) {
+            std::fputs(text->c_str(), stdout);
+            if (text->back() != '\n')
+                std::fputc('\n', stdout);
+            std::fflush(stdout);
         }
-        return 1;
+        return m_log->OnLogText(wParam != 0, t);
     }
     case WM_QX_DOWNLOAD_STATUS: {
         const QXDownloadStatus* st = payload ? payload->As<QXDownloadStatus>() : nullptr;
@@ -122,25 +170,42 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         if (lParam == QX_PROJECT_STATE_COMPLETED || lParam == QX_PROJECT_STATE_STOPPED ||
             lParam == QX_PROJECT_STATE_COMPLETED_FAILED)
             m_lastProjectState = static_cast<int>(lParam);
-        return 1;
+        return m_projects->OnProjectStatus(static_cast<std::intptr_t>(wParam), lParam);
+    case WM_QX_PROJECT_FILE:
+        return m_projects->OnProjectFile(text ? *text : std::string());
+    case WM_QX_PROJECT_SELECT:
+        return m_projects->OnProjectSelect(text ? *text : std::string());
     case WM_QX_FRAME_SYNC:
-        if (lParam == 0)
+        if (lParam == 0) {
             ++m_runsEnded;
+            if (GetOptUseTray())
+                AnimateTrayIcon(true);
+        }
         return 1;
+    case WM_QX_TREE_SELECT:
+        ActivateContentsPane();
+        return 1;
+    case WM_QX_LANGUAGE_CHANGED:
+        m_projects->setWindowTitle(tr("Projects"));
+        m_contents->setWindowTitle(tr("Contents"));
+        m_log->setWindowTitle(tr("Log File"));
+        m_view->RetitleTabs();
+        return 1;
+    case WM_QX_TREE_FILLED:
+        return OnTreeFilled();
+    case WM_QX_PRINT_READY:
+        return GetCurrentDoc() ? 1 : 0;
     case WM_QX_TREE_REBUILD:
     case WM_QX_TREE_SUSPEND:
     case WM_QX_TREE_CLEAR:
     case WM_QX_TREE_INSERT:
-    case WM_QX_TREE_SELECT:
     case WM_QX_TREE_DELETE:
-    case WM_QX_LANGUAGE_CHANGED:
     case WM_QX_PROJECT_CURRENT:
-    case WM_QX_PROJECT_FILE:
-    case WM_QX_PROJECT_SELECT:
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
-        // Panes that show these come later.
+    case WM_QX_OPEN_IN_BROWSER:
+        // The contents tree and the browser view come later.
         return 1;
     default:
         return 0;
@@ -149,17 +214,79 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
 
 bool CQXMainFrame::OnCommand(int id)
 {
-    switch (id) {
-    case ID_QX_START_DOWNLOAD:
-        OnStartDownload();
-        return true;
-    case ID_QX_CONVERT_LINKS:
-        OnConvertLinks();
-        return true;
-    default:
-        return false;
-    }
+    UpdateCommands();
+    return m_commands.Execute(id);
 }
+
+void CQXMainFrame::UpdateCommands()
+{
+    m_commands.UpdateAll();
+}
+
+void CQXMainFrame::OnIdleTick()
+{
+    UpdateCommands();
+    // The tray icon alternates once a second while a download runs.
+    if (++m_idleTicks % (1000 / kIdleTickMs) != 0 || !GetOptUseTray())
+        return;
+    if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsDownloading() && !doc->IsPaused())
+        AnimateTrayIcon(false);
+}
+
+// ---- panes ----
+
+int CQXMainFrame::GetActivePane() const
+{
+    const CQXPane* panes[3] = {m_projects, m_contents, m_log};
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (int i = 0; i < 3; ++i)
+            if (panes[i] && (focus == panes[i] || panes[i]->isAncestorOf(focus)))
+                return i + 1;
+    }
+    // Else the pane shown by a tab of the docked pane group.
+    for (const QTabBar* bar : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible() || bar->currentIndex() < 0)
+            continue;
+        const QString shown = bar->tabText(bar->currentIndex());
+        for (int i = 0; i < 3; ++i)
+            if (panes[i] && !panes[i]->isHidden() && !panes[i]->isFloating() &&
+                panes[i]->windowTitle() == shown)
+                return i + 1;
+    }
+    return 0;
+}
+
+bool CQXMainFrame::SetActivePane(int pane)
+{
+    CQXPane* panes[3] = {m_projects, m_contents, m_log};
+    if (pane < 1 || pane > 3)
+        return true;
+    CQXPane* p = panes[pane - 1];
+    if (!tabifiedDockWidgets(p).isEmpty()) {
+        p->raise();
+    } else if (p->widget()) {
+        p->widget()->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void CQXMainFrame::ActivateContentsPane()
+{
+    if (GetActivePane() != 2)
+        SetActivePane(2);
+}
+
+bool CQXMainFrame::IsProjectAvailable() const
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc)
+        return false;
+    if (GetActivePane() == 1)
+        return m_projects->IsProjectSelected();
+    return doc->IsProjectOpen();
+}
+
+// ---- opening step, tree fill, drops ----
 
 void CQXMainFrame::OnViewInitialUpdate()
 {
@@ -171,6 +298,12 @@ void CQXMainFrame::OnViewInitialUpdate()
     if (!m_openingStepPending)
         return;
     m_openingStepPending = false;
+    // The panes take a quarter of the shown window, and room for their tabs.
+    int tabs = 0;
+    for (const CQXPane* p : {static_cast<CQXPane*>(m_projects), static_cast<CQXPane*>(m_contents),
+                             static_cast<CQXPane*>(m_log)})
+        tabs += fontMetrics().horizontalAdvance(p->windowTitle()) + fontMetrics().averageCharWidth() * 7;
+    resizeDocks({m_projects}, {std::max(width() / 4, tabs)}, Qt::Horizontal);
     bool opened = false;
     if (HasCmdLineProject()) {
         opened = app->OpenCommandLineProject();
@@ -181,7 +314,7 @@ void CQXMainFrame::OnViewInitialUpdate()
     }
     // No tree thread yet: the tree is whole once the project is read.
     if (opened)
-        QMetaObject::invokeMethod(this, [this] { OnTreeFilled(); }, Qt::QueuedConnection);
+        Post(WM_QX_TREE_FILLED, 0, 0);
 }
 
 int CQXMainFrame::OnTreeFilled()
@@ -202,60 +335,119 @@ int CQXMainFrame::OnTreeFilled()
     return 1;
 }
 
-void CQXMainFrame::OnStartDownload()
+void CQXMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    CQXDoc* doc = GetCurrentDoc();
-    CQXApp* app = GetApp();
-    if (!doc)
-        return;
-    if (doc->IsDownloading())
-        return;
-    if (!doc->IsProjectOpen() || !doc->HasProjectPath()) {
-        GetUiPrompts().MessageBox("Please select the project you want to download.",
-                                  QX_MB_OK | QX_MB_ICONINFORMATION);
-        if (app)
-            app->OnUnattendedRunFailed("no project to download");
-        return;
-    }
-    if (doc->IsInvalidProjectFile()) {
-        // Reading the file said so already where nobody watches.
-        if (!app || !app->IsUnattended())
-            GetUiPrompts().ShowError(FillUiFormat(LoadUiString(65071), {doc->GetProjectPathRef()}));
-        if (app)
-            app->OnUnattendedRunFailed("not a valid project file", QX_EXIT_BAD_INPUT);
-        return;
-    }
-    // A file that read as a project but holds none (no start address).
-    const QXProjectSettings& s = doc->GetSettings();
-    if (s.startUrlCount < 1 || s.startUrls[0].empty()) {
-        GetUiPrompts().ShowError("The project '" + doc->GetProjectPathRef() +
-                                 "' has no start address.");
-        if (app)
-            app->OnUnattendedRunFailed("no start address", QX_EXIT_BAD_INPUT);
-        return;
-    }
-    std::string why;
-    if (!QXStartProjectsDownload(*doc, {doc->GetProjectPathRef()}, {0}, why)) {
-        GetUiPrompts().ShowError("The download could not be started: " + why);
-        if (app)
-            app->OnUnattendedRunFailed(why);
-        return;
-    }
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
-void CQXMainFrame::OnConvertLinks()
+void CQXMainFrame::dropEvent(QDropEvent* event)
 {
-    CQXDoc* doc = GetCurrentDoc();
-    CQXApp* app = GetApp();
-    if (!doc || !doc->IsProjectOpen() || doc->IsDownloading())
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& u : urls) {
+        if (!u.isLocalFile())
+            continue;
+        event->acceptProposedAction();
+        OnDropFiles(u.toLocalFile());   // only the first file counts
         return;
-    std::string why;
-    if (!QXStartConvertLinks(*doc, why)) {
-        GetUiPrompts().ShowError("The links could not be converted: " + why);
-        if (app)
-            app->OnUnattendedRunFailed(why);
     }
+    QMainWindow::dropEvent(event);
 }
+
+void CQXMainFrame::OnDropFiles(const QString& path)
+{
+    if (CQXApp* app = GetApp())
+        app->OpenDroppedFile(path.left(260).toStdString());
+}
+
+// ---- tray icon ----
+
+bool CQXMainFrame::ShowTrayIcon(bool show)
+{
+    if (!show)
+        return m_tray->SetIcon(0);
+    return m_tray->SetIcon(m_trayPhase.load() == 0 ? 264 : 265);
+}
+
+void CQXMainFrame::AnimateTrayIcon(bool reset)
+{
+    // The download thread resets the icon at a run's end: the phase changes
+    // here, the icon on the user-interface thread.
+    if (reset)
+        m_trayPhase.store(0);
+    else
+        m_trayPhase.fetch_xor(1);
+    if (QThread::currentThread() == thread())
+        ShowTrayIcon(true);
+    else
+        QMetaObject::invokeMethod(this, [this] { ShowTrayIcon(true); }, Qt::QueuedConnection);
+}
+
+// ---- theme ----
+
+void CQXMainFrame::ApplyVisualTheme(int type, int style, int ribbon)
+{
+    if (type == GetOptSkinType() && style == GetOptSkinStyle() && ribbon == GetOptUseRibbonUI())
+        return;
+    SetOptSkinType(type);
+    SetOptSkinStyle(style);
+    if (ribbon != GetOptUseRibbonUI()) {
+        GetUiPrompts().MessageBox("These changes will be applied next time you start the program.",
+                                  QX_MB_OK);
+        SetOptUseRibbonUI(ribbon);
+    }
+    SelectVisualManager();
+    update();
+}
+
+void CQXMainFrame::SelectVisualManager()
+{
+    // The Office 2007 Black theme is the dark one; the others follow the
+    // system palette.
+    if (GetOptSkinType() == 5 && GetOptSkinStyle() == 1) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(55, 55, 58));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Link, QColor(110, 170, 255));
+        dark.setColor(QPalette::LinkVisited, QColor(170, 140, 255));
+        dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 58));
+        dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+        QApplication::setPalette(dark);
+    } else {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+    if (m_statusLink)
+        UpdateStatusLink();
+}
+
+void CQXMainFrame::SetWorkAreaEnabled(bool enabled)
+{
+    // Everything but the frame's own dialogs (a progress window stays usable).
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            w->setEnabled(enabled);
+}
+
+void CQXMainFrame::SetBrowserMaximized(bool maximize)
+{
+    for (CQXPane* p : {static_cast<CQXPane*>(m_projects), static_cast<CQXPane*>(m_contents),
+                       static_cast<CQXPane*>(m_log)})
+        p->setVisible(!maximize);
+    m_toolBar->setVisible(!maximize);
+    m_view->ActivateBrowserTab();
+}
+
+// ---- timers ----
 
 void CQXMainFrame::StartFrameTimer(int id, int ms)
 {
@@ -282,6 +474,8 @@ bool CQXMainFrame::IsFrameTimerRunning(int id) const
 
 void CQXMainFrame::OnFrameTimer(int id)
 {
+    if (!GetApp())
+        return;
     if (id == QX_TIMER_AUTOSAVE) {
         if (CQXDoc* doc = GetCurrentDoc())
             doc->SaveProjectLocked();
@@ -290,16 +484,71 @@ void CQXMainFrame::OnFrameTimer(int id)
     }
 }
 
+// ---- closing ----
+
+bool CQXMainFrame::WaitForRunsToEnd(int timeoutMs)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    QElapsedTimer t;
+    t.start();
+    auto busy = [&] {
+        return IsConversionActive() ||
+               (doc && (QXIsRunThreadActive(*doc) || doc->m_singleFileRunning.load()));
+    };
+    while (busy() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !busy();
+}
+
 void CQXMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (m_closing) {
+        event->ignore();   // a close asked again while the first one waits
+        return;
+    }
+    m_closing = true;
+    // No command runs while the close waits for the run.
+    SetWorkAreaEnabled(false);
     if (CQXDoc* doc = GetCurrentDoc()) {
+        // The wait serves the workers' sends, so they can end.
+        doc->m_pumpWhileWaiting = [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        };
         if (doc->IsDownloading())
             QXStopDownloadForClose(*doc);
+        if (IsConversionActive() || doc->m_singleFileRunning.load()) {
+            if (doc->IsConvertingLinks() || doc->m_singleFileRunning.load())
+                doc->StopDownload();
+            WaitForRunsToEnd(30000);
+        }
         // A modified project is saved (AutoSave, unattended end) or asked about.
         if (doc->IsProjectOpen() && !doc->IsDownloading())
             doc->CloseProject();
+        doc->m_pumpWhileWaiting = nullptr;
     }
     if (CQXApp* app = GetApp())
         app->StoreWindowPlacement(this);
+    m_tray->SetIcon(0);
+    m_closing = false;
     event->accept();
+}
+
+// ---- external addresses ----
+
+QString CQXMainFrame::MakerUrl()
+{
+    return QString::fromLatin1(kMakerUrlDefault);
+}
+
+bool CQXMainFrame::IsWebAddress(const QString& url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    return u.isValid() && !u.host().isEmpty() &&
+           (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"));
+}
+
+bool CQXMainFrame::OpenExternalUrl(const QString& url)
+{
+    // A language file may replace these addresses: only web addresses open.
+    return IsWebAddress(url) && QDesktopServices::openUrl(QUrl(url));
 }

@@ -2,16 +2,29 @@
 // The main window. It is the frame channel of the core: WM_QX_ messages
 // arrive as Qt events (posted) or direct calls (sent; from another thread a
 // blocking queued call that this thread serves) and are handled here on the
-// user-interface thread. Panes, bars and the ribbon come later and hang
-// off this window; until then the tabbed view shows status and log text.
+// user-interface thread. It holds the menu bar, the standard toolbar, the
+// status bar, the three docking panes, the tray icon and the one command
+// table (CQXMainFrameCommands.cpp) that routes commands by active pane.
+#include "app/QXCommandRegistry.h"
 #include "platform/FrameChannel.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
+#include <memory>
 
 class CQXTabbedView;
+class CQXProjectsPanel;
+class CQXContentsPanel;
+class CQXLogPanel;
+class CQXPane;
+class CQXDoc;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QXTrayIcon;
 
 class CQXMainFrame : public QMainWindow, public QXFrameChannel {
     Q_OBJECT
@@ -27,16 +40,53 @@ public:
                        const QXFramePayload* payload) override;
 
     CQXTabbedView* GetTabbedView() const { return m_view; }
-    void SetStatusText(const QString& text);
+    CQXProjectsPanel* GetProjectsPanel() const { return m_projects; }
+    CQXContentsPanel* GetContentsPanel() const { return m_contents; }
+    CQXLogPanel* GetLogPanel() const { return m_log; }
+    QToolBar* GetToolBar() const { return m_toolBar; }
+    QXCommandRegistry& Commands() { return m_commands; }
+    QXTrayIcon* GetTrayIcon() const { return m_tray.get(); }
+
+    // Status pane 65505; false when the status bar cannot take it.
+    bool SetStatusText(const QString& text);
+    QString GetStatusText() const;
+
+    // 1 Projects, 2 Contents, 3 Log File, 0 none.
+    int GetActivePane() const;
+    bool SetActivePane(int pane);
+    void ActivateContentsPane();
+    bool IsProjectAvailable() const;
 
     // One-time opening step (from the view's first update).
     void OnViewInitialUpdate();
     // The contents tree of an opened project is filled: start-up actions.
     int OnTreeFilled();
-    // Commands.
+    void OnDropFiles(const QString& path);
+
+    // Project commands.
     void OnStartDownload();
+    void StartDownloadMode(int type);
+    // Offered and suggested download types, for the Download Type menu.
+    void RefreshDownloadTypes();
     void OnConvertLinks();
+    void DownloadBranch(const std::string& url);
+    // A command by id, as a menu choice would run it (false: unknown id).
     bool OnCommand(int id);
+    // Runs every update rule (menu opening, idle tick).
+    void UpdateCommands();
+
+    // Tray icon: shown with the option UseTray where a tray exists.
+    bool ShowTrayIcon(bool show);
+    // From any thread; the icon is changed on the user-interface thread.
+    void AnimateTrayIcon(bool reset);
+    int GetTrayIconPhase() const { return m_trayPhase.load(); }
+
+    // Theme of the frame (SkinType, SkinStyle, UseRibbonUI).
+    void ApplyVisualTheme(int type, int style, int ribbon);
+    void SelectVisualManager();
+    // Bars, panes and view (not the dialogs) enabled or disabled.
+    void SetWorkAreaEnabled(bool enabled);
+    void SetBrowserMaximized(bool maximize);
 
     // Main frame timers (QX_TIMER_* ids); the auto-save period comes from
     // the options.
@@ -51,18 +101,73 @@ public:
     // Last project state reported (WM_QX_PROJECT_STATUS), 0 before any.
     int GetLastProjectState() const { return m_lastProjectState; }
     int GetRunsEnded() const { return m_runsEnded; }
+    // A link conversion started by this window is still running.
+    bool IsConversionActive() const { return m_conversionActive.load(); }
+    void SetConversionActive(bool on) { m_conversionActive.store(on); }
+    // Waits, serving events, until no run or conversion thread is left or
+    // timeoutMs has passed; true when none is left.
+    bool WaitForRunsToEnd(int timeoutMs);
+    // Maker's address of the status-bar link (a setting; http or https only).
+    static QString MakerUrl();
+    static bool IsWebAddress(const QString& url);
+    // Opens an address in the external browser when it is http(s).
+    static bool OpenExternalUrl(const QString& url);
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    void OnFrameTimer(int id);
+    // Construction steps (CQXMainFrameBars.cpp).
+    void CreateMenuBar();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdateStatusLink();
+    void CreatePanes();
+    QMenu* AddMenu(QMenu* parent, const QString& title);
+    void AddItems(QMenu* menu, std::initializer_list<int> ids);
+    void FillRecentFilesMenu();
+    void FillTrayMenu();
 
+    // The command table (CQXMainFrameCommands.cpp).
+    void RegisterCommands();
+    void RegisterProjectCommands();
+    void RegisterPaneCommands();
+    void RegisterViewCommands();
+    void RegisterToolCommands();
+    void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
+                QXCommandRegistry::Rule r);
+    CQXPane* ActivePane() const;
+    void RouteToPane(int id, bool contentsAlways);
+    void PaneRule(QXCmdUI& ui, int id);
+    void OnDeleteProject();
+    void OnPaneToggle(int pane);
+    void OnFrameTimer(int id);
+    void OnIdleTick();
+
+    QXCommandRegistry m_commands;
     CQXTabbedView* m_view;
+    CQXProjectsPanel* m_projects = nullptr;
+    CQXContentsPanel* m_contents = nullptr;
+    CQXLogPanel* m_log = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_statusLink = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    std::unique_ptr<QXTrayIcon> m_tray;
+    std::atomic<int> m_trayPhase{0};
+    QTimer m_idleTick;
+    int m_idleTicks = 0;
     std::map<int, QTimer*> m_timers;
     bool m_openingStepPending = true;
     bool m_firstTreeFill = true;
     int m_lastProjectState = 0;
     int m_runsEnded = 0;
+    int m_availableTypes = 0;
+    int m_suggestedType = 0;
+    std::atomic<bool> m_conversionActive{false};
+    bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "app/CQXTabbedView.h"
 
 #include "app/CQXMainFrame.h"
+#include "app/QXFrameIcons.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,7 +12,10 @@ CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(f
 {
     m_browser = new QWidget(this);
     auto* bl = new QVBoxLayout(m_browser);
-    bl->addWidget(new QLabel(tr("Browser"), m_browser));
+    auto* placeholder = new QLabel(tr("Browser"), m_browser);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    bl->addWidget(placeholder);
     m_info = new QWidget(this);
     auto* il = new QVBoxLayout(m_info);
     m_status = new QLabel(m_info);
@@ -20,8 +24,17 @@ CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(f
     m_log->setMaximumBlockCount(20000);
     il->addWidget(m_status);
     il->addWidget(m_log);
-    addTab(m_browser, tr("Browser"));
-    addTab(m_info, tr("Download Info"));
+    addTab(m_browser, QXResourceIcon(208), QString());
+    addTab(m_info, QXResourceIcon(209), QString());
+    m_browser->setObjectName(QStringLiteral("tabBrowser"));
+    m_info->setObjectName(QStringLiteral("tabDownloadInfo"));
+    RetitleTabs();
+}
+
+void CQXTabbedView::RetitleTabs()
+{
+    setTabText(indexOf(m_browser), tr("Browser"));
+    setTabText(indexOf(m_info), tr("Download Info"));
 }
 
 void CQXTabbedView::SetStatusText(const QString& text) { m_status->setText(text); }

@@ -19,6 +19,8 @@ public:
     void ActivateBrowserTab() { setCurrentWidget(m_browser); }
     void ActivateDownloadInfoTab() { setCurrentWidget(m_info); }
 
+    // Tab labels again after a language change.
+    void RetitleTabs();
     void SetStatusText(const QString& text);
     void AppendLogText(const QString& text);
     void ClearLogText();

@@ -1,6 +1,7 @@
 #pragma once
 // A WM_QX_ message as a Qt event: the event type is the message number
 // (all of them lie in Qt's user range); a posted event owns its payload.
+#include "app/QXCommandIds.h"
 #include "platform/FrameChannel.h"
 
 #include <QEvent>
@@ -13,10 +14,13 @@ constexpr unsigned WM_QX_APP_COMMAND = 0x7F10;   // wParam: command id
 constexpr unsigned WM_QX_APP_CLOSE = 0x7F11;     // close the main frame
 // send; 0, 0: the Browser view refreshes its address list
 constexpr unsigned WM_QX_URL_HISTORY_CLEARED = 0x8160;
+// posted; - / address or file path: opened in the Browser view
+constexpr unsigned WM_QX_OPEN_IN_BROWSER = 0x8117;
+// sent by the Contents pane once the tree has filled itself
+constexpr unsigned WM_QX_TREE_FILLED = 0x8122;
+// posted by the print thread; - / the progress dialog or null
+constexpr unsigned WM_QX_PRINT_READY = 0x8120;
 
-// Command ids the frame carries out.
-constexpr int ID_QX_START_DOWNLOAD = 32801;
-constexpr int ID_QX_CONVERT_LINKS = 32811;
 
 class QXFrameEvent : public QEvent {
 public:

@@ -2,12 +2,15 @@
 
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "dialogs/CProgressDlg.h"
+#include "dialogs/CQXDldTypeDlg.h"
+#include "dialogs/CQXInfoDlg.h"
+#include "dialogs/CQXPassDlg.h"
 #include "extract/FormEncoding.h"
 #include "platform/AppServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -65,19 +68,39 @@ int QXQtUiPrompts::MessageBox(const std::string& text, unsigned flags)
 
 int QXQtUiPrompts::ShowWaitBox(const std::string& text)
 {
-    int id = QXScriptedUiPrompts::ShowWaitBox(text);
-    if (CQXMainFrame* f = GetApp() ? GetApp()->GetMainFrameWindow() : nullptr) {
-        QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(f, [f, t] { f->SetStatusText(t); }, Qt::QueuedConnection);
-    }
+    const int id = QXScriptedUiPrompts::ShowWaitBox(text);
+    if (!Interactive())
+        return id;
+    const QString t = QString::fromStdString(text);
+    auto show = [this, id, t] {
+        auto* box = new CQXInfoDlg(t, GetApp() ? GetApp()->GetMainFrameWindow() : nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->ShowAndRepaint();
+        m_waitBoxes[id] = box;
+    };
+    // The opener may be a worker: it does not wait for the box.
+    if (QThread::currentThread() == qApp->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
     return id;
 }
 
 void QXQtUiPrompts::CloseWaitBox(int id)
 {
     QXScriptedUiPrompts::CloseWaitBox(id);
-    if (CQXMainFrame* f = GetApp() ? GetApp()->GetMainFrameWindow() : nullptr)
-        QMetaObject::invokeMethod(f, [f] { f->SetStatusText(QString()); }, Qt::QueuedConnection);
+    auto close = [this, id] {
+        auto it = m_waitBoxes.find(id);
+        if (it == m_waitBoxes.end())
+            return;
+        if (it->second)
+            it->second->close();
+        m_waitBoxes.erase(it);
+    };
+    if (QThread::currentThread() == qApp->thread())
+        close();
+    else
+        QMetaObject::invokeMethod(qApp, close, Qt::QueuedConnection);
 }
 
 bool QXQtUiPrompts::IsMainWindowMinimized()
@@ -92,14 +115,43 @@ bool QXQtUiPrompts::AskPassword(std::string& password)
         return QXScriptedUiPrompts::AskPassword(password);
     bool ok = false;
     OnUiThread([&] {
-        QString p = QInputDialog::getText(GetApp()->GetMainFrameWindow(),
-                                          QStringLiteral("Enter Password"),
-                                          QStringLiteral("Password:"), QLineEdit::Password,
-                                          QString(), &ok);
-        if (ok)
-            password = p.toStdString();
+        CQXPassDlg dlg(GetApp()->GetMainFrameWindow());
+        ok = dlg.AskPassword(password);
     });
     return ok;
+}
+
+std::shared_ptr<QXFrameChannel> QXQtUiPrompts::OpenProgress(const std::string& text)
+{
+    CQXApp* app = GetApp();
+    if (!app || !qApp)
+        return nullptr;
+    std::shared_ptr<QXFrameChannel> channel;
+    OnUiThread([&] {
+        // Unattended runs keep the window hidden; it still takes the steps.
+        auto* dlg = new CProgressDlg(app->GetMainFrameWindow());
+        dlg->UpdateText(QString::fromStdString(text));
+        dlg->SetRange(0, 100);
+        if (Interactive())
+            dlg->ShowAndRepaint();
+        channel = dlg->Channel();
+    });
+    return channel;
+}
+
+int QXQtUiPrompts::ChooseDownloadType(int offered, int preset)
+{
+    if (!Interactive())
+        return QXScriptedUiPrompts::ChooseDownloadType(offered, preset);
+    int type = 0;
+    OnUiThread([&] {
+        CQXDldTypeDlg dlg(GetApp()->GetMainFrameWindow());
+        dlg.m_allowed = offered;
+        dlg.m_type = preset;
+        if (dlg.exec() == QDialog::Accepted)
+            type = dlg.m_type;
+    });
+    return type;
 }
 
 bool QXQtUiPrompts::FileDialog(const QXFileDialogRequest& request, QXFileDialogResult& result)

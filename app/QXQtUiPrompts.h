@@ -6,7 +6,12 @@
 // to standard error and gets the headless answer.
 #include "platform/UiPrompts.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
+
+class CQXInfoDlg;
 
 class QXQtUiPrompts : public QXScriptedUiPrompts {
 public:
@@ -15,6 +20,8 @@ public:
     void CloseWaitBox(int id) override;
     bool IsMainWindowMinimized() override;
     bool AskPassword(std::string& password) override;
+    int ChooseDownloadType(int offered, int preset) override;
+    std::shared_ptr<QXFrameChannel> OpenProgress(const std::string& text) override;
     bool FileDialog(const QXFileDialogRequest& request, QXFileDialogResult& result) override;
     void AddRecentFile(const std::string& path) override;
     void StartTimer(int id) override;
@@ -24,4 +31,6 @@ private:
     bool Interactive() const;
     // Runs f on the user-interface thread and waits for it.
     static void OnUiThread(const std::function<void()>& f);
+
+    std::map<int, QPointer<CQXInfoDlg>> m_waitBoxes;   // UI thread only
 };

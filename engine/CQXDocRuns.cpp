@@ -5,6 +5,7 @@
 #include "engine/QXDocInetDocument.h"
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
+#include "offline/ConvertLinksUi.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
@@ -184,30 +185,48 @@ bool CQXDoc::ChooseDownloadType(bool noDialog) {
 
 namespace {
 
+// The progress window of the single-file download: steps in percent; Stop
+// there ends the transfer.
 struct SingleFileProgress final : QXProgressSink {
+    explicit SingleFileProgress(std::shared_ptr<QXFrameChannel> ch) : channel(std::move(ch)) {}
     void SetRange(int, int) override {}
-    bool IsStopped() override { return false; }
-    void Step(int) override {}
-    void Close() override {}
+    bool IsStopped() override { return stopped; }
+    void Step(int percent) override {
+        if (channel && channel->Send(WM_QX_PROGRESS_STEP, static_cast<std::uintptr_t>(percent), 1) == 0)
+            stopped = true;
+    }
+    void Close() override {
+        if (channel) channel->Send(WM_QX_PROGRESS_CLOSE, 0, 0);
+        channel.reset();
+    }
+    std::shared_ptr<QXFrameChannel> channel;
+    bool stopped = false;
 };
 
-int SingleFileThreadProc(CQXDoc* doc, std::string url, std::string path) {
+int SingleFileThreadProc(CQXDoc* doc, std::string url, std::string path,
+                         std::shared_ptr<QXFrameChannel> channel) {
     CQXInet inet;
     QXDocInetDocument idoc(doc);
-    SingleFileProgress progress;
+    SingleFileProgress progress(std::move(channel));
     const bool ok = inet.DownloadFileWithProgress(url, &idoc, path, &progress);
-    if (!ok) GetUiPrompts().ShowError(LoadUiString(65531));
+    progress.Close();
+    if (!ok && !progress.stopped) GetUiPrompts().ShowError(LoadUiString(65531));
+    doc->m_singleFileRunning.store(false);
     return ok ? 1 : 0;
 }
 
 }  // namespace
 
 int CQXDoc::DownloadSingleFile(const std::string& url, const std::string& path) {
-    // The previous job is joined before a new one starts.
-    if (m_singleFileThread.joinable()) m_singleFileThread.join();
+    // One job at a time; the caller (the UI thread) never waits for one.
+    if (m_singleFileRunning.exchange(true)) return 0;
+    if (m_singleFileThread.joinable()) m_singleFileThread.join();   // it has ended
+    std::shared_ptr<QXFrameChannel> progress = GetUiPrompts().OpenProgress("Downloading " + url);
     try {
-        m_singleFileThread = std::thread(SingleFileThreadProc, this, url, path);
+        m_singleFileThread = std::thread(SingleFileThreadProc, this, url, path, progress);
     } catch (...) {
+        m_singleFileRunning.store(false);
+        if (progress) progress->Send(WM_QX_PROGRESS_CLOSE, 0, 0);
         GetUiPrompts().ShowError(LoadUiString(65531));
     }
     return 1;

@@ -727,4 +727,5 @@ public:
     std::atomic<std::int64_t> m_countBytes{0};
     std::atomic<int> m_countContinuable{0};
     std::thread m_singleFileThread;
+    std::atomic<bool> m_singleFileRunning{false};
 };

@@ -98,6 +98,7 @@ bool CQXDoc::StartConvertLinks(CQXDocNode* branch) {
             progress->Send(WM_QX_PROGRESS_CLOSE, 0, 0);
         if (HasCmdLineProject() && GetCmdLineConvert() && (GetCmdLineExit() || GetCmdLineShutdown()))
             tui.ExitAfterConversion(GetCmdLineShutdown());
+        tui.ConversionEnded();
     });
     return true;
 }

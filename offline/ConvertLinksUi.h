@@ -28,6 +28,8 @@ public:
     virtual void SetWaitCursor(bool on) = 0;
     // A command-line run that asked to end (and shut down) after converting.
     virtual void ExitAfterConversion(bool shutdown) = 0;
+    // The conversion thread's last call: nothing of the run follows.
+    virtual void ConversionEnded() {}
 };
 
 // The installed implementation (a headless one answering Cancel when none).

@@ -4,6 +4,8 @@
 // file dialogs, the download-type choice, the recent-file list and the main
 // frame's timers. The GUI installs its implementation; without one the
 // headless answers apply (see QXScriptedUiPrompts). Tests script answers.
+#include "platform/FrameChannel.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -73,6 +75,10 @@ public:
     virtual int ChooseDownloadType(int offered, int preset) = 0;
 
     virtual void AddRecentFile(const std::string& path) = 0;
+
+    // A modeless progress window (the text, a bar of 0..100, "Stop") that a
+    // worker drives with WM_QX_PROGRESS_ sends; null when there is none.
+    virtual std::shared_ptr<QXFrameChannel> OpenProgress(const std::string& text) { return nullptr; }
 
     // Main frame timers (QX_TIMER_*) and the update-check schedule.
     virtual void StartTimer(int id) = 0;

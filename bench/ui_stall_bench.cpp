@@ -1,0 +1,95 @@
+// The user-interface thread during a copy: ui_stall_bench URL OUTDIR
+// [CONNECTIONS]. Shows the main window, runs the download from it and
+// measures the longest gap between ticks of a 5 ms timer on the UI thread
+// (the longest time the event loop did not run). bench/ui_stall_bench.sh
+// serves the generated site and runs it.
+#include "app/CQXApp.h"
+#include "app/CQXMainFrame.h"
+#include "model/CQXDoc.h"
+#include "platform/AppServices.h"
+#include "platform/UiPrompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+double ThreadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::puts("ui_stall_bench: run bench/ui_stall_bench.sh (it serves a site)");
+        return 0;
+    }
+    QApplication qapp(argc, argv);
+    CQXApp app;
+    if (!app.InitInstance({}))
+        return 1;
+    QXScriptedUiPrompts prompts;   // no box waits for a user
+    InstallUiPrompts(&prompts);
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc || !doc->EnsureRootNode())
+        return 1;
+    doc->m_settings.startUrls[0] = argv[1];
+    doc->m_settings.downloadFolder = std::string(argv[2]) + "/";
+    doc->m_settings.connections = argc > 3 ? std::atoi(argv[3]) : 10;
+    doc->m_settings.retries = 0;
+    doc->m_settings.treeLimitOn = 0;
+    doc->SetDownloadType(1);
+
+    QElapsedTimer clock, sinceTick;
+    qint64 longest = 0, ticks = 0;
+    double lastCpu = ThreadCpuMs();
+    bool started = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        const double cpu = ThreadCpuMs();
+        if (started && gap > longest)
+            longest = gap;
+        // A gap with little CPU time of this thread: it waited (a lock, or
+        // the scheduler), else it worked.
+        if (started && gap > 50)
+            std::printf("stall %lld ms (thread cpu %.0f ms) ending at %.2f s\n", gap, cpu - lastCpu,
+                        clock.elapsed() / 1000.0);
+        lastCpu = cpu;
+        ++ticks;
+        if (started && !doc->IsDownloading() && !doc->IsRunThreadActive()) {
+            tick.stop();
+            const double s = clock.elapsed() / 1000.0;
+            std::printf("ui_stall files=%d seconds=%.2f ticks=%lld longest_gap_ms=%lld state=%d\n",
+                        doc->GetDownloadedCount(), s, ticks, longest, doc->GetLastDownloadState());
+            QApplication::quit();
+        }
+    });
+    QTimer::singleShot(500, [&] {
+        app.GetMainFrameWindow()->GetTabbedView();
+        std::vector<std::string> urls{argv[1]};
+        clock.start();
+        sinceTick.start();
+        started = doc->StartUrlListDownload(urls, 1, nullptr);
+        if (!started)
+            QApplication::exit(1);
+    });
+    tick.start(5);
+    const int rc = QApplication::exec();
+    InstallUiPrompts(nullptr);
+    app.ExitInstance();
+    return rc != 0 ? rc : (doc->GetLastDownloadState() == 2 ? 0 : 2);
+}

@@ -1,0 +1,7 @@
+#include "panels/CQXContentsPanel.h"
+
+CQXContentsPanel::CQXContentsPanel(QWidget* parent)
+    : CQXPane(kId, tr("Contents"), parent)
+{
+    setWidget(MakePlaceholder(tr("Contents tree"), this));
+}
