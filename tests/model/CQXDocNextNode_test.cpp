@@ -85,6 +85,22 @@ TEST_F(NextNode, ThrottleEveryThousandNodes) {
     doc.m_throttleCalls = 0;
     EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
     EXPECT_EQ(doc.m_throttleCalls.load(), 3);
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);  // full speed only yields
+
+    // Below full speed the walk under the tree lock never sleeps: the
+    // pauses wait for the walking thread until the lock is free.
+    doc.SetSpeedPriority(1);
+    counter = 0;
+    cursor = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(doc.m_treeLock);
+        EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
+    }
+    EXPECT_EQ(doc.m_throttleCalls.load(), 6);
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 3 * 1025);
+    doc.m_stopPressed = 1;  // served at once while stopping
+    doc.ServeThrottlePause();
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);
 }
 
 // The search from the root resumes at its marks; it must claim what the
