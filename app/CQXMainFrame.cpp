@@ -7,6 +7,7 @@
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
+#include "model/QXStatusCoalescer.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
@@ -65,6 +66,12 @@ std::intptr_t CQXMainFrame::Send(unsigned msg, std::uintptr_t wParam, std::intpt
     return result;
 }
 
+bool CQXMainFrame::ShowsConnectionRows() const
+{
+    const CQXApp* app = GetApp();
+    return !(app && app->IsUnattended());
+}
+
 bool CQXMainFrame::event(QEvent* event)
 {
     if (QXFrameEvent::IsFrameMessage(event->type())) {
@@ -112,9 +119,11 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     }
     case WM_QX_DOWNLOAD_STATUS: {
-        const QXDownloadStatus* st = payload ? payload->As<QXDownloadStatus>() : nullptr;
-        if (st && st->Has(QXDS_STATUS_TEXT))
-            SetStatusText(QString::fromStdString(st->text));
+        std::size_t count = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(payload, &count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (st[i].Has(QXDS_STATUS_TEXT))
+                SetStatusText(QString::fromStdString(st[i].text));
         return 1;
     }
     case WM_QX_PROJECT_STATUS:

@@ -10,6 +10,7 @@
 #include <atomic>
 #include "model/QXDeferredLink.h"
 #include "model/QXDownloadStatus.h"
+#include "model/QXStatusCoalescer.h"
 
 #include <array>
 #include <atomic>
@@ -99,6 +100,7 @@ public:
     std::recursive_mutex m_treeNotifyLock;     //  9 tree-structure notifications
     std::recursive_mutex m_nodeNotifyLock;     // 10 node notifications
     std::recursive_mutex m_statusLock;         // 11 download status records
+    QXStatusCoalescer m_statusCoalescer;       // paced row, speed and counter updates
     std::recursive_mutex m_logFileLock;        // 12 log entries
     std::recursive_mutex m_logTextLock;        // 13 log pane text
     std::recursive_mutex m_reportLock;         // 14 report file
