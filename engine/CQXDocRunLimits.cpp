@@ -121,33 +121,49 @@ int CQXDoc::GetTotalLinkCount() {
 }
 
 namespace {
-// The walking thread's pause not yet served, bounded so that a thread that
-// never serves it (the user-interface thread) keeps a small number.
+// The walking thread's pause not yet served (-1: only a yield), bounded so
+// that a thread that never serves it (the user-interface thread) keeps a
+// small number.
 thread_local int t_throttlePauseMs = 0;
 constexpr int kMaxThrottlePauseMs = 5000;
+
+int SpeedPauseMs(int s) {
+    if (s < 2) s = 1;
+    if (s > 10) s = 10;
+    return (10 - s) * 1000 / 9 + 25;
+}
 }  // namespace
 
 int CQXDoc::ThrottleBySpeed() {
     m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
-    int s = GetSpeedPriority();
-    if (s < 2) s = 1;
-    if (s > 10) s = 10;
-    // Full speed only yields: callers hold the tree lock, and a pause there
-    // would hold every worker up.
-    if (s == 10) {
+    const int s = GetSpeedPriority();
+    // Full speed only yields.
+    if (s >= 10) {
         std::this_thread::yield();
         return 1;
     }
-    t_throttlePauseMs = std::min(kMaxThrottlePauseMs, t_throttlePauseMs + (10 - s) * 1000 / 9 + 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(SpeedPauseMs(s)));
+    return 1;
+}
+
+int CQXDoc::ThrottleWalkBySpeed() {
+    m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
+    const int s = GetSpeedPriority();
+    if (s >= 10) {
+        if (t_throttlePauseMs == 0) t_throttlePauseMs = -1;
+        return 1;
+    }
+    t_throttlePauseMs = std::min(kMaxThrottlePauseMs, std::max(t_throttlePauseMs, 0) + SpeedPauseMs(s));
     return 1;
 }
 
 void CQXDoc::ServeThrottlePause() {
     const int ms = std::exchange(t_throttlePauseMs, 0);
-    if (ms > 0) SleepUnlessStopping(ms);
+    if (ms < 0) std::this_thread::yield();
+    else if (ms > 0) SleepUnlessStopping(ms);
 }
 
-int CQXDoc::PendingThrottlePauseMs() { return t_throttlePauseMs; }
+int CQXDoc::PendingThrottlePauseMs() { return std::max(t_throttlePauseMs, 0); }
 
 bool CQXDoc::SleepUnlessStopping(int ms) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -438,12 +438,13 @@ public:
     // Status 5, the node's update and one more filtered file.
     void MarkFiltered(CQXDocNode* node);
     CQXDocNode* GetBranchNode() const { return m_branchOnly ? m_branchNode : nullptr; }
-    // Gives other threads time during long tree walks by the speed setting
-    // (25 ms at 10, 1025 ms at 1); engine/CQXDocRunLimits.cpp. Walks run
-    // under the tree lock, so below full speed the pause is only added to
-    // the calling thread's pending pause, which ServeThrottlePause sleeps
-    // once the lock is free.
+    // Gives other threads time by the speed setting: sleeps 25 ms at 10 (a
+    // yield), 1025 ms at 1; engine/CQXDocRunLimits.cpp. Tree walks run under
+    // the tree lock and call ThrottleWalkBySpeed instead, which only adds
+    // the pause to the calling thread's pending pause; ServeThrottlePause
+    // serves it once the lock is free.
     int ThrottleBySpeed();
+    int ThrottleWalkBySpeed();
     void ServeThrottlePause();
     static int PendingThrottlePauseMs();
     std::atomic<int> m_throttleCalls{0};

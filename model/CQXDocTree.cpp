@@ -75,7 +75,7 @@ bool FieldHits(std::string_view field, std::string_view text, int flags)
 void Throttle(CQXDoc* doc, int& counter)
 {
     if (doc && counter % 1000 == 0)
-        doc->ThrottleBySpeed();
+        doc->ThrottleWalkBySpeed();
     ++counter;
 }
 

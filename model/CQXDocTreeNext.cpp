@@ -59,7 +59,7 @@ CQXDocNode* CQXDocTree::FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXD
     if (!start) return nullptr;
     for (CQXDocNode* x = start; x; x = walkKind != 0 ? NextPreOrder(x, start) : NextLevelOrder(x, start)) {
         if (counter && doc) {
-            if (*counter % 1000 == 0) doc->ThrottleBySpeed();
+            if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
             ++*counter;
         }
         if (IsNodeTakeable(x, walkKind, doc, &deferred)) {
@@ -138,7 +138,7 @@ CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* c
     }
     auto step = [&] {
         if (!counter) return;
-        if (*counter % 1000 == 0) doc->ThrottleBySpeed();
+        if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
         ++*counter;
     };
     // The first due node in walk order is taken, or deferred (images
