@@ -6,8 +6,9 @@
 # of each program per site, and the ratio.
 #   CONN=10            connections of both programs
 #   QUARRYDEX=path     the program (default build/release/app/quarrydex)
-#   PERF=1             profiles 10 s in the middle of quarrydex's run on the
-#                      largest site (perf) and prints the top entries
+#   PERF=1             profiles 10 s of quarrydex's run on the largest site
+#                      (perf), PERF_AT seconds after its start (default 5),
+#                      and prints the top entries
 #   HARNESS=1          also runs the engine alone (bench/site_copy_bench.cpp)
 #   KEEP=1             keeps the work folder
 set -euo pipefail
@@ -101,7 +102,7 @@ profile() { # seconds after the start, while quarrydex runs
     pid=$(pgrep -n -f "^$QUARRYDEX -D -E" || true)
     [ -n "$pid" ] || exit 0
     perf record -F 999 -g -p "$pid" -o "$WORK/perf.data" -- sleep 10 >/dev/null 2>&1 || true
-  ) &
+  ) >/dev/null 2>&1 &
   PROFILER=$!
 }
 
@@ -111,7 +112,7 @@ for n in $SIZES; do
   url="http://127.0.0.1:$PORT/s$n/index.html"
   echo "site: $n pages (+ index, css, png) at $url, $CONN connections"
   "$MKPROJECT" --connections "$CONN" "$WORK/s$n.qxp" "$url" "$WORK/out-q$n/" "Bench $n" >/dev/null
-  [ -n "${PERF:-}" ] && [ "$n" = "$LARGEST" ] && profile 15
+  [ -n "${PERF:-}" ] && [ "$n" = "$LARGEST" ] && profile "${PERF_AT:-5}"
   run "quarrydex-$n" "$WORK/out-q$n" "$QUARRYDEX" -D -E "$WORK/s$n.qxp"
   [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
   run "wget2-$n" "$WORK/out-w$n" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
