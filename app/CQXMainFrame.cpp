@@ -9,6 +9,7 @@
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
+#include "model/QXStatusCoalescer.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
@@ -106,6 +107,12 @@ std::intptr_t CQXMainFrame::Send(unsigned msg, std::uintptr_t wParam, std::intpt
     return result;
 }
 
+bool CQXMainFrame::ShowsConnectionRows() const
+{
+    const CQXApp* app = GetApp();
+    return !(app && app->IsUnattended());
+}
+
 bool CQXMainFrame::event(QEvent* event)
 {
     if (QXFrameEvent::IsFrameMessage(event->type())) {
@@ -161,9 +168,11 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return m_log->OnLogText(wParam != 0, t);
     }
     case WM_QX_DOWNLOAD_STATUS: {
-        const QXDownloadStatus* st = payload ? payload->As<QXDownloadStatus>() : nullptr;
-        if (st && st->Has(QXDS_STATUS_TEXT))
-            SetStatusText(QString::fromStdString(st->text));
+        std::size_t count = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(payload, &count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (st[i].Has(QXDS_STATUS_TEXT))
+                SetStatusText(QString::fromStdString(st[i].text));
         return 1;
     }
     case WM_QX_PROJECT_STATUS:

@@ -38,6 +38,8 @@ public:
               std::unique_ptr<QXFramePayload> payload) override;
     std::intptr_t Send(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
                        const QXFramePayload* payload) override;
+    // Off screen nobody sees the connection rows.
+    bool ShowsConnectionRows() const override;
 
     CQXTabbedView* GetTabbedView() const { return m_view; }
     CQXProjectsPanel* GetProjectsPanel() const { return m_projects; }

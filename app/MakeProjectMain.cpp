@@ -1,22 +1,31 @@
 // quarrydex-mkproject: writes a new project file with the document's own
 // save code.
-//   quarrydex-mkproject [--report] [--convert-after] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
+//   quarrydex-mkproject [--report] [--convert-after] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
 // --report writes the download report; --convert-after converts the links
-// after the download instead of while downloading.
+// after the download instead of while downloading; --connections sets the
+// number of connections (1..100).
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     bool report = false, convertAfter = false;
+    int connections = 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--report")
+        if (a == "--connections" && i + 1 < argc) {
+            connections = std::atoi(argv[++i]);
+            if (connections < 1 || connections > 100) {
+                std::fprintf(stderr, "%s: --connections takes 1 to 100\n", argv[0]);
+                return 1;
+            }
+        } else if (a == "--report")
             report = true;
         else if (a == "--convert-after")
             convertAfter = true;
@@ -25,7 +34,7 @@ int main(int argc, char** argv)
     }
     if (args.size() < 3 || args.size() > 4) {
         std::fprintf(stderr,
-                     "usage: %s [--report] [--convert-after] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
+                     "usage: %s [--report] [--convert-after] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
                      argv[0]);
         return 1;
     }
@@ -48,6 +57,8 @@ int main(int argc, char** argv)
         s.report = 1;
     if (convertAfter)
         s.convertWhileDownloading = 0;
+    if (connections)
+        s.connections = connections;
     doc.EnsureRootNode();
     if (!doc.SaveProjectFile(out)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], out.c_str());

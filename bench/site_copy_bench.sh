@@ -1,45 +1,136 @@
 #!/usr/bin/env bash
-# Site copy: the download engine against wget2 --mirror and httrack over a
-# generated site (PAGES pages, default 20000) served by nginx on 127.0.0.1,
-# 10 connections each. Prints pages per second and peak memory (max RSS).
+# Site copy as users run it: `quarrydex -D -E` on a project file, off screen,
+# against `wget2 --mirror` with the same number of connections, in the same
+# run, over generated sites (SIZES pages each, default "20000 100000") served
+# by nginx on 127.0.0.1. Prints pages per second and peak memory (max RSS)
+# of each program per site, and the ratio.
+#   CONN=10            connections of both programs
+#   QUARRYDEX=path     the program (default build/release/app/quarrydex)
+#   PERF=1             profiles 10 s of quarrydex's run on the largest site
+#                      (perf), PERF_AT seconds after its start (default 5),
+#                      and prints the top entries
+#   HARNESS=1          also runs the engine alone (bench/site_copy_bench.cpp)
+#   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PAGES=${PAGES:-20000}
+SIZES=${SIZES:-"20000 100000"}
 CONN=${CONN:-10}
-BIN=${BIN:-build/release/bench/site_copy_bench}
+BUILD=${BUILD:-build/release}
+QUARRYDEX=${QUARRYDEX:-$BUILD/app/quarrydex}
+MKPROJECT=${MKPROJECT:-$BUILD/app/quarrydex-mkproject}
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need=()
-for p in wget2 httrack nginx; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
+for p in wget2 nginx bc; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
 [ -x /usr/bin/time ] || need+=(time)
+[ -n "${PERF:-}" ] && ! command -v perf >/dev/null 2>&1 && need+=(linux-perf)
 if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get install -y "${need[@]}" >/dev/null
 fi
-[ -x "$BIN" ] || { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null; cmake --build build/release --target site_copy_bench; }
+if [ ! -x "$QUARRYDEX" ] || [ ! -x "$MKPROJECT" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" --target quarrydex quarrydex-mkproject site_copy_bench
+fi
+QUARRYDEX=$(realpath "$QUARRYDEX")
+MKPROJECT=$(realpath "$MKPROJECT")
 
 WORK=$(mktemp -d)
 trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 echo "work: $WORK"
-. bench/serve_site.sh
-serve_site "$WORK" "$PAGES"
-URL="http://127.0.0.1:$PORT/index.html"
-TOTAL=$(find "$WORK/site" -type f | wc -l)
+export XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME"
 
-run() { # name, command...
-  local name=$1; shift
-  local out="$WORK/out-$name"; mkdir -p "$out"
-  local start end rss
-  start=$(date +%s.%N)
-  ( cd "$out" && /usr/bin/time -v -o "$WORK/time-$name" "$@" >"$WORK/log-$name" 2>&1 ) || true
-  end=$(date +%s.%N)
-  rss=$(awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}' "$WORK/time-$name")
-  local got; got=$(find "$out" -type f \( -name '*.html' -o -name '*.css' -o -name '*.png' \) | wc -l)
-  printf '%-10s files=%-6s seconds=%-7.2f files/s=%-7.0f peak_rss=%s MB\n' "$name" "$got" \
-    "$(echo "$end - $start" | bc)" "$(echo "$got / ($end - $start)" | bc -l)" "$((rss / 1024))"
+make_site() { # folder, pages
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+root, pages = sys.argv[1], int(sys.argv[2])
+folders = 20
+per = pages // folders
+os.makedirs(root, exist_ok=True)
+open(os.path.join(root, "style.css"), "w").write("body{background:url(bg.png)}\n")
+open(os.path.join(root, "bg.png"), "wb").write(b"b" * 300)
+with open(os.path.join(root, "index.html"), "w") as f:
+    f.write('<html><head><link rel="stylesheet" href="style.css"></head><body>\n')
+    for d in range(folders):
+        f.write('<a href="d%d/p0.html">d%d</a>\n' % (d, d))
+    f.write("</body></html>\n")
+for d in range(folders):
+    fd = os.path.join(root, "d%d" % d)
+    os.makedirs(fd, exist_ok=True)
+    for i in range(per):
+        links = "".join('<a href="p%d.html">n</a>\n' % ((i * 3 + k) % per) for k in range(1, 4))
+        body = ('<html><head><title>p%d</title><link rel="stylesheet" href="../style.css"></head><body>\n'
+                '%s<a href="../index.html">home</a>\n<p>%s</p></body></html>\n') % (i, links, "text " * 100)
+        open(os.path.join(fd, "p%d.html" % i), "w").write(body)
+PY
+  chmod -R a+rX "$1"
 }
-echo "site: $TOTAL files at $URL, $CONN connections"
-run quarrydex "$(realpath "$BIN")" "$URL" "$WORK/out-quarrydex" "$CONN"
-run wget2 wget2 --mirror --no-robots --max-threads="$CONN" -q "$URL"
-# httrack: no speed or connection-rate caps, robots off, only this site,
-# and bounded in time (-E seconds).
-run httrack httrack "$URL" -O "$WORK/out-httrack" --disable-security-limits -A1000000000 -c"$CONN" -%c1000 \
-  -s0 -E600 -q -%v0 "-*" "+127.0.0.1:$PORT/*"
+
+PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+mkdir -p "$WORK/ng" "$WORK/sites"
+chmod a+rx "$WORK" "$WORK/sites"
+cat > "$WORK/nginx.conf" <<CONF
+daemon on; worker_processes 2; pid $WORK/nginx.pid; error_log $WORK/ng/error.log;
+events { worker_connections 1024; }
+http { access_log off; default_type text/html; keepalive_requests 1000000;
+  client_body_temp_path $WORK/ng/cb; proxy_temp_path $WORK/ng/p; fastcgi_temp_path $WORK/ng/f;
+  uwsgi_temp_path $WORK/ng/u; scgi_temp_path $WORK/ng/s;
+  types { text/html html; text/css css; image/png png; }
+  server { listen 127.0.0.1:$PORT; root $WORK/sites; } }
+CONF
+/usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"
+
+declare -A RATE RSS PAGES
+run() { # key, output folder, command...
+  local key=$1 out=$2; shift 2
+  mkdir -p "$out"
+  local start end
+  start=$(date +%s.%N)
+  ( cd "$out" && /usr/bin/time -v -o "$WORK/time-$key" "$@" >"$WORK/log-$key" 2>&1 ) || true
+  end=$(date +%s.%N)
+  local pages; pages=$(find "$out" -type f -name '*.html' | wc -l)
+  PAGES[$key]=$pages
+  RATE[$key]=$(echo "$pages / ($end - $start)" | bc -l)
+  RSS[$key]=$(( $(awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}' "$WORK/time-$key") / 1024 ))
+  printf '  %-22s pages=%-7s seconds=%-8.2f pages/s=%-8.0f peak_rss=%s MB\n' "$key" "$pages" \
+    "$(echo "$end - $start" | bc)" "${RATE[$key]}" "${RSS[$key]}"
+}
+
+profile() { # seconds after the start, while quarrydex runs
+  local wait=$1
+  (
+    sleep "$wait"
+    pid=$(pgrep -n -f "^$QUARRYDEX -D -E" || true)
+    [ -n "$pid" ] || exit 0
+    perf record -F 999 -g -p "$pid" -o "$WORK/perf.data" -- sleep 10 >/dev/null 2>&1 || true
+  ) >/dev/null 2>&1 &
+  PROFILER=$!
+}
+
+LARGEST=$(echo $SIZES | tr ' ' '\n' | sort -n | tail -1)
+for n in $SIZES; do
+  make_site "$WORK/sites/s$n" "$n"
+  url="http://127.0.0.1:$PORT/s$n/index.html"
+  echo "site: $n pages (+ index, css, png) at $url, $CONN connections"
+  "$MKPROJECT" --connections "$CONN" "$WORK/s$n.qxp" "$url" "$WORK/out-q$n/" "Bench $n" >/dev/null
+  [ -n "${PERF:-}" ] && [ "$n" = "$LARGEST" ] && profile "${PERF_AT:-5}"
+  run "quarrydex-$n" "$WORK/out-q$n" "$QUARRYDEX" -D -E "$WORK/s$n.qxp"
+  [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
+  run "wget2-$n" "$WORK/out-w$n" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
+  if [ -n "${HARNESS:-}" ] && [ -x "$BUILD/bench/site_copy_bench" ]; then
+    run "engine-$n" "$WORK/out-e$n" "$(realpath "$BUILD/bench/site_copy_bench")" "$url" "$WORK/out-e$n" "$CONN"
+  fi
+done
+
+echo
+echo "| pages | quarrydex pages/s | wget2 pages/s | ratio | quarrydex peak MB | wget2 peak MB |"
+echo "|---|---|---|---|---|---|"
+for n in $SIZES; do
+  printf '| %s | %.0f | %.0f | %.2f | %s | %s |\n' "$n" "${RATE[quarrydex-$n]}" "${RATE[wget2-$n]}" \
+    "$(echo "${RATE[quarrydex-$n]} / ${RATE[wget2-$n]}" | bc -l)" "${RSS[quarrydex-$n]}" "${RSS[wget2-$n]}"
+done
+if [ -s "$WORK/perf.data" ]; then
+  echo
+  echo "perf, 10 s of quarrydex on $LARGEST pages (self time, top entries):"
+  perf report -i "$WORK/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
+    grep -E '^ +[0-9]+\.[0-9]+%' | head -${PERF_TOP:-15} | awk '{printf "  %7s %s %s\n", $1, $2, $3}' || true
+fi

@@ -3,9 +3,11 @@
 #include "model/CQXDoc.h"
 #include "platform/UiPrompts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace {
 std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -118,20 +120,50 @@ int CQXDoc::GetTotalLinkCount() {
     return IsSelectionType(GetDownloadType()) ? m_linkTotal.load() : m_tree.GetCount();
 }
 
-int CQXDoc::ThrottleBySpeed() {
-    m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
-    int s = GetSpeedPriority();
+namespace {
+// The walking thread's pause not yet served (-1: only a yield), bounded so
+// that a thread that never serves it (the user-interface thread) keeps a
+// small number.
+thread_local int t_throttlePauseMs = 0;
+constexpr int kMaxThrottlePauseMs = 5000;
+
+int SpeedPauseMs(int s) {
     if (s < 2) s = 1;
     if (s > 10) s = 10;
-    // Full speed only yields: callers hold the tree lock, and a fixed pause
-    // there would hold every worker up.
-    if (s == 10) {
+    return (10 - s) * 1000 / 9 + 25;
+}
+}  // namespace
+
+int CQXDoc::ThrottleBySpeed() {
+    m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
+    const int s = GetSpeedPriority();
+    // Full speed only yields.
+    if (s >= 10) {
         std::this_thread::yield();
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds((10 - s) * 1000 / 9 + 25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SpeedPauseMs(s)));
     return 1;
 }
+
+int CQXDoc::ThrottleWalkBySpeed() {
+    m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
+    const int s = GetSpeedPriority();
+    if (s >= 10) {
+        if (t_throttlePauseMs == 0) t_throttlePauseMs = -1;
+        return 1;
+    }
+    t_throttlePauseMs = std::min(kMaxThrottlePauseMs, std::max(t_throttlePauseMs, 0) + SpeedPauseMs(s));
+    return 1;
+}
+
+void CQXDoc::ServeThrottlePause() {
+    const int ms = std::exchange(t_throttlePauseMs, 0);
+    if (ms < 0) std::this_thread::yield();
+    else if (ms > 0) SleepUnlessStopping(ms);
+}
+
+int CQXDoc::PendingThrottlePauseMs() { return std::max(t_throttlePauseMs, 0); }
 
 bool CQXDoc::SleepUnlessStopping(int ms) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -81,16 +81,22 @@ void OnDownloadWorkerFailed(int code, QXWorkerParam* param) {
 }
 
 CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url) {
-    TreeGuard g(m_treeLock);
-    const bool fromCursor = m_settings.downloadMethod != 1 && m_nextNodeCursor != nullptr;
-    CQXDocNode* node = GetNextNodeToDownload();
-    // The cursor bounds the walk to its subtree; due nodes elsewhere are
-    // only seen from the root.
-    if (!node && fromCursor) node = GetNextNodeToDownload();
-    if (node) {
-        url = node->GetUrl();
-        if (slot >= 0 && slot < kMaxWorkers) m_workerIdle[static_cast<size_t>(slot)].store(0);
+    CQXDocNode* node = nullptr;
+    {
+        TreeGuard g(m_treeLock);
+        const bool fromCursor = m_settings.downloadMethod != 1 && m_nextNodeCursor != nullptr;
+        node = GetNextNodeToDownload();
+        // The cursor bounds the walk to its subtree; due nodes elsewhere are
+        // only seen from the root.
+        if (!node && fromCursor) node = GetNextNodeToDownload();
+        if (node) {
+            url = node->GetUrl();
+            if (slot >= 0 && slot < kMaxWorkers) m_workerIdle[static_cast<size_t>(slot)].store(0);
+        }
     }
+    // The walk's pause, now that the lock is free (the first worker's start
+    // address check calls this under its own hold, once per run).
+    ServeThrottlePause();
     return node;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include "model/QXDeferredLink.h"
 #include "model/QXDownloadStatus.h"
+#include "model/QXStatusCoalescer.h"
 
 #include <array>
 #include <atomic>
@@ -99,6 +100,7 @@ public:
     std::recursive_mutex m_treeNotifyLock;     //  9 tree-structure notifications
     std::recursive_mutex m_nodeNotifyLock;     // 10 node notifications
     std::recursive_mutex m_statusLock;         // 11 download status records
+    QXStatusCoalescer m_statusCoalescer;       // paced row, speed and counter updates
     std::recursive_mutex m_logFileLock;        // 12 log entries
     std::recursive_mutex m_logTextLock;        // 13 log pane text
     std::recursive_mutex m_reportLock;         // 14 report file
@@ -451,9 +453,15 @@ public:
     // Status 5, the node's update and one more filtered file.
     void MarkFiltered(CQXDocNode* node);
     CQXDocNode* GetBranchNode() const { return m_branchOnly ? m_branchNode : nullptr; }
-    // Gives other threads time during long tree walks: sleeps by the speed
-    // setting (25 ms at 10, 1025 ms at 1); engine/CQXDocRunLimits.cpp.
+    // Gives other threads time by the speed setting: sleeps 25 ms at 10 (a
+    // yield), 1025 ms at 1; engine/CQXDocRunLimits.cpp. Tree walks run under
+    // the tree lock and call ThrottleWalkBySpeed instead, which only adds
+    // the pause to the calling thread's pending pause; ServeThrottlePause
+    // serves it once the lock is free.
     int ThrottleBySpeed();
+    int ThrottleWalkBySpeed();
+    void ServeThrottlePause();
+    static int PendingThrottlePauseMs();
     std::atomic<int> m_throttleCalls{0};
 
     // Base URL of the stored node URLs: folder of the start address in use.

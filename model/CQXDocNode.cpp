@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-static_assert(sizeof(CQXDocNode) <= 120, "keep the node compact");
+static_assert(sizeof(CQXDocNode) <= 128, "keep the node compact");
 
 CQXDocNode* QxLoadLink(CQXDocNode* const& link)
 {
@@ -76,6 +76,8 @@ void CQXDocNode::ResetFields()
     kind = 0;
     status = 0;
     typeEnabled = 1;
+    walkDepth = -1;
+    walkKey = 0;
     m_title.Clear();
     m_url.Clear();
     m_localPath.Clear();

@@ -101,6 +101,11 @@ public:
 private:
     bool m_live = false;                    // handed out by a pool, not freed
 public:
+    // Place in the walks, kept by the tree under the document's tree lock:
+    // the depth below the root (-1 while unplaced) and a key that grows in
+    // pre-order. Nodes of one depth follow each other in level order as
+    // their keys do.
+    std::int32_t walkDepth = -1;
 
     // ---- strings ----
     std::string GetTitle() const { return std::string(TitleView()); }
@@ -194,6 +199,9 @@ private:
     Text m_localPath;
     std::uint32_t m_slot = 0;    // position in the pool
     std::uint32_t m_serial = 0;  // 0 outside a pool; new for every allocation
+
+public:
+    std::uint64_t walkKey = 0;
 };
 
 // A status, reason or tree text by its IDS_QX_ id (built-in texts registered

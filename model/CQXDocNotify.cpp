@@ -122,10 +122,14 @@ int CQXDoc::SendDownloadStatus(std::uint32_t mask, const std::string& url,
                                std::int32_t speedValue, const std::string& filteredText,
                                const std::string& failedText,
                                const std::string& totalSizeText) {
-    std::unique_lock<std::recursive_mutex> guard;
-    if (takeLock) guard = std::unique_lock<std::recursive_mutex>(m_statusLock);
     QXFrameChannel* frame = GetMainFrame();
     if (!frame) return 0;
+    // Rows nobody sees cost nothing.
+    constexpr std::uint32_t kRowFields = QXDS_URL | QXDS_SIZE | QXDS_ROW_STATUS;
+    if ((mask & kRowFields) && clearRows == 0 && !frame->ShowsConnectionRows()) {
+        mask &= ~kRowFields;
+        if (mask == 0) return 1;
+    }
     // Only the fields the mask names are copied; the receiver reads no other.
     QXFramePayloadOf<QXDownloadStatus> p(QXDownloadStatus{});
     QXDownloadStatus& s = p.value;
@@ -144,6 +148,14 @@ int CQXDoc::SendDownloadStatus(std::uint32_t mask, const std::string& url,
     if (mask & QXDS_FAILED) s.failedText = failedText;
     if (mask & QXDS_TOTAL_SIZE) s.totalSizeText = totalSizeText;
     s.clearRows = clearRows;
+    // Row updates, speed bytes and counters go out paced, without waiting.
+    if (QXStatusCoalescer::IsCoalescable(s)) {
+        m_statusCoalescer.Add(s);
+        return 1;
+    }
+    std::unique_lock<std::recursive_mutex> guard;
+    if (takeLock) guard = std::unique_lock<std::recursive_mutex>(m_statusLock);
+    m_statusCoalescer.Flush();
     try {
         frame->Send(WM_QX_DOWNLOAD_STATUS, 0, 0, &p);
     } catch (...) {

@@ -75,7 +75,7 @@ bool FieldHits(std::string_view field, std::string_view text, int flags)
 void Throttle(CQXDoc* doc, int& counter)
 {
     if (doc && counter % 1000 == 0)
-        doc->ThrottleBySpeed();
+        doc->ThrottleWalkBySpeed();
     ++counter;
 }
 
@@ -124,10 +124,10 @@ CQXDocNode* CQXDocTree::NewNode(int kind)
 
 void CQXDocTree::FreeNode(CQXDocNode* node)
 {
+    if (node->walkDepth >= 0 && (m_keysValid || m_queuesBuilt))
+        ResetSearchMarks();  // the queues may hold it
     if (node == m_lastParent || node == m_lastChild)
         m_lastParent = m_lastChild = nullptr;
-    if (node == m_lastNotedDue)
-        m_lastNotedDue = nullptr;
     m_pool.Free(node);
 }
 
@@ -186,6 +186,7 @@ CQXDocNode* CQXDocTree::MakeLinked(CQXDocNode* ref, bool asChild, int kind, std:
         m_lastChild = node;
     }
     m_count.fetch_add(1, std::memory_order_relaxed);
+    KeyLinkedNode(node);
     NoteNodeDue(node);
     return node;
 }

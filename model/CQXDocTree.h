@@ -5,6 +5,7 @@
 // over the four links: no recursion, no auxiliary memory.
 #include "model/CQXDocNode.h"
 #include "model/CQXNodePool.h"
+#include "model/WalkQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -152,17 +153,17 @@ public:
     CQXDocNode* FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXDoc* doc, int* counter,
                                    CQXDocNode** cursorOut);
     static bool IsNodeTakeable(CQXDocNode* x, int walkKind, CQXDoc* doc, CQXDocNode** deferred);
-    // The search from the root, resumed at the marks below; same result as
-    // FindNextQueuedNode(root, ...) while every node that becomes due again
-    // is noted (NoteNodeDue) and the marks are reset after bulk changes.
+    // The search from the root over the queue of due nodes below; same
+    // result as FindNextQueuedNode(root, ...) while every node that becomes
+    // due again is noted (NoteNodeDue) and the marks are reset after bulk
+    // changes. No walk of the tree once the queue is built.
     CQXDocNode* FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut);
-    // Moves the marks back to a node that became due (linked in, set back
-    // to waiting, URL changed). Caller holds the document's tree lock.
+    // Queues a node that became due (linked in, set back to waiting, URL
+    // changed). Caller holds the document's tree lock.
     void NoteNodeDue(CQXDocNode* node);
-    // The next search from the root starts at the root again.
+    // Drops the queues and the walk keys: the next search from the root
+    // builds them again in one walk (after bulk changes of states or shape).
     void ResetSearchMarks();
-    // Whether a comes before b in the walk (0 level order, else pre-order).
-    static bool IsBeforeInWalk(const CQXDocNode* a, const CQXDocNode* b, int walkKind);
 
     // Nodes by saved index while the project file is read.
     std::vector<CQXDocNode*> loadArray;
@@ -181,23 +182,21 @@ private:
     // Last child added under m_lastParent: appends stay O(1).
     CQXDocNode* m_lastParent = nullptr;
     CQXDocNode* m_lastChild = nullptr;
-    // Resume points of the search from the root (node ids, 0 = the root):
-    // every due node before m_dueMark in walk order is in m_dueBefore, every
-    // due preferred (images first) node before m_preferredMark is in
-    // m_preferredBefore. Both are heaps in walk order and may hold nodes
-    // that are no longer due. Valid for one walk kind, download type and
-    // branch (m_markKey).
-    std::uint64_t m_dueMark = 0;
-    std::uint64_t m_preferredMark = 0;
-    std::vector<CQXDocNode*> m_dueBefore;
-    std::vector<CQXDocNode*> m_preferredBefore;
-    std::uint64_t m_markKey = ~0ull;
-    // Last node noted due since the last search: its next sibling needs
-    // no comparison.
-    const CQXDocNode* m_lastNotedDue = nullptr;
-    // Id of the last node in walk order as the last search found it; 0
-    // once anything is linked in.
-    std::uint64_t m_walkEnd = 0;
-    // Deepest level linked so far (never lowered); -1 unknown.
-    int m_maxDepth = -1;
+    // Walk keys (model/CQXDocTreeKeys.cpp).
+    void AssignWalkKeys();
+    void KeyLinkedNode(CQXDocNode* node);
+    void SpreadKeys(CQXDocNode* node, CQXDocNode* pred);
+    // Fills the queues from one walk of the tree.
+    void BuildQueues(CQXDoc* doc);
+
+    bool m_keysValid = false;
+    // Last node in pre-order while the keys are valid.
+    CQXDocNode* m_lastKeyed = nullptr;
+    // Due nodes, and due nodes that may be preferred (images first), in
+    // walk order; valid for one walk kind, download type and branch
+    // (m_queueKey).
+    WalkQueue m_due;
+    WalkQueue m_preferred;
+    bool m_queuesBuilt = false;
+    std::uint64_t m_queueKey = ~0ull;
 };

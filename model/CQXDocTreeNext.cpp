@@ -59,7 +59,7 @@ CQXDocNode* CQXDocTree::FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXD
     if (!start) return nullptr;
     for (CQXDocNode* x = start; x; x = walkKind != 0 ? NextPreOrder(x, start) : NextLevelOrder(x, start)) {
         if (counter && doc) {
-            if (*counter % 1000 == 0) doc->ThrottleBySpeed();
+            if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
             ++*counter;
         }
         if (IsNodeTakeable(x, walkKind, doc, &deferred)) {
@@ -74,136 +74,50 @@ CQXDocNode* CQXDocTree::FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXD
     return deferred;
 }
 
-// ---- resumed search from the root ----
+// ---- search from the root over the queues ----
 
 namespace {
-int DepthOf(const CQXDocNode* x, const CQXDocNode** top) {
-    int d = 0;
-    while (x->parent) {
-        x = x->parent;
-        ++d;
-    }
-    *top = x;
-    return d;
-}
-
-const CQXDocNode* AncestorAt(const CQXDocNode* x, int from, int to) {
-    for (; from > to; --from) x = x->parent;
-    return x;
-}
-
-// x and y share their parent: whether x comes first in the chain. Both
-// chains are followed in turn, so the cost is their distance.
-bool SiblingBefore(const CQXDocNode* x, const CQXDocNode* y) {
-    const CQXDocNode* fx = x->next;
-    const CQXDocNode* fy = y->next;
-    while (fx || fy) {
-        if (fx == y) return true;
-        if (fy == x) return false;
-        if (fx) fx = fx->next;
-        if (fy) fy = fy->next;
-    }
-    return false;
-}
-
 // A waiting image file: preferred when images come first.
 bool MayBePreferred(const CQXDocNode* x) {
     return x->status == QX_STATUS_WAITING && IsImageExtension(CQXDoc::GetFileExtension(x->UrlView()));
 }
 
-// Due and not passed over by a branch download: such a node holds a mark.
-bool HoldsDueMark(CQXDoc* doc, CQXDocNode* x) {
+// Due and not passed over by a branch download.
+bool IsQueued(CQXDoc* doc, CQXDocNode* x) {
     if (!doc->IsNodeForDownloadType(x)) return false;
     return !doc->IsBranchDownload() || CQXDocTree::IsInBranch(x, doc->GetBranchNode());
 }
-// NextLevelOrder(x, root) for a tree no deeper than maxDepth: the search
-// for the first node of the next level is skipped below the deepest one.
-CQXDocNode* NextLevelOrderUpTo(CQXDocNode* x, CQXDocNode* root, int maxDepth) {
-    if (x == root) return x->GetFirstChild();
-    if (CQXDocNode* n = x->GetNext()) return n;
-    int d = 0;
-    for (CQXDocNode* a = x->GetParent(); a; a = a->GetParent()) {
-        if (a == root) return d + 2 > maxDepth ? nullptr : CQXDocTree::FindNthDescendant(root, d + 2);
-        ++d;
-        for (CQXDocNode* s = a->GetNext(); s; s = s->GetNext())
-            if (CQXDocNode* f = CQXDocTree::FindNthDescendant(s, d)) return f;
-    }
-    return nullptr;
-}
 }  // namespace
-
-bool CQXDocTree::IsBeforeInWalk(const CQXDocNode* a, const CQXDocNode* b, int walkKind) {
-    if (!a || !b || a == b) return false;
-    const CQXDocNode* ta = nullptr;
-    const CQXDocNode* tb = nullptr;
-    const int da = DepthOf(a, &ta);
-    const int db = DepthOf(b, &tb);
-    if (ta != tb) return false;
-    if (walkKind == 0 && da != db) return da < db;
-    const int d = std::min(da, db);
-    const CQXDocNode* x = AncestorAt(a, da, d);
-    const CQXDocNode* y = AncestorAt(b, db, d);
-    if (x == y) return da < db;  // an ancestor comes first in pre-order
-    while (x->parent != y->parent) {
-        x = x->parent;
-        y = y->parent;
-    }
-    return SiblingBefore(x, y);
-}
 
 void CQXDocTree::ResetSearchMarks() {
-    m_dueMark = 0;
-    m_preferredMark = 0;
-    std::vector<CQXDocNode*>().swap(m_dueBefore);
-    std::vector<CQXDocNode*>().swap(m_preferredBefore);
-    m_lastNotedDue = nullptr;
-    m_walkEnd = 0;
-    m_maxDepth = -1;
+    m_keysValid = false;
+    m_lastKeyed = nullptr;
+    if (!m_queuesBuilt) return;
+    m_queuesBuilt = false;
+    m_due.Clear();
+    m_preferred.Clear();
 }
 
-namespace {
-// Heap order: the node that comes first in the walk on top.
-struct WalkLater {
-    int kind;
-    bool operator()(const CQXDocNode* a, const CQXDocNode* b) const { return CQXDocTree::IsBeforeInWalk(b, a, kind); }
-};
-}  // namespace
-
 void CQXDocTree::NoteNodeDue(CQXDocNode* node) {
-    m_walkEnd = 0;
-    if (!node || (m_maxDepth < 0 && m_dueMark == 0 && m_preferredMark == 0)) return;
-    const CQXDocNode* top = nullptr;
-    const int depth = DepthOf(node, &top);
-    if (top != GetRoot()) return;  // not linked into this tree
-    if (m_maxDepth >= 0) m_maxDepth = std::max(m_maxDepth, depth);
-    if (m_dueMark == 0 && m_preferredMark == 0) return;
-    // The next sibling of a node noted after both marks lies after them too.
-    if (m_lastNotedDue && node->prev == m_lastNotedDue) {
-        m_lastNotedDue = node;
-        return;
+    if (!node || !m_queuesBuilt || !m_keysValid || node->walkDepth < 0) return;
+    m_due.Push(node);
+    if (MayBePreferred(node)) m_preferred.Push(node);
+}
+
+void CQXDocTree::BuildQueues(CQXDoc* doc) {
+    m_due.Clear();
+    m_preferred.Clear();
+    const int kind = static_cast<int>(m_queueKey & 1u);
+    m_due.SetWalkKind(kind);
+    m_preferred.SetWalkKind(kind);
+    if (!m_keysValid) AssignWalkKeys();
+    CQXDocNode* root = GetRoot();
+    for (CQXDocNode* x = root; x; x = NextPreOrder(x, root)) {
+        if (!IsQueued(doc, x)) continue;
+        m_due.Push(x);
+        if (MayBePreferred(x)) m_preferred.Push(x);
     }
-    const WalkLater later{static_cast<int>(m_markKey & 1u)};
-    const bool preferred = MayBePreferred(node);
-    bool after = true;
-    struct Slot {
-        std::uint64_t* mark;
-        std::vector<CQXDocNode*>* before;
-        bool applies;
-    };
-    for (const Slot& slot : {Slot{&m_dueMark, &m_dueBefore, true}, Slot{&m_preferredMark, &m_preferredBefore, preferred}}) {
-        if (*slot.mark == 0) continue;
-        const CQXDocNode* at = FindNodeById(*slot.mark);
-        if (!at) {
-            ResetSearchMarks();
-            return;
-        }
-        if (node == at || !CQXDocTree::IsBeforeInWalk(node, at, later.kind)) continue;
-        after = false;
-        if (!slot.applies) continue;
-        slot.before->push_back(node);
-        std::push_heap(slot.before->begin(), slot.before->end(), later);
-    }
-    m_lastNotedDue = after ? node : nullptr;
+    m_queuesBuilt = m_keysValid;
 }
 
 CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut) {
@@ -214,80 +128,44 @@ CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* c
     const std::uint64_t key = ((branch ? branch->GetId() : 0) * 64) ^
                               (static_cast<std::uint64_t>(doc->GetDownloadType() & 31) << 1) ^
                               static_cast<std::uint64_t>(kind);
-    if (key != m_markKey) {
+    if (key != m_queueKey) {
         ResetSearchMarks();
-        m_markKey = key;
+        m_queueKey = key;
     }
-    m_lastNotedDue = nullptr;
-    if (m_maxDepth < 0) {
-        int depth = 0;
-        for (CQXDocNode* x = root; x; x = NextPreOrder(x, root)) {
-            const CQXDocNode* top = nullptr;
-            if (!x->firstChild) depth = std::max(depth, DepthOf(x, &top));
-        }
-        m_maxDepth = depth;
+    if (!m_queuesBuilt || !m_keysValid) {
+        BuildQueues(doc);
+        if (!m_queuesBuilt) return FindNextQueuedNode(root, walkKind, doc, counter, cursorOut);
     }
-    // The step past the last node can cost a scan of the upper levels:
-    // it is remembered until a node is linked in.
-    auto next = [&](CQXDocNode* x) -> CQXDocNode* {
-        if (m_walkEnd && x->GetId() == m_walkEnd) return nullptr;
-        CQXDocNode* n = kind != 0 ? NextPreOrder(x, root) : NextLevelOrderUpTo(x, root, m_maxDepth);
-        if (!n) m_walkEnd = x->GetId();
-        return n;
-    };
     auto step = [&] {
         if (!counter) return;
-        if (*counter % 1000 == 0) doc->ThrottleBySpeed();
+        if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
         ++*counter;
     };
-    const WalkLater later{kind};
+    // The first due node in walk order is taken, or deferred (images
+    // first, not an image); nodes no longer due leave the queue.
     CQXDocNode* deferred = nullptr;
-    // The first node of the walk that is taken or deferred: first the
-    // noted nodes before the mark, in walk order, then the walk on from
-    // the mark, which passes only nodes that are not due.
-    auto first = [&](std::uint64_t& mark, std::vector<CQXDocNode*>& before, bool preferredPass) -> CQXDocNode* {
-        auto pop = [&] {
-            std::pop_heap(before.begin(), before.end(), later);
-            before.pop_back();
-        };
-        while (!before.empty()) {
-            CQXDocNode* x = before.front();
-            step();
-            if (x != deferred && IsNodeTakeable(x, walkKind, doc, &deferred)) {
-                pop();
-                return x;
-            }
-            if (!preferredPass && deferred == x) return nullptr;  // still due: stays noted
-            pop();
+    while (CQXDocNode* x = m_due.Front()) {
+        step();
+        if (IsNodeTakeable(x, walkKind, doc, &deferred)) {
+            m_due.PopFront();
+            if (cursorOut) *cursorOut = x;
+            return x;
         }
-        CQXDocNode* from = mark ? FindNodeById(mark) : root;
-        if (!from) from = root;
-        for (CQXDocNode* x = from; x; x = next(x)) {
-            step();
-            mark = x->GetId();
-            if (x == deferred) continue;
-            if (IsNodeTakeable(x, walkKind, doc, &deferred)) return x;
-            if (deferred == x) return nullptr;  // the mark stays on it
-            if (HoldsDueMark(doc, x) && (!preferredPass || doc->IsPreferredNode(x))) {
-                // Due but not taken (a claim refused): noted, the mark moves on.
-                before.push_back(x);
-                std::push_heap(before.begin(), before.end(), later);
-            }
-        }
-        return nullptr;
-    };
-    if (CQXDocNode* x = first(m_dueMark, m_dueBefore, false)) {
-        if (cursorOut) *cursorOut = x;
-        return x;
+        if (deferred == x) break;
+        m_due.PopFront();
     }
     if (!deferred) return nullptr;
-    // Images first, the first due node is not an image: the first preferred
-    // node anywhere, else that node.
-    if (CQXDocNode* x = first(m_preferredMark, m_preferredBefore, true)) {
-        if (cursorOut) *cursorOut = root;
-        return x;
+    // The first preferred node anywhere, else the deferred one.
+    while (CQXDocNode* x = m_preferred.Front()) {
+        step();
+        m_preferred.PopFront();
+        if (x != deferred && IsNodeTakeable(x, walkKind, doc, &deferred)) {
+            if (cursorOut) *cursorOut = root;
+            return x;
+        }
     }
     if (!doc->ClaimNodeForDownload(deferred)) return nullptr;
+    m_due.PopFront();
     if (IsSelectionType(doc->GetDownloadType()) || deferred->GetQueueState() == QX_QUEUE_INCLUDED)
         deferred->SetQueueState(QX_QUEUE_NONE);
     if (cursorOut) *cursorOut = deferred;

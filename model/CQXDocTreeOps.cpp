@@ -1,6 +1,7 @@
 // Tree operations of the document: adding under the tree lock with the node
 // cap, root and clearing, deleting and moving for the Contents pane, finds.
 #include "model/CQXDoc.h"
+#include "model/UrlIndex.h"
 
 #include <chrono>
 #include <thread>
@@ -161,6 +162,11 @@ CQXDocNode* CQXDoc::FindNodeByMark(int mark) { return CQXDocTree::FindByMark(m_t
 
 CQXDocNode* CQXDoc::SearchNodeByUrl(std::string_view url)
 {
+    if (IsFastParsing() && IsUrlIndexReady()) {
+        std::lock_guard<std::recursive_mutex> indexLock(m_urlIndexLock);
+        if (m_urlIndex)
+            return m_urlIndex->Find(url, false);
+    }
     return CQXDocTree::FindByUrlKey(m_tree.GetRoot(), url);
 }
 

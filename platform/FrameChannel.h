@@ -12,6 +12,7 @@
 // The GUI installs its channel; headless runs install none (GetMainFrame is
 // then null and senders do nothing) or the discarding one. Tests use the
 // recording channel.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     virtual std::intptr_t Send(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
                                const QXFramePayload* payload) = 0;
 
+    // Whether the frame shows the download's connection rows; when it does
+    // not, the core sends no row updates at all.
+    virtual bool ShowsConnectionRows() const { return true; }
+
     // Typed helpers.
     bool Post(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) {
         return Post(msg, wParam, lParam, std::unique_ptr<QXFramePayload>());
@@ -109,6 +114,7 @@ public:
               std::unique_ptr<QXFramePayload>) override { return true; }
     std::intptr_t Send(unsigned, std::uintptr_t, std::intptr_t,
                        const QXFramePayload*) override { return 0; }
+    bool ShowsConnectionRows() const override { return false; }
 };
 
 // One message as the recording channel saw it.
@@ -139,6 +145,8 @@ public:
                        const QXFramePayload* payload) override;
 
     void SetReply(Reply reply);
+    bool ShowsConnectionRows() const override { return showsRows_.load(); }
+    void SetShowsConnectionRows(bool shows) { showsRows_.store(shows); }
     std::vector<QXFrameRecord> Records() const;
     // Message numbers only, in order.
     std::vector<unsigned> Messages() const;
@@ -148,4 +156,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<QXFrameRecord> records_;
     Reply reply_;
+    std::atomic<bool> showsRows_{true};
 };

@@ -85,6 +85,22 @@ TEST_F(NextNode, ThrottleEveryThousandNodes) {
     doc.m_throttleCalls = 0;
     EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
     EXPECT_EQ(doc.m_throttleCalls.load(), 3);
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);  // full speed only yields
+
+    // Below full speed the walk under the tree lock never sleeps: the
+    // pauses wait for the walking thread until the lock is free.
+    doc.SetSpeedPriority(1);
+    counter = 0;
+    cursor = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(doc.m_treeLock);
+        EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
+    }
+    EXPECT_EQ(doc.m_throttleCalls.load(), 6);
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 3 * 1025);
+    doc.m_stopPressed = 1;  // served at once while stopping
+    doc.ServeThrottlePause();
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);
 }
 
 // The search from the root resumes at its marks; it must claim what the
@@ -163,6 +179,58 @@ TEST(NextNodeResume, ClaimsMatchTheWalkFromTheRoot) {
         }
         while (claim() >= 0) {
         }
+    }
+}
+
+// Keys stay in pre-order through inserts that exhaust the room between
+// two neighbours, and the queue claims a flat folder one entry at a time.
+TEST(NextNodeResume, KeysFollowPreOrderAndClaimsVisitOneEntry) {
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        CQXDoc doc;
+        doc.SetStartUrl("http://h.com/");
+        doc.m_settings.allServers = 1;
+        doc.m_settings.imagesFirst = 0;
+        doc.m_settings.downloadMethod = method;
+        CQXDocTree& tree = doc.m_tree;
+        CQXDocNode* root = tree.CreateRoot("R");
+        auto add = [&](CQXDocNode* ref, bool asChild, int i) {
+            CQXDocNode* n = tree.AddNode(ref, asChild, QX_NODE_PAGE, "http://h.com/n" + std::to_string(i) + ".htm");
+            n->typeGroup = 1;
+            n->level = 0;
+            n->folderDepth = 0;
+            return n;
+        };
+        CQXDocNode* folder = add(root, true, 0);
+        CQXDocNode* tail = add(root, true, 1);
+        int counter = 0;
+        CQXDocNode* cursor = nullptr;
+        ASSERT_EQ(tree.FindNextQueuedFromRoot(method, &doc, &counter, &cursor), folder);
+        constexpr int kFlat = 100000;
+        for (int i = 0; i < kFlat; ++i) add(folder, true, 10 + i);
+        // Each one lands right after folder, before all the others.
+        for (int i = 0; i < 300; ++i) add(folder->firstChild, false, kFlat + 10 + i);
+        add(tail, true, 2 * kFlat);
+        int index = 0;
+        std::uint64_t key = 0;
+        for (CQXDocNode* x = root; x; x = CQXDocTree::NextPreOrder(x, root), ++index) {
+            ASSERT_EQ(x->walkDepth, x == root ? 0 : CQXDocTree::GetDepth(x) + 1) << index;
+            if (x != root) ASSERT_GT(x->walkKey, key) << index;
+            key = x->walkKey;
+        }
+        // Level order: tail, then the folder's children; pre-order: the
+        // folder's children, then tail and its child.
+        std::vector<CQXDocNode*> want;
+        if (method == 0) want.push_back(tail);
+        for (CQXDocNode* c = folder->firstChild; c; c = c->next) want.push_back(c);
+        if (method != 0) want.push_back(tail);
+        want.push_back(tail->firstChild);
+        for (CQXDocNode* w : want) {
+            counter = 0;
+            ASSERT_EQ(tree.FindNextQueuedFromRoot(method, &doc, &counter, &cursor), w);
+            ASSERT_EQ(counter, 1);
+        }
+        EXPECT_EQ(tree.FindNextQueuedFromRoot(method, &doc, &counter, &cursor), nullptr);
     }
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -171,12 +175,13 @@ TEST_F(DocNotify, DownloadStatusCopiesTheMaskedFields) {
     EXPECT_EQ(doc.SendDownloadStatus(QXDS_MASK_ROW, "http://h/a", "1 KB", "Downloading...", "", "",
                                      3, 2, 0, true),
               1);
+    doc.m_statusCoalescer.Flush();
     auto recs = frame.Records();
     ASSERT_EQ(recs.size(), 2u);
-    for (const auto& r : recs) {
-        EXPECT_EQ(r.msg, WM_QX_DOWNLOAD_STATUS);
-        EXPECT_FALSE(r.posted);
-    }
+    for (const auto& r : recs) EXPECT_EQ(r.msg, WM_QX_DOWNLOAD_STATUS);
+    // The final record is sent; the row update goes out posted in a batch.
+    EXPECT_FALSE(recs[0].posted);
+    EXPECT_TRUE(recs[1].posted);
     const QXDownloadStatus* fin = recs[0].PayloadAs<QXDownloadStatus>();
     ASSERT_NE(fin, nullptr);
     EXPECT_EQ(fin->mask, 0x7F8u);
@@ -191,8 +196,9 @@ TEST_F(DocNotify, DownloadStatusCopiesTheMaskedFields) {
     EXPECT_EQ(fin->url, "");       // bit 0x01 not in the mask
     EXPECT_EQ(fin->TargetRow(), QXDS_NO_ROW);
 
-    const QXDownloadStatus* row = recs[1].PayloadAs<QXDownloadStatus>();
-    ASSERT_NE(row, nullptr);
+    std::size_t count = 0;
+    const QXDownloadStatus* row = DownloadStatusRecords(recs[1].payload.get(), &count);
+    ASSERT_EQ(count, 1u);
     EXPECT_EQ(row->url, "http://h/a");
     EXPECT_EQ(row->sizeText, "1 KB");
     EXPECT_EQ(row->text, "Downloading...");
@@ -288,6 +294,9 @@ TEST(DocExternalBrowser, ProgramChoiceOverridesProjectSetting) {
     SetBrowserId(saved);
 }
 
+// Workers never wait for the frame: row updates are merged and posted in
+// batches; each row ends with its last update, the tree and log messages
+// all arrive.
 TEST(DocNotifyConcurrency, WorkersSendStatusWhileTheTreeIsNotified) {
     QXRecordingFrameChannel frame;
     QXScopedMainFrame scope(&frame);
@@ -309,12 +318,144 @@ TEST(DocNotifyConcurrency, WorkersSendStatusWhileTheTreeIsNotified) {
         doc.AppendLogText("t");
     }
     for (auto& t : workers) t.join();
-    auto recs = frame.Records();
-    EXPECT_EQ(recs.size(), static_cast<size_t>(kWorkers * kEach + 2 * kEach));
-    std::vector<int> perRow(kWorkers, 0);
-    for (const auto& r : recs)
-        if (r.msg == WM_QX_DOWNLOAD_STATUS) ++perRow[r.PayloadAs<QXDownloadStatus>()->row];
-    for (int n : perRow) EXPECT_EQ(n, kEach);
+    doc.m_statusCoalescer.Flush();
+    int others = 0;
+    std::size_t rowRecords = 0;
+    std::vector<std::string> last(kWorkers);
+    for (const auto& r : frame.Records()) {
+        if (r.msg != WM_QX_DOWNLOAD_STATUS) {
+            ++others;
+            continue;
+        }
+        EXPECT_TRUE(r.posted);
+        std::size_t n = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &n);
+        for (std::size_t i = 0; i < n; ++i) last[static_cast<size_t>(st[i].TargetRow())] = st[i].url;
+        rowRecords += n;
+    }
+    EXPECT_EQ(others, 2 * kEach);
+    EXPECT_LE(rowRecords, static_cast<size_t>(kWorkers * kEach));
+    for (const std::string& u : last) EXPECT_EQ(u, "http://h/" + std::to_string(kEach - 1));
+}
+
+// Merging: the latest text of each field wins, speed bytes add up, rows
+// come out by number, then the counters, then the speed.
+TEST(StatusCoalescer, MergesRowsCountersAndSpeed) {
+    auto rec = [](std::uint32_t mask, int row, const char* url, const char* text, int speed, const char* done) {
+        QXDownloadStatus s;
+        s.mask = mask;
+        s.row = row;
+        s.url = url;
+        s.text = text;
+        s.speedValue = speed;
+        s.doneText = done;
+        return s;
+    };
+    QXStatusCoalescer c;
+    c.Add(rec(QXDS_MASK_ROW, 5, "http://h/b", "Downloading...", 0, ""));
+    c.Add(rec(QXDS_MASK_ROW, 3, "http://h/a", "Downloading...", 0, ""));
+    c.Add(rec(QXDS_MASK_ROW_PROGRESS, 3, "", "50 %", 100, ""));
+    c.Add(rec(QXDS_MASK_COUNTERS, -1, "", "", 0, "1"));
+    c.Add(rec(QXDS_MASK_COUNTERS, -1, "", "", 0, "2"));
+    c.Add(rec(QXDS_SPEED, 3, "", "", 50, ""));
+    const std::vector<QXDownloadStatus> batch = c.Take();
+    ASSERT_EQ(batch.size(), 4u);
+    EXPECT_EQ(batch[0].row, 3);
+    EXPECT_EQ(batch[0].mask, QXDS_MASK_ROW);
+    EXPECT_EQ(batch[0].url, "http://h/a");
+    EXPECT_EQ(batch[0].text, "50 %");
+    EXPECT_EQ(batch[1].row, 5);
+    EXPECT_EQ(batch[1].url, "http://h/b");
+    EXPECT_EQ(batch[2].mask, QXDS_MASK_COUNTERS);
+    EXPECT_EQ(batch[2].doneText, "2");
+    EXPECT_EQ(batch[2].TargetRow(), QXDS_NO_ROW);
+    EXPECT_EQ(batch[3].mask, QXDS_SPEED);
+    EXPECT_EQ(batch[3].speedValue, 150);
+    EXPECT_TRUE(c.Take().empty());
+
+    struct { std::uint32_t mask; int row; int speed; std::uint32_t clear; bool expect; } cases[] = {
+        {QXDS_MASK_ROW, 0, 0, 0, true},          {QXDS_MASK_ROW, 99, 0, 0, true},
+        {QXDS_MASK_ROW, 100, 0, 0, false},       {QXDS_MASK_ROW, -1, 0, 0, false},
+        {QXDS_MASK_ROW_PROGRESS, 2, 10, 0, true}, {QXDS_MASK_COUNTERS, -1, 0, 0, true},
+        {QXDS_STATUS_TEXT, -1, 0, 0, false},     {QXDS_MASK_START, -1, QXDS_SPEED_RUN_START, 0, false},
+        {QXDS_SPEED, -1, QXDS_SPEED_RUN_END, 1, false}, {QXDS_MASK_FINAL, -1, QXDS_SPEED_RUN_END, 0, false},
+        {QXDS_MASK_ROW, 1, 0, 1, false},         {0, -1, 0, 0, false},
+    };
+    for (const auto& k : cases) {
+        QXDownloadStatus s;
+        s.mask = k.mask;
+        s.row = k.row;
+        s.speedValue = k.speed;
+        s.clearRows = k.clear;
+        EXPECT_EQ(QXStatusCoalescer::IsCoalescable(s), k.expect) << k.mask << " row " << k.row;
+    }
+}
+
+// The pacing thread posts at most one batch per interval.
+TEST(StatusCoalescer, PostsAtMostOneBatchPerInterval) {
+    class TimedChannel final : public QXFrameChannel {
+    public:
+        using QXFrameChannel::Post;
+        using QXFrameChannel::Send;
+        bool Post(unsigned, std::uintptr_t, std::intptr_t, std::unique_ptr<QXFramePayload>) override {
+            std::lock_guard<std::mutex> g(lock);
+            times.push_back(std::chrono::steady_clock::now());
+            return true;
+        }
+        std::intptr_t Send(unsigned, std::uintptr_t, std::intptr_t, const QXFramePayload*) override { return 0; }
+        std::size_t Count() {
+            std::lock_guard<std::mutex> g(lock);
+            return times.size();
+        }
+        std::mutex lock;
+        std::vector<std::chrono::steady_clock::time_point> times;
+    } frame;
+    QXScopedMainFrame scope(&frame);
+    constexpr auto kInterval = std::chrono::milliseconds(20);
+    {
+        QXStatusCoalescer c(kInterval);
+        QXDownloadStatus s;
+        s.mask = QXDS_MASK_ROW;
+        s.row = 1;
+        for (int i = 0; frame.Count() < 4; ++i) {
+            s.url = "http://h/" + std::to_string(i);
+            c.Add(s);
+            std::this_thread::yield();
+        }
+    }
+    std::lock_guard<std::mutex> g(frame.lock);
+    for (std::size_t i = 1; i < frame.times.size(); ++i)
+        EXPECT_GE(frame.times[i] - frame.times[i - 1], kInterval) << i;
+}
+
+// Off screen nobody sees the rows: they cost no message; counters and speed
+// still go out.
+TEST(StatusCoalescer, RowsNobodySeesAreDropped) {
+    QXRecordingFrameChannel frame;
+    frame.SetShowsConnectionRows(false);
+    QXScopedMainFrame scope(&frame);
+    CQXDoc doc;
+    for (int i = 0; i < 100; ++i)
+        doc.SendDownloadStatus(QXDS_MASK_ROW, "http://h/x", "1 KB", "Downloading...", "", "", i % 10, 1, 0, true);
+    doc.m_statusCoalescer.Flush();
+    EXPECT_TRUE(frame.Records().empty());
+    doc.SendDownloadStatus(QXDS_MASK_ROW_PROGRESS, "", "", "10 %", "", "", 2, 1, 0, true, "", 700);
+    doc.SendDownloadStatus(QXDS_MASK_COUNTERS, "", "", "", "7", "1 KB", QXDS_NO_ROW, 0, 0, true, "9");
+    doc.m_statusCoalescer.Flush();
+    // The pacing thread may have posted part of it already.
+    std::string done;
+    int speed = 0;
+    for (const auto& r : frame.Records()) {
+        std::size_t n = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(st[i].mask & (QXDS_URL | QXDS_SIZE | QXDS_ROW_STATUS), 0u);
+            if (st[i].mask & QXDS_DONE) done = st[i].doneText;
+            if (st[i].mask & QXDS_SPEED) speed += st[i].speedValue;
+        }
+    }
+    EXPECT_EQ(done, "7");
+    EXPECT_EQ(speed, 700);
 }
 
 } // namespace

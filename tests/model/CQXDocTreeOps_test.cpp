@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -223,4 +225,25 @@ TEST_F(DocTreeFixture, IndexThreadCatchesNodesAddedWhileItBuilds)
         EXPECT_NE(doc.IndexLookup("http://h/new" + std::to_string(i), false), nullptr) << i;
     EXPECT_NE(doc.IndexLookup("http://h/old19999", false), nullptr);
     EXPECT_EQ(doc.m_pendingUrlIndex, nullptr);
+}
+
+// The moved-extension look-up answers from the index once it is ready, as
+// the walk of the tree would.
+TEST_F(DocTreeFixture, SearchByUrlAgreesWithTheWalk)
+{
+    CQXDocNode* folder = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://h.com/Dir/");
+    CQXDocNode* page = doc.AddNodeWithUrl(folder, true, QX_NODE_PAGE, "http://h.com/dir/a.php?x=1");
+    ASSERT_TRUE(folder && page);
+    const char* urls[] = {"http://h.com/Dir/", "http://h.com/dir", "http://H.COM/dir/a.php?x=1#top",
+                          "http://h.com/dir/a.php?x=2", "http://h.com/other.htm", ""};
+    std::vector<CQXDocNode*> walked;
+    for (const char* u : urls)
+        walked.push_back(doc.SearchNodeByUrl(u));
+    EXPECT_EQ(walked[0], folder);
+    EXPECT_EQ(walked[2], page);
+    EXPECT_EQ(walked[3], nullptr);
+    BuildIndexNow();
+    ASSERT_TRUE(doc.IsUrlIndexReady());
+    for (size_t i = 0; i < std::size(urls); ++i)
+        EXPECT_EQ(doc.SearchNodeByUrl(urls[i]), walked[i]) << urls[i];
 }

@@ -245,12 +245,15 @@ TEST_F(LogReport, LoginPasswordIsMaskedWhereverAddressesAreShown)
                          "http://h.example/a.php?x=pa+ss%261\r\n");
 
     doc.SendDownloadStatus(QXDS_MASK_ROW, login, "1 KB", "Done " + login, {}, {}, 0, 1, 0, true);
+    doc.m_statusCoalescer.Flush();
     std::string shown;
     for (const QXFrameRecord& r : frame.Records()) {
         if (const std::string* text = r.PayloadAs<std::string>())
             shown += *text;
-        if (const QXDownloadStatus* st = r.PayloadAs<QXDownloadStatus>())
-            shown += st->url + "|" + st->text;
+        std::size_t n = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &n);
+        for (std::size_t i = 0; i < n; ++i)
+            shown += st[i].url + "|" + st[i].text;
     }
     // The only password text shown is that of the address that is no login.
     size_t seen = 0;
