@@ -59,8 +59,11 @@ bool GetDriveLetter(std::string_view path, char& out);
 // ---- Comparisons ----
 // Equal ignoring case, or equal once both carry a "www." prefix.
 bool IsSameHost(std::string_view a, std::string_view b);
-// Equal ignoring case; unless exact, also when one is the other plus one
-// trailing separator.
+// Equal, the scheme and host without regard to case, the path and query
+// exactly (they name different files when their case differs).
+bool IsSameUrl(std::string_view a, std::string_view b);
+// IsSameUrl; unless exact, also when one is the other plus one trailing
+// separator.
 bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);
 
 // ---- Resolution ----
