@@ -56,7 +56,8 @@ bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq
 }
 
 // One pass of the replacement; true when the old text occurs at all.
-bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq) {
+bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq,
+                 int* replaced = nullptr) {
     bool found = false;
     size_t pos = 0;
     for (;;) {
@@ -67,6 +68,8 @@ bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newT
         if (AcceptOccurrence(t, p, oldText.size(), acceptEq)) {
             t.replace(p, oldText.size(), newText);
             pos = p + newText.size();
+            if (replaced)
+                ++*replaced;
         } else {
             pos = p + oldText.size();
         }
@@ -207,6 +210,14 @@ bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_v
     return true;
 }
 
+bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText) {
+    if (oldText.empty() || oldText == newText)
+        return false;
+    int replaced = 0;
+    ReplacePass(text, oldText, newText, true, &replaced);
+    return replaced > 0;
+}
+
 void JoinLinesInsideTags(std::string& buffer) {
     size_t pos = 0;
     for (;;) {
@@ -302,8 +313,10 @@ bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, 
                               CQXDoc* doc, bool isPage, int mode, std::string& out) {
     if (!doc)
         return false;
+    // A link to a file that is not in the copy leads online again.
     if (mode == QX_REWRITE_RELATIVE)
-        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0);
+        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0) ||
+               doc->OnlineLinkOf(link, base, holderPath, out);
     std::string path;
     if (!doc->MapLinkToLocalPath(link, base, base, path, isPage))
         return false;
