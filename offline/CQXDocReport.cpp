@@ -228,7 +228,7 @@ bool CQXDoc::WriteReportRow(CQXDocNode* node, const std::string& url, bool faile
         if (incomplete) {
             // Its size is the part received, in percent.
             id = "error";
-            status = "<FONT COLOR=#FF0000>" + EscapeHtml(LoadUiString(IDS_QX_REASON_INCOMPLETE)) + "</FONT>";
+            status = "<FONT COLOR=#FF0000>" + EscapeHtml(QxLoadNodeText(IDS_QX_REASON_INCOMPLETE)) + "</FONT>";
         } else if (failed && errorCode != 0) {
             id = "error";
             status = "<FONT COLOR=#FF0000>" + FillUiFormat(LoadUiString(65136), {std::to_string(errorCode)}) +

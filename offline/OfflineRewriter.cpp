@@ -3,7 +3,9 @@
 #include "offline/OfflineRewriter.h"
 
 #include "extract/CQXJSParser.h"
+#include "extract/CQXSwfUtil.h"
 #include "extract/CQXWmlUtil.h"
+#include "extract/ParserEntryFrame.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -456,13 +458,13 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
 bool OfflineRewriter::ConvertSwfFile(CQXDocNode* node, CQXDoc* doc) {
     if (!doc || !node || !doc->GetConvertFlashLinks() || !node->HasLocalPath())
         return false;
-    FilePtr f(std::fopen(node->GetLocalPath().c_str(), "rb"));
-    char head[3] = {0, 0, 0};
-    if (!f || std::fread(head, 1, 3, f.get()) != 3)
+    const std::string path = node->GetLocalPath();
+    CQXSwfUtil swf;
+    if (!swf.IsSwfFile(path))
         return true;
-    const bool swf = (head[0] == 'F' || head[0] == 'C') && head[1] == 'W' && head[2] == 'S';
-    // A movie stays unchanged: there is no reader of its tags to rewrite them.
-    return !swf;
+    // A movie's links are relative to the page that shows it.
+    const std::string base = QXEntryBaseOf(node->GetUrl(), node, true);
+    return swf.ConvertLinks(path, base, node, doc) != 0;
 }
 
 bool OfflineRewriter::ConvertWmlFile(CQXDocNode* node, CQXDoc* doc) {

@@ -223,8 +223,11 @@ protected:
         doc.m_settings.convertWhileDownloading = whileDownloading ? 1 : 0;
         doc.SetWorkerStartDelay(10);
         doc.SetDownloadType(1);
+        doc.SetConvertNewFilesOnly(0);
         ASSERT_TRUE(doc.StartUrlListDownload(urls, int(urls.size()), nullptr));
         ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+        // A run's own conversion converts the files that it saved.
+        EXPECT_EQ(doc.GetConvertNewFilesOnly(), 1);
         if (!whileDownloading) {
             doc.SetConvertNewFilesOnly(0);
             ASSERT_TRUE(doc.ConvertLinks(true, nullptr, nullptr));
