@@ -256,8 +256,8 @@ bool CQXDoc::WriteReportRow(CQXDocNode* node, const std::string& url, bool faile
         return FillUiFormat("<TR class=\"data\" id=\"%s\">\r\n<TD><CENTER>%s</CENTER></TD>\r\n<TD>%s</TD>\r\n"
                             "<TD><CENTER>%s</CENTER></TD>\r\n<TD><CENTER>%s</CENTER></TD>\r\n"
                             "<TD><CENTER>%s</CENTER></TD>\r\n<TD><CENTER>%s</CENTER></TD>\r\n</TR>\r\n\r\n",
-                            {id, status, EscapeHtml(rowUrl), type, EscapeHtml(FormatByteSize(size, false, incomplete)), when,
-                             level});
+                            {id, status, EscapeHtml(rowUrl), type,
+                             EscapeHtml(FormatByteSize(size, false, incomplete)), when, level});
     });
 }
 
