@@ -194,7 +194,7 @@ LinkCheck CheckCopy(const fs::path& copy, const std::string& hostPort) {
     return r;
 }
 
-class OfflineFixtureSite : public ::testing::TestWithParam<bool> {
+class OfflineCopySite : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         offsite = std::make_unique<qxtest::NginxServer>(other.str());
@@ -243,7 +243,7 @@ protected:
     CQXDoc doc;
 };
 
-TEST_P(OfflineFixtureSite, CopyBrowsesFromDiskAndKeepsEveryByte) {
+TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     Copy(GetParam());
     const std::string hostPort = "127.0.0.1:" + std::to_string(nginx->port());
 
@@ -295,7 +295,7 @@ TEST_P(OfflineFixtureSite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_NE(index.find("href=\"#top\""), std::string::npos) << index;
 }
 
-INSTANTIATE_TEST_SUITE_P(Convert, OfflineFixtureSite, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Convert, OfflineCopySite, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return i.param ? "WhileDownloading" : "Afterwards";
                          });
