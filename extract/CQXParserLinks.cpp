@@ -359,8 +359,10 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 if (doc->GetLinkConversion() == 1 && (!converted || !saved) && s[0] != '#') {
                     CQXDoc::QXLinkAhead ahead;
                     ahead.holderId = node->GetId();
-                    ahead.pageText = converted ? local : written;
-                    doc->MapLinkParts(s, base, holder, isPage, ahead.url, ahead.targetPath, ahead.localText);
+                    if (!converted)
+                        ahead.pageText = written;
+                    std::string file;
+                    doc->MapLinkParts(s, base, holder, isPage, ahead.url, file, ahead.localText);
                     doc->RecordLinkAhead(std::move(ahead));
                 }
             }

@@ -612,9 +612,8 @@ public:
     // file when there is one, else at its online address.
     struct QXLinkAhead {
         std::uint64_t holderId = 0;
-        std::string pageText;   // the link as the page holds it
-        std::string localText;  // the link to the local file
-        std::string targetPath; // the local file
+        std::string pageText;   // the link as the page holds it; empty: localText
+        std::string localText;  // the link to the local file, relative to the page
         std::string url;        // the absolute address
     };
     void RecordLinkAhead(QXLinkAhead link);

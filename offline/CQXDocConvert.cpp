@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -256,13 +257,16 @@ void CQXDoc::SettleLinksAhead() {
         }
         if (path.empty() || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
             continue;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         bool changed = false;
         for (size_t i = first; i < next; ++i) {
             const QXLinkAhead& l = links[i];
-            if (IsRegularFile(l.targetPath))
-                changed = ReplaceLinkInText(text, l.pageText, l.localText) || changed;
+            const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
+            const std::string file = l.localText.substr(0, l.localText.find('#'));
+            if (!file.empty() && IsRegularFile((folder / file).lexically_normal().string()))
+                changed = ReplaceLinkInText(text, now, l.localText) || changed;
             else if (IsNetworkUrl(l.url))
-                changed = ReplaceLinkInText(text, l.pageText, l.url) || changed;
+                changed = ReplaceLinkInText(text, now, l.url) || changed;
         }
         if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
                 return std::fwrite(text.data(), 1, text.size(), f) == text.size();
