@@ -64,6 +64,8 @@ void ConvertAndExportAfterRun(CQXDoc* doc) {
         doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, "Converting Links...", {}, {}, QXDS_NO_ROW, 0, 0, true);
         doc->ConvertLinks(true, nullptr, nullptr);
     }
+    // A stopped run goes on later: its pages' links wait for their files.
+    if (!doc->IsStopping() && doc->GetStopReason() == 0) doc->SettleLinksAhead();
     // This build has no export: the run goes on without it.
     if (doc->GetAutoExport()) doc->WriteLogEntry(4, kExportNotAvailable);
 }
@@ -188,6 +190,8 @@ void CQXDoc::BeginStartUrl(const std::string& url) {
 }
 
 bool CQXDoc::PrepareDownload(const std::string& startUrl) {
+    // The conversion after the run converts the files this run saved.
+    SetConvertNewFilesOnly(1);
     // Counts of the tree as it stands (downloaded bytes, files of a continue).
     CountTreeForDownloadTypes();
     CQXDocNode* root = m_tree.GetRoot();

@@ -2,6 +2,7 @@
 
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
+#include "offline/ReportText.h"
 #include "platform/AppServices.h"
 #include "platform/NoFollowFiles.h"
 
@@ -61,7 +62,7 @@ void QXDocInetDocument::SendDownloadStatus(const QXDownloadStatus& s) {
 }
 
 std::string QXDocInetDocument::FormatByteSize(std::uint64_t size, bool withZeroWord) {
-    return FormatRunByteSize(size, withZeroWord);
+    return ::FormatByteSize(size, withZeroWord);
 }
 
 bool QXDocInetDocument::EnsureFileFolder(const std::string& filePath) {

@@ -62,13 +62,14 @@ std::string SavedFileExtension(std::string_view savedFile) {
 bool Ext(const std::string& ext, const char* name) { return !ext.empty() && IsExtension(ext.c_str(), name); }
 
 // The base of a file's relative links: its page's folder, or with
-// parentBase the folder of the page that linked to it.
+// parentBase the folder of the page that linked to it (the file's own
+// folder when nothing linked to it).
 std::string BaseOf(const std::string& pageUrl, CQXDocNode* node, bool parentBase) {
     if (!parentBase)
         return CQXDoc::GetUrlFolder(pageUrl);
     CQXDocNode* parent = node ? node->GetParent() : nullptr;
     if (!parent || !parent->HasUrl())
-        return pageUrl;
+        return CQXDoc::GetUrlFolder(pageUrl);
     return CQXDoc::GetUrlFolder(parent->GetUrl());
 }
 

@@ -348,15 +348,31 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         if (convert) {
             if ((changed || doc->GetConvertDuringDownload()) && IsUsableScriptLink(&s, node)) {
                 int depth;
+                bool saved;
                 {
                     std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                     depth = target->folderDepth;
+                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED;
                 }
+                const bool isPage = tagIndex != QX_TAG_IMG;
                 std::string local;
-                if (doc->ConvertLinkToLocal(s, base, holder, local, target, tagIndex != QX_TAG_IMG, false, depth))
+                const bool converted = doc->ConvertLinkToLocal(s, base, holder, local, target, isPage, false, depth);
+                if (converted)
                     ReplaceLinkInTag(*convertedTag, written, local, true);
+                // Whether the target is saved is known only at the end of the run.
+                if (doc->GetLinkConversion() == 1 && (!converted || !saved) && s[0] != '#') {
+                    CQXDoc::QXLinkAhead ahead;
+                    ahead.holderId = node->GetId();
+                    if (!converted)
+                        ahead.pageText = written;
+                    std::string file;
+                    doc->MapLinkParts(s, base, holder, isPage, ahead.url, file, ahead.localText);
+                    doc->RecordLinkAhead(std::move(ahead));
+                }
             }
-        } else if (!rewrite && changed && node->GetQueueState() != 4) {
+        } else if (!rewrite && (changed || doc->GetLinkConversion() == 1) && node->GetQueueState() != 4) {
+            // In "Convert only DOWNLOADED links" a link whose file is not
+            // saved in the end leads online again: the page is converted.
             doc->SetLocalNameChanged(1);
             node->SetQueueState(4);
         }

@@ -204,12 +204,14 @@ bool HasNestedPass(int index) {
     return index == QX_TAG_A || index == QX_TAG_TH || index == QX_TAG_TD || index == QX_TAG_FORM;
 }
 
-// Reads a file in line pieces the way the scanner wants them.
+// Reads a file in line pieces the way the scanner wants them. Every byte
+// of the file is handed out, NUL bytes too.
 class LineReader {
 public:
     explicit LineReader(FILE* f) : f_(f) { buf_.resize(1 << 16); }
 
-    uint64_t Offset() const { return offset_; }
+    // File offset of the next piece.
+    uint64_t Offset() const { return offset_ - carry_.size(); }
 
     bool Seek(uint64_t off) {
         if (std::fseek(f_, long(off), SEEK_SET) != 0)
@@ -217,49 +219,56 @@ public:
         pos_ = len_ = 0;
         offset_ = off;
         eof_ = false;
+        carry_.clear();
         return true;
     }
 
-    // Next piece: up to LF (kept) or kLineMax bytes. A piece that starts with
-    // NUL is read again up to LF without its NUL bytes; otherwise it ends at
-    // its first NUL. False at the end of the file.
+    // Next piece: up to LF (kept) or kLineMax bytes. False at the end of
+    // the file.
     bool Next(std::string& line) {
-        line.clear();
-        if (!Fill())
-            return false;
-        const uint64_t start = offset_;
-        if (buf_[pos_] == '\0') {
-            while (line.size() < kLineMax && Fill()) {
-                const char c = buf_[pos_++];
-                ++offset_;
-                if (c != '\0')
-                    line.push_back(c);
-                if (c == '\n')
-                    break;
-            }
-            return true;
-        }
-        size_t taken = 0;
-        while (taken < kLineMax && Fill()) {
-            const size_t room = std::min(len_ - pos_, kLineMax - taken);
+        line.swap(carry_);
+        carry_.clear();
+        bool ended = false;
+        while (line.size() < kLineMax && Fill()) {
+            const size_t room = std::min(len_ - pos_, kLineMax - line.size());
             const char* b = buf_.data() + pos_;
             const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
             const size_t k = lf ? size_t(lf - b) + 1 : room;
             line.append(b, k);
             pos_ += k;
             offset_ += k;
-            taken += k;
-            if (lf)
+            if (lf) {
+                ended = true;
                 break;
+            }
         }
-        (void)start;
-        const size_t nul = line.find('\0');
-        if (nul != std::string::npos)
-            line.resize(nul);
+        if (line.empty())
+            return false;
+        if (!ended && line.size() >= kLineMax)
+            CarryOpenText(line);
         return true;
     }
 
 private:
+    // A piece cut inside the open text of a tag (or just after it, before
+    // the character that shows where its name ends) hands that tail to the
+    // next piece, so the tag is found whole there.
+    void CarryOpenText(std::string& line) {
+        constexpr size_t kLongestOpen = 9; // "<BGSOUND" and its delimiter
+        const size_t from = line.size() > kLongestOpen ? line.size() - kLongestOpen : 1;
+        size_t cut = std::string::npos;
+        const size_t lt = line.rfind('<');
+        if (lt != std::string::npos && lt >= from && line.find('>', lt) == std::string::npos)
+            cut = lt;
+        for (size_t i = line.size() - 3; i < line.size() && cut == npos; ++i)
+            if (MatchesUpper(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
+                cut = i;
+        if (cut == std::string::npos || cut == 0)
+            return;
+        carry_.assign(line, cut, std::string::npos);
+        line.resize(cut);
+    }
+
     bool Fill() {
         if (pos_ < len_)
             return true;
@@ -276,6 +285,7 @@ private:
 
     FILE* f_;
     std::vector<char> buf_;
+    std::string carry_;
     size_t pos_ = 0, len_ = 0;
     uint64_t offset_ = 0;
     bool eof_ = false;

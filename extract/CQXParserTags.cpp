@@ -184,7 +184,9 @@ bool ReadFirstAttributes(std::string_view t, std::initializer_list<std::string_v
         if (!FindFirstAttribute(t, pos, names, nameEnd, eq))
             continue;
         if (!IsBlankBetween(t, nameEnd, eq)) {
+            // Part of a longer name (SRCSET): that attribute takes no pass.
             pos = nameEnd;
+            --pass;
             continue;
         }
         Value v;
@@ -583,6 +585,9 @@ int CQXParser::ParseCssUrl(char* text, int& end, QXLinkList& links, CQXDocNode*)
     if (!ReadValue(text, 0, false, v))
         return 0;
     end = int(v.end);
+    // "url(" also occurs in page text that is no style at all.
+    if (!IsLinkCandidate(v.text))
+        return 0;
     links.push_back(std::move(v.text));
     return 1;
 }

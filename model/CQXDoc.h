@@ -502,6 +502,14 @@ public:
                             std::string& out, class CQXDocNode* node, bool isPage, bool requireFile,
                             int offsiteLevel);
     std::string MakeRelativeLink(std::string_view link, std::string_view base);
+    // The parts of a link's conversion without its tests: the absolute
+    // address (with its fragment), the local file and the relative link to it.
+    void MapLinkParts(std::string_view link, std::string_view base, std::string_view holderPath, bool isPage,
+                      std::string& absolute, std::string& target, std::string& local);
+    // The absolute address that a link refused in "Convert only DOWNLOADED
+    // links" takes instead; false when it stays as it is.
+    bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
+                      std::string& out);
     static int CountFolderLevels(std::string_view url, std::string_view base);
     int GetLevelFromBase(std::string_view url);
 
@@ -622,6 +630,20 @@ public:
     bool ConvertNodeFile(CQXDocNode* node, class OfflineRewriter& rewriter);
     // Waits for the conversion thread of the last command.
     void WaitForConvertLinks();
+    // A link of a saved page converted (or left as it was) while downloading
+    // before its target was saved. The end of the run points it at its local
+    // file when there is one, else at its online address.
+    struct QXLinkAhead {
+        std::uint64_t holderId = 0;
+        std::string pageText;   // the link as the page holds it; empty: localText
+        std::string localText;  // the link to the local file, relative to the page
+        std::string url;        // the absolute address
+    };
+    void RecordLinkAhead(QXLinkAhead link);
+    // Rewrites the pages of the recorded links and forgets them.
+    void SettleLinksAhead();
+    std::mutex m_linksAheadLock;
+    std::vector<QXLinkAhead> m_linksAhead;
     // Set while a conversion run answers "was it downloaded" from folder listings.
     std::atomic<class QXFileExistenceCache*> m_existenceCache{nullptr};
     struct ConvertThread {

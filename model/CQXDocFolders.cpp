@@ -2,6 +2,7 @@
 // file and the deletion of a project's files.
 #include <filesystem>
 #include "model/CQXDoc.h"
+#include "model/ReportLogo.h"
 #include "model/CQXDocNode.h"
 #include "model/CQXDocTree.h"
 #include "model/DownloadFolder.h"
@@ -60,23 +61,6 @@ bool IsRealDirectory(const std::string& path) {
 std::string ReportLogoPath(const std::string& besidePath) {
     size_t sep = LastSeparator(besidePath);
     return (sep == std::string::npos ? std::string() : besidePath.substr(0, sep + 1)) + "qxlogo.gif";
-}
-
-bool CopyFileBytes(const std::string& from, const std::string& to) {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return false;
-    FILE* out = std::fopen(to.c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    char buf[16384];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        if (std::fwrite(buf, 1, n, out) != n) ok = false;
-    std::fclose(in);
-    return std::fclose(out) == 0 && ok;
 }
 
 // The report, its logo, and the empty folders of the report's folder.
@@ -224,8 +208,12 @@ bool CQXDoc::CreateReportFile() {
     const int fd = NoFollowFiles::Open(root, m_reportPath, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return false;
     ::close(fd);
-    const std::string logoSource = GetProgramDir() + "res/qxlogo.gif";
-    if (FileExists(logoSource)) CopyFileBytes(logoSource, ReportLogoPath(m_reportPath));
+    const std::string_view logo = ReportLogoGif();
+    if (const int logoFd = NoFollowFiles::Open(root, ReportLogoPath(m_reportPath), O_WRONLY | O_CREAT | O_TRUNC);
+        logoFd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(logoFd, logo.data(), logo.size());
+        ::close(logoFd);
+    }
     return true;
 }
 

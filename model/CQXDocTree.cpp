@@ -41,7 +41,7 @@ bool UrlKeyMatches(std::string_view nodeUrl, std::string_view key)
 {
     const std::string_view range = UrlIndexKeyRange(nodeUrl, false);
     if (range.size() == key.size())
-        return EqualsNoCase(range, key);
+        return IsSameUrl(range, key);
     const bool plausible = (range.size() > key.size() && IsSep(range.back())) ||
                            (key.size() > range.size() && IsSep(key.back()));
     return plausible && IsSameUrlOrFolder(MakeUrlIndexKey(nodeUrl, false), key, false);
@@ -357,7 +357,7 @@ CQXDocNode* CQXDocTree::FindByUrlOrPath(CQXDocNode* start, std::string_view path
 {
     const std::string key = MakeUrlIndexKey(url, false);
     for (CQXDocNode* x = start; x; x = NextPreOrder(x, start)) {
-        if (!path.empty() && x->HasLocalPath() && EqualsNoCase(x->LocalPathView(), path))
+        if (!path.empty() && x->HasLocalPath() && x->LocalPathView() == path)
             return x;
         if (!key.empty() && x->HasUrl() && UrlKeyMatches(x->UrlView(), key))
             return x;

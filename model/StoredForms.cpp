@@ -50,16 +50,19 @@ std::string MakeStoredUrl(std::string_view url, std::string_view baseUrl) {
     for (size_t i = 0; i < levels; ++i) out += "../";
     if (levels == 0) {
         size_t slash = rest.find('/');
-        if (rest.empty() || (slash != std::string::npos && rest.find('.') < slash)) out = "./";
+        if (slash != std::string::npos && rest.find('.') < slash) out = "./";
     }
     return out + rest;
 }
 
 std::string ResolveStoredUrl(std::string_view stored, std::string_view baseUrl) {
-    if (stored.empty() || baseUrl.empty() || ContainsUrlScheme(stored)) return std::string(stored);
+    if (baseUrl.empty() || ContainsUrlScheme(stored)) return std::string(stored);
     std::string base(baseUrl);
     base.erase(base.find_last_of("/\\") == std::string::npos ? 0 : base.find_last_of("/\\") + 1);
     const int rootEnd = GetUrlPathOffset(base);
+    // The start folder itself is stored as "" ("./" in older files).
+    if (stored.empty()) return base;
+    if (stored[0] == '/' || stored[0] == '\\') return base + std::string(stored.substr(1));
     if (stored.substr(0, 2) == "./" || stored.substr(0, 2) == ".\\") return base + std::string(stored.substr(2));
     while (stored.substr(0, 3) == "../" || stored.substr(0, 3) == "..\\") {
         stored.remove_prefix(3);

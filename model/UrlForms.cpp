@@ -1,6 +1,7 @@
 #include "model/UrlForms.h"
 
 #include "extract/StringSearch.h"
+#include "model/UrlIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,9 +257,18 @@ bool IsSameOrigin(std::string_view a, std::string_view b)
            schemeA == schemeB && portA == portB && IsSameHost(hostA, hostB);
 }
 
+bool IsSameUrl(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const size_t fold = UrlIndexFoldLength(a);
+    return fold == UrlIndexFoldLength(b) && EqualsNoCase(a.substr(0, fold), b.substr(0, fold)) &&
+           a.substr(fold) == b.substr(fold);
+}
+
 bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact)
 {
-    if (EqualsNoCase(a, b))
+    if (IsSameUrl(a, b))
         return true;
     if (exact)
         return false;
@@ -341,15 +351,16 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     if (hash != std::string::npos) {
         int ps = FindLastSeparator(pageUrl);
         std::string_view pageName = ps < 0 ? std::string_view() : pageUrl.substr(size_t(ps) + 1);
+        // "#frag" alone is a place in the page; "dir/#frag" one in dir/.
         if (hash == 0) {
             out.insert(0, pageName);
+        } else if (IsSep(out[hash - 1]) && linkIn[0] == '#') {
+            out.insert(hash, pageName);
         } else if (IsSep(out[hash - 1])) {
             std::string_view l(out.data(), hash - 1);
             int ls = FindLastSeparator(l);
             if (ls >= 0 && l.find('.', size_t(ls) + 1) != std::string_view::npos)
                 out.erase(hash - 1, 1);
-            else
-                out.insert(hash, pageName);
         }
     }
     TrimString(out);

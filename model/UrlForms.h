@@ -64,8 +64,11 @@ bool IsSameHost(std::string_view a, std::string_view b);
 bool GetUrlOrigin(std::string_view url, std::string& scheme, std::string& host, int& port);
 // Same scheme and port, and hosts equal by IsSameHost.
 bool IsSameOrigin(std::string_view a, std::string_view b);
-// Equal ignoring case; unless exact, also when one is the other plus one
-// trailing separator.
+// Equal, the scheme and host without regard to case, the path and query
+// exactly (they name different files when their case differs).
+bool IsSameUrl(std::string_view a, std::string_view b);
+// IsSameUrl; unless exact, also when one is the other plus one trailing
+// separator.
 bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);
 
 // ---- Resolution ----

@@ -46,11 +46,28 @@ std::string_view UrlIndexKeyRange(std::string_view url, bool keepTrailing)
     return url;
 }
 
+size_t UrlIndexFoldLength(std::string_view url)
+{
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0)
+        return 0;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = url[i];
+        const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '+' || c == '-' || c == '.';
+        if (!schemeChar)
+            return 0;
+    }
+    const size_t end = url.find_first_of("/\\?#", colon + 3);
+    return end == std::string_view::npos ? url.size() : end;
+}
+
 void MakeUrlIndexKey(std::string_view url, std::string& key, bool keepTrailing)
 {
     const std::string_view range = UrlIndexKeyRange(url, keepTrailing);
-    key.resize(range.size());
-    for (size_t i = 0; i < range.size(); ++i)
+    const size_t fold = std::min(UrlIndexFoldLength(range), range.size());
+    key.assign(range);
+    for (size_t i = 0; i < fold; ++i)
         key[i] = QxToLower(range[i]);
 }
 
@@ -63,26 +80,56 @@ std::string MakeUrlIndexKey(std::string_view url, bool keepTrailing)
 
 namespace {
 
-// Hash of a key range (UrlIndexKeyRange's result), lower-cased on the fly.
+// Eight bytes of the key at p, whose first fold bytes are lower-cased.
+inline std::uint64_t KeyWord(const char* p, size_t n, size_t fold)
+{
+    std::uint64_t w = 0;
+    if (fold >= n) {
+        std::memcpy(&w, p, n);
+        return Lower8(w);
+    }
+    char b[8] = {};
+    std::memcpy(b, p, n);
+    for (size_t k = 0; k < fold; ++k)
+        b[k] = QxToLower(b[k]);
+    std::memcpy(&w, b, 8);
+    return w;
+}
+
+// Hash of a key range (UrlIndexKeyRange's result), its scheme and host
+// lower-cased on the fly.
 std::uint64_t HashKeyRange(std::string_view r)
 {
     const char* p = r.data();
     size_t n = r.size();
+    size_t fold = UrlIndexFoldLength(r);
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0x2127599bf4325c37ull);
     while (n >= 8) {
         std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ Lower8(w)) * 0x880355f21e6d1965ull;
+        if (fold == 0)
+            std::memcpy(&w, p, 8);
+        else
+            w = KeyWord(p, 8, fold);
+        h = (h ^ w) * 0x880355f21e6d1965ull;
         h ^= h >> 29;
         p += 8;
         n -= 8;
+        fold = fold > 8 ? fold - 8 : 0;
     }
-    if (n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ Lower8(w)) * 0x880355f21e6d1965ull;
-    }
+    if (n)
+        h = (h ^ KeyWord(p, n, fold)) * 0x880355f21e6d1965ull;
     return Mix(h);
+}
+
+// Equal keys: scheme and host without regard to case, the rest exactly.
+bool KeyRangesEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const size_t fold = UrlIndexFoldLength(a);
+    if (fold != UrlIndexFoldLength(b))
+        return false;
+    return EqualsNoCase(a.substr(0, fold), b.substr(0, fold)) && a.substr(fold) == b.substr(fold);
 }
 
 
@@ -95,7 +142,7 @@ std::uint64_t HashUrlIndexKey(std::string_view url, bool keepTrailing)
 
 bool UrlIndexKeysEqual(std::string_view a, std::string_view b, bool keepTrailing)
 {
-    return EqualsNoCase(UrlIndexKeyRange(a, keepTrailing), UrlIndexKeyRange(b, keepTrailing));
+    return KeyRangesEqual(UrlIndexKeyRange(a, keepTrailing), UrlIndexKeyRange(b, keepTrailing));
 }
 
 // ---- CQXUrlIndex ----
@@ -239,7 +286,7 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
         if (s.hash != hash)
             continue;
         const std::string_view nodeUrl = SlotUrl(s);
-        if (!EqualsNoCase(UrlIndexKeyRange(nodeUrl, false), key))
+        if (!KeyRangesEqual(UrlIndexKeyRange(nodeUrl, false), key))
             continue;
         if (exact && !UrlIndexKeysEqual(nodeUrl, url, true))
             return nullptr;

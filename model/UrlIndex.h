@@ -2,8 +2,9 @@
 // The URL index: contents-tree nodes found by a normalised form of their URL.
 //
 // Key of a URL: cut before the first '#', one trailing '/' or '\' removed
-// (unless keepTrailing), ASCII lower-cased. The map keeps no key strings: a
-// slot holds the key's 64-bit hash and the node, and a candidate is confirmed
+// (unless keepTrailing), its scheme and host ASCII lower-cased; the path and
+// query keep their case (servers and file systems tell them apart). The map
+// keeps no key strings: a slot holds the key's 64-bit hash and the node, and a candidate is confirmed
 // against the node's own URL. A slot also keeps the address of the node's URL
 // block, so a candidate's node and URL are fetched in parallel, not in turn.
 // Open addressing, linear probing, backward-shift removal. Keys are unique:
@@ -20,6 +21,9 @@
 // The key as a string.
 std::string MakeUrlIndexKey(std::string_view url, bool keepTrailing);
 void MakeUrlIndexKey(std::string_view url, std::string& key, bool keepTrailing);
+// Length of the scheme and host part of url ("scheme://host[:port]"), the
+// part of a key without regard to case; 0 when url has no scheme.
+size_t UrlIndexFoldLength(std::string_view url);
 // The part of the URL the key is made of (before lower-casing).
 std::string_view UrlIndexKeyRange(std::string_view url, bool keepTrailing);
 // Hash of MakeUrlIndexKey(url, keepTrailing) without making the key.

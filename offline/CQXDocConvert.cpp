@@ -7,9 +7,13 @@
 #include "offline/OfflineRewriter.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -210,4 +214,64 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
         }
     }
     return true;
+}
+
+void CQXDoc::RecordLinkAhead(QXLinkAhead link) {
+    std::lock_guard<std::mutex> lock(m_linksAheadLock);
+    m_linksAhead.push_back(std::move(link));
+}
+
+namespace {
+
+bool IsNetworkUrl(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") || StartsWithNoCase(url, "ftp://");
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+void CQXDoc::SettleLinksAhead() {
+    std::vector<QXLinkAhead> links;
+    {
+        std::lock_guard<std::mutex> lock(m_linksAheadLock);
+        links.swap(m_linksAhead);
+    }
+    std::stable_sort(links.begin(), links.end(),
+                     [](const QXLinkAhead& a, const QXLinkAhead& b) { return a.holderId < b.holderId; });
+    std::string path, text;
+    for (size_t first = 0, next = 0; first < links.size(); first = next) {
+        next = first;
+        while (next < links.size() && links[next].holderId == links[first].holderId)
+            ++next;
+        path.clear();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+            if (CQXDocNode* holder = FindNodeById(links[first].holderId))
+                path = holder->GetLocalPath();
+        }
+        if (path.empty() || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
+            continue;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        bool changed = false;
+        for (size_t i = first; i < next; ++i) {
+            const QXLinkAhead& l = links[i];
+            const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
+            const std::string file = l.localText.substr(0, l.localText.find('#'));
+            if (!file.empty() && IsRegularFile((folder / file).lexically_normal().string()))
+                changed = ReplaceLinkInText(text, now, l.localText) || changed;
+            else if (IsNetworkUrl(l.url))
+                changed = ReplaceLinkInText(text, now, l.url) || changed;
+        }
+        if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
+                return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            }))
+            LogMessageWithText(65073, path);
+    }
 }

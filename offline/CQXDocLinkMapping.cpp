@@ -7,6 +7,7 @@
 #include "offline/FileExistenceCache.h"
 #include "offline/LinkMapping.h"
 #include "offline/LocalNames.h"
+#include "platform/AsciiCase.h"
 
 #include <sys/stat.h>
 
@@ -112,15 +113,12 @@ std::string CQXDoc::GetLocalPathOfLink(std::string_view link, std::string_view b
     return out;
 }
 
-bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, std::string_view holderPath,
-                                std::string& out, CQXDocNode* node, bool isPage, bool requireFile,
-                                int offsiteLevel)
+void CQXDoc::MapLinkParts(std::string_view link, std::string_view base, std::string_view holderPath, bool isPage,
+                          std::string& abs, std::string& target, std::string& local)
 {
-    if (link.empty() || link[0] == '#')
-        return false;
-    std::string abs;
+    abs.clear();
+    target.clear();
     MakeAbsoluteUrl(link, abs, base, holderPath);
-    std::string target;
     if (m_settings.movedExtensions) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* found = SearchNodeByUrl(abs))
@@ -128,13 +126,37 @@ bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, st
     }
     if (target.empty())
         MakeLocalFileName(abs, target, true, isPage, nullptr);
+    local = RelativeLinkText(target, FolderOfPath(holderPath), abs);
+}
+
+bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
+                          std::string& out)
+{
+    if (m_settings.linkConversion != 1 || link.empty() || link[0] == '#')
+        return false;
+    std::string abs;
+    MakeAbsoluteUrl(link, abs, base, holderPath);
+    if (!StartsWithNoCase(abs, "http://") && !StartsWithNoCase(abs, "https://") && !StartsWithNoCase(abs, "ftp://"))
+        return false;
+    out = std::move(abs);
+    return true;
+}
+
+bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, std::string_view holderPath,
+                                std::string& out, CQXDocNode* node, bool isPage, bool requireFile,
+                                int offsiteLevel)
+{
+    if (link.empty() || link[0] == '#')
+        return false;
+    std::string abs, target, local;
+    MapLinkParts(link, base, holderPath, isPage, abs, target, local);
     if (m_settings.linkConversion == 1) {
         QXFileExistenceCache* cache = m_existenceCache.load(std::memory_order_relaxed);
         const bool exists = requireFile && (cache ? cache->IsRegularFile(target) : IsExistingFile(target));
         if (requireFile ? !exists : !IsLinkToConvert(abs, offsiteLevel, node))
             return false;
     }
-    out = RelativeLinkText(target, FolderOfPath(holderPath), abs);
+    out = std::move(local);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // with a heading, one row per file handled by the run, and a footer. Each
 // piece is written whole under the report lock. Remote text is escaped.
 #include "extract/FormEncoding.h"
+#include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/DownloadFolder.h"
@@ -139,7 +140,7 @@ std::string CQXDoc::BuildReportPath() const {
     if (folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     // The title becomes a file name: it can name no other folder.
-    std::string title = m_settings.title;
+    std::string title = AnsiToUtf8(m_settings.title);
     MakeLegalFileName(title);
     std::string path = folder + "_QXReport/" + title + "_Report.htm";
     if (path.size() > kMaxPath)
@@ -220,7 +221,16 @@ bool CQXDoc::WriteReportRow(CQXDocNode* node, const std::string& url, bool faile
                             const QXSystemTime& modified, std::uint32_t size) {
     return WritePiece(*this, [&] {
         std::string id, status;
-        if (failed && errorCode != 0) {
+        bool incomplete = false;
+        if (failed && node) {
+            std::lock_guard<std::recursive_mutex> tree(m_treeLock);
+            incomplete = node->GetReason() == QX_REASON_INCOMPLETE;
+        }
+        if (incomplete) {
+            // Its size is the part received, in percent.
+            id = "error";
+            status = "<FONT COLOR=#FF0000>" + EscapeHtml(QxLoadNodeText(IDS_QX_REASON_INCOMPLETE)) + "</FONT>";
+        } else if (failed && errorCode != 0) {
             id = "error";
             status = "<FONT COLOR=#FF0000>" + FillUiFormat(LoadUiString(65136), {std::to_string(errorCode)}) +
                      "</FONT>";
@@ -241,11 +251,14 @@ bool CQXDoc::WriteReportRow(CQXDocNode* node, const std::string& url, bool faile
             level = std::to_string(node->level);
         }
         rowUrl = MaskLoginPassword(rowUrl, GetPassword());
-        const std::string when = IsValidSystemTime(modified) ? EscapeHtml(FormatDateTime(modified, false)) : "&nbsp;";
+        // A failed file has no date of its own.
+        const std::string when = !failed && IsValidSystemTime(modified) ? EscapeHtml(FormatDateTime(modified, false))
+                                                                         : "&nbsp;";
         return FillUiFormat("<TR class=\"data\" id=\"%s\">\r\n<TD><CENTER>%s</CENTER></TD>\r\n<TD>%s</TD>\r\n"
                             "<TD><CENTER>%s</CENTER></TD>\r\n<TD><CENTER>%s</CENTER></TD>\r\n"
                             "<TD><CENTER>%s</CENTER></TD>\r\n<TD><CENTER>%s</CENTER></TD>\r\n</TR>\r\n\r\n",
-                            {id, status, EscapeHtml(rowUrl), type, EscapeHtml(FormatByteSize(size)), when, level});
+                            {id, status, EscapeHtml(rowUrl), type,
+                             EscapeHtml(FormatByteSize(size, false, incomplete)), when, level});
     });
 }
 

@@ -166,8 +166,12 @@ uint32_t Crc16(const void* bytes, size_t length)
 
 std::string HashedFileName(std::string_view folder, std::string_view ext, std::string_view url)
 {
+    // Hashed names of earlier copies were made from the whole address
+    // lower-cased; they stay so.
     std::string key;
     MakeUrlIndexKey(url, key, false);
+    for (char& c : key)
+        c = QxToLower(c);
     char name[48];
     snprintf(name, sizeof name, "Qx%x%x.", unsigned(Crc16(key.data(), key.size())),
              unsigned(Crc32(key.data(), key.size())));
@@ -408,6 +412,15 @@ std::string WithoutLoginValues(std::string_view url)
 void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string& out,
                    bool mayAppendSlash, bool isPage, const QXChangedFlags& flags)
 {
+    // The fragment names no file: the name and the type come from the rest.
+    const size_t hash = url.find('#');
+    if (hash != std::string::npos) {
+        std::string bare = url.substr(0, hash);
+        MakeLocalName(ctx, bare, out, mayAppendSlash, isPage, flags);
+        if (bare.size() != hash)
+            url.insert(hash, bare, hash, std::string::npos);
+        return;
+    }
     if (url.find(QX_LOGIN_MARKER) != std::string::npos) {
         std::string named = WithoutLoginValues(url);
         if (named != url) {

@@ -3,7 +3,9 @@
 #include "offline/OfflineRewriter.h"
 
 #include "extract/CQXJSParser.h"
+#include "extract/CQXSwfUtil.h"
 #include "extract/CQXWmlUtil.h"
+#include "extract/ParserEntryFrame.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -59,7 +61,8 @@ bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq
 }
 
 // One pass of the replacement; true when the old text occurs at all.
-bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq) {
+bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq,
+                 int* replaced = nullptr) {
     bool found = false;
     size_t pos = 0;
     for (;;) {
@@ -70,6 +73,8 @@ bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newT
         if (AcceptOccurrence(t, p, oldText.size(), acceptEq)) {
             t.replace(p, oldText.size(), newText);
             pos = p + newText.size();
+            if (replaced)
+                ++*replaced;
         } else {
             pos = p + oldText.size();
         }
@@ -210,6 +215,14 @@ bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_v
     return true;
 }
 
+bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText) {
+    if (oldText.empty() || oldText == newText)
+        return false;
+    int replaced = 0;
+    ReplacePass(text, oldText, newText, true, &replaced);
+    return replaced > 0;
+}
+
 void JoinLinesInsideTags(std::string& buffer) {
     size_t pos = 0;
     for (;;) {
@@ -314,8 +327,10 @@ bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, 
                               CQXDoc* doc, bool isPage, int mode, std::string& out) {
     if (!doc)
         return false;
+    // A link to a file that is not in the copy leads online again.
     if (mode == QX_REWRITE_RELATIVE)
-        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0);
+        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0) ||
+               doc->OnlineLinkOf(link, base, holderPath, out);
     std::string path;
     if (!doc->MapLinkToLocalPath(link, base, base, path, isPage))
         return false;
@@ -455,13 +470,13 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
 bool OfflineRewriter::ConvertSwfFile(CQXDocNode* node, CQXDoc* doc) {
     if (!doc || !node || !doc->GetConvertFlashLinks() || !node->HasLocalPath())
         return false;
-    FilePtr f(std::fopen(node->GetLocalPath().c_str(), "rb"));
-    char head[3] = {0, 0, 0};
-    if (!f || std::fread(head, 1, 3, f.get()) != 3)
+    const std::string path = node->GetLocalPath();
+    CQXSwfUtil swf;
+    if (!swf.IsSwfFile(path))
         return true;
-    const bool swf = (head[0] == 'F' || head[0] == 'C') && head[1] == 'W' && head[2] == 'S';
-    // A movie stays unchanged: there is no reader of its tags to rewrite them.
-    return !swf;
+    // A movie's links are relative to the page that shows it.
+    const std::string base = QXEntryBaseOf(node->GetUrl(), node, true);
+    return swf.ConvertLinks(path, base, node, doc) != 0;
 }
 
 bool OfflineRewriter::ConvertWmlFile(CQXDocNode* node, CQXDoc* doc) {

@@ -26,6 +26,10 @@ inline constexpr int QX_REWRITE_RELATIVE = 1;
 bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_view newText,
                       bool acceptAfterEquals);
 
+// Replaces each properly delimited occurrence of oldText in a whole file's
+// text, nothing else; true when one was replaced.
+bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText);
+
 // Joins lines of script or style text that break inside a tag of the tag
 // table: such a carriage return becomes a blank, any other is removed.
 void JoinLinesInsideTags(std::string& buffer);

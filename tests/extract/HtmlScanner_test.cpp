@@ -109,6 +109,9 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<!-- <a href=hidden.htm> -->)~", {}},
         {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"go.cgi", "go.cgi", "i.gif", "l.htm"}},
         {R"~(<abbr title=x><a href=b.htm>)~", {"b.htm"}},
+        {R"~(<p>new URL(input[, base]) and url(a.gif)</p>)~", {"a.gif"}},
+        {R"~(<img srcset="a.png 2x" src="b.png">)~", {"b.png"}},
+        {R"~(<source srcset="a.webp 1x, a2.webp 2x" src="v.mp4">)~", {"v.mp4"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScanText(c.html), c.links) << c.html;
@@ -192,6 +195,33 @@ TEST_F(HtmlScannerTest, RewriteCopyKeepsEveryCharacter) {
     EXPECT_EQ(textOut, page);
 }
 
+// A line without line feeds is read in pieces of 41,599 bytes.
+TEST_F(HtmlScannerTest, TagsCutByAPieceBorderAreFoundWhole) {
+    constexpr size_t kPiece = 41599;
+    const std::pair<std::string, std::string> tags[] = {
+        {"<img src=", ">"}, {"<a href=", ">"}, {"url(", ")"}, {"<bgsound src=", ">"}};
+    for (const auto& [open, close] : tags) {
+        for (size_t cut = 1; cut < open.size(); ++cut) {
+            const std::string page = std::string(kPiece - cut, ' ') + open + "x.gif" + close + std::string(10, ' ');
+            CollectSink sink;
+            std::string out;
+            EXPECT_TRUE(ScanFile(page, sink, &out));
+            EXPECT_EQ(sink.Links(), Links({"x.gif"})) << open << " cut after " << cut;
+            EXPECT_EQ(out, page);
+        }
+    }
+}
+
+// NUL bytes (UTF-16 text, a stray NUL) neither end the page nor hide links.
+TEST_F(HtmlScannerTest, NulBytesAreKeptAndScannedPast) {
+    const std::string page("<a href=a.htm>\0\0<img src=b.gif>\n\0<a href=c.htm>\0tail\n\xff\xfe<\0a\0>\0", 61);
+    CollectSink sink;
+    std::string out;
+    EXPECT_TRUE(ScanFile(page, sink, &out));
+    EXPECT_EQ(sink.Links(), Links({"a.htm", "b.gif", "c.htm"}));
+    EXPECT_EQ(out, page);
+}
+
 TEST_F(HtmlScannerTest, BaseTagGovernsLaterLinks) {
     CollectSink sink;
     ScanFile("<base href=\"http://o/p/\"><a href=x.htm>", sink);
@@ -223,7 +253,7 @@ TEST_F(HtmlScannerTest, BadInputEndsInBoundedWork) {
         minified += "<a href=p" + std::to_string(i) + ".htm>x</a>";
     CollectSink s3;
     EXPECT_TRUE(ScanFile(minified, s3));
-    EXPECT_GE(s3.found.size(), 19990u);
+    EXPECT_EQ(s3.found.size(), 20000u);
     EXPECT_EQ(s3.found.front().second, "p0.htm");
 
     // Deep nesting and an unterminated comment.

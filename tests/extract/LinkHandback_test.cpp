@@ -163,6 +163,25 @@ TEST_F(LinkHandbackTest, ExtractLinksScansASavedPage) {
     EXPECT_EQ(Children(page).size(), 2u);
 }
 
+// A project that starts at a playlist: its entries are relative to its own
+// folder; below a page, to the page's folder.
+TEST_F(LinkHandbackTest, PlaylistLinksUseTheFolderOfTheFileOrItsPage) {
+    const std::string saved = dir.str() + "/list.m3u";
+    qxtest::WriteFile(saved, "#EXTM3U\n#EXTINF:10,Song\nsong.mp3\n");
+    CQXDocNode* start = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/media/list.m3u");
+    start->typeGroup = 8;
+    start->parseHint = 1;
+    EXPECT_EQ(doc.ExtractLinks("http://h/media/list.m3u", saved, 0, &parser, start), 1);
+    EXPECT_NE(doc.FindNodeByUrl("http://h/media/song.mp3", false, true, true), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/media/list.m3usong.mp3", false, true, true), nullptr);
+
+    CQXDocNode* below = doc.AddNodeWithUrl(page, true, QX_NODE_FILE, "http://h/media/other.m3u");
+    below->typeGroup = 8;
+    below->parseHint = 1;
+    EXPECT_EQ(doc.ExtractLinks("http://h/media/other.m3u", saved, 0, &parser, below), 1);
+    EXPECT_NE(doc.FindNodeByUrl("http://h/d/song.mp3", false, true, true), nullptr);
+}
+
 TEST_F(LinkHandbackTest, DocumentModelParserWithoutAWindowAnswersAtOnce) {
     doc.GetSettings().professionalParser = 1;
     const std::string saved = dir.str() + "/index.htm";

@@ -141,7 +141,7 @@ TEST(StoredForms, UrlsAndPaths) {
         {"http://h.com/d/a.htm", "http://h.com/d/", "a.htm"},
         {"http://h.com/d/e/a.htm", "http://h.com/d/", "e/a.htm"},
         {"http://h.com/x/a.htm", "http://h.com/d/e/", "../../x/a.htm"},
-        {"http://h.com/d/", "http://h.com/d/", "./"},
+        {"http://h.com/d/", "http://h.com/d/", ""},
         {"http://h.com/d/v1.2/a", "http://h.com/d/", "./v1.2/a"},
         {"http://other.com/a.htm", "http://h.com/d/", "http://other.com/a.htm"},
         {"http://h.com/d/../a.htm", "http://h.com/d/", "http://h.com/d/../a.htm"},
@@ -151,6 +151,10 @@ TEST(StoredForms, UrlsAndPaths) {
         EXPECT_EQ(ResolveStoredUrl(c.stored, c.base), c.url) << c.url;
     }
     EXPECT_EQ(ResolveStoredUrl("../../../../x", "http://h.com/d/"), "http://h.com/x");
+    // Forms of older files and of other writers.
+    EXPECT_EQ(ResolveStoredUrl("./", "http://h.com/d/"), "http://h.com/d/");
+    EXPECT_EQ(ResolveStoredUrl("/a.htm", "http://h.com/d/"), "http://h.com/d/a.htm");
+    EXPECT_EQ(ResolveStoredUrl("\\e\\a.htm", "http://h.com/d/"), "http://h.com/d/e\\a.htm");
     EXPECT_EQ(MakeRelativePath("/p/dl/a.htm", "/p/proj/"), "../dl/a.htm");
     EXPECT_EQ(MakeAbsolutePath("../dl/a.htm", "/p/proj/"), "/p/dl/a.htm");
     EXPECT_EQ(MakeAbsolutePath("../../../../etc/x", "/p/"), "/etc/x");

@@ -111,19 +111,22 @@ TEST_F(DocTreeFixture, IndexFindsFolderInAnyForm)
     CQXDocNode* dir = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://Host.com/Dir/");
     CQXDocNode* file = doc.AddNodeWithUrl(dir, true, QX_NODE_FILE, "http://host.com/dir/a.htm");
     BuildIndexNow();
-    for (const char* url : {"http://host.com/dir/", "HTTP://HOST.COM/DIR", "http://host.com/dir/#top",
-                            "http://host.com/dir\\"})
+    for (const char* url : {"http://Host.com/Dir/", "HTTP://HOST.COM/Dir", "http://host.com/Dir/#top",
+                            "http://host.com/Dir\\"})
         EXPECT_EQ(doc.FindNodeByUrl(url, true, true, false), dir) << url;
+    // A path in other letters is another file.
+    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/", true, true, false), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/DIR/", false, true, false), nullptr);
     EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/a.htm#x", true, false, false), file);
     // Exact: the trailing slash must agree.
-    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/", true, true, true), dir);
-    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir", true, true, true), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/Dir/", true, true, true), dir);
+    EXPECT_EQ(doc.FindNodeByUrl("http://host.com/Dir", true, true, true), nullptr);
     EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/a.htm/", true, true, true), nullptr);
     // Malformed and absent addresses: none.
     for (const char* url : {"", "#", "#top", "/", "http://host.com/other", "\x01\xff%%", "http://"})
         EXPECT_EQ(doc.FindNodeByUrl(url, true, true, false), nullptr) << url;
     // The same answers without the index.
-    EXPECT_EQ(doc.FindNodeByUrl("HTTP://HOST.COM/DIR/", false, true, false), dir);
+    EXPECT_EQ(doc.FindNodeByUrl("HTTP://HOST.COM/Dir/", false, true, false), dir);
     EXPECT_EQ(doc.FindNodeByUrl("http://Host.com/Dir", false, true, false), dir);
     EXPECT_EQ(doc.FindNodeByUrl("#top", false, true, false), nullptr);
 }
@@ -135,7 +138,8 @@ TEST_F(DocTreeFixture, IndexFollowsUrlChanges)
     BuildIndexNow();
     ASSERT_TRUE(doc.SetNodeUrl(a, "http://h/new.htm#x"));
     EXPECT_EQ(doc.FindNodeByUrl("http://h/a.htm", true, true, false), nullptr);
-    EXPECT_EQ(doc.FindNodeByUrl("http://h/NEW.htm", true, true, false), a);
+    EXPECT_EQ(doc.FindNodeByUrl("http://H/new.htm", true, true, false), a);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/NEW.htm", true, true, false), nullptr);
     // Back to the old address, and b takes over a's.
     ASSERT_TRUE(doc.SetNodeUrl(a, "http://h/a.htm"));
     ASSERT_TRUE(doc.SetNodeUrl(b, "http://h/new.htm"));
@@ -152,7 +156,8 @@ TEST_F(DocTreeFixture, FastParsingOffWalksTheTree)
     CQXDocNode* a = doc.AddNodeWithUrl(root, true, QX_NODE_FILE, "http://h/a");
     EXPECT_TRUE(doc.IndexNodeUrl(a));
     EXPECT_TRUE(doc.RemoveUrlFromIndex(a));
-    EXPECT_EQ(doc.FindNodeByUrl("http://H/A", true, true, false), a);
+    EXPECT_EQ(doc.FindNodeByUrl("http://H/a", true, true, false), a);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/A", true, true, false), nullptr);
     EXPECT_EQ(doc.IndexLookup("http://h/a", false), nullptr);
 }
 
@@ -204,7 +209,7 @@ TEST_F(DocTreeFixture, NewerNodeKeepsTheKeyWhenTheOlderGoes)
 {
     CQXDocNode* older = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://h/d");
     BuildIndexNow();
-    CQXDocNode* newer = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://h/D/");
+    CQXDocNode* newer = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://H/d/");
     EXPECT_EQ(doc.FindNodeByUrl("http://h/d", true, true, false), newer);
     EXPECT_TRUE(doc.DeleteNode(older, false));
     EXPECT_EQ(doc.FindNodeByUrl("http://h/d", true, true, false), newer);

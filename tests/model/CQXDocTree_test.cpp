@@ -203,18 +203,22 @@ TEST_F(TreeFixture, FindsByMarkUrlAndPath)
     A2->SetLocalPath("/tmp/Site/a2.htm");
     EXPECT_EQ(CQXDocTree::FindByMark(root, 7), B1);
     EXPECT_EQ(CQXDocTree::FindByMark(A, 7), nullptr);
-    EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "http://host/dir"), B1);
-    EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "HTTP://HOST/DIR/#frag"), B1);
+    // Host without regard to case, path and local path exactly.
+    EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "http://host/Dir"), B1);
+    EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "HTTP://HOST/Dir/#frag"), B1);
+    EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "http://host/dir"), nullptr);
     EXPECT_EQ(CQXDocTree::FindByUrlKey(root, "http://host/dir2"), nullptr);
-    EXPECT_EQ(CQXDocTree::FindByUrlOrPath(root, "/TMP/site/A2.htm", ""), A2);
-    EXPECT_EQ(CQXDocTree::FindByUrlOrPath(root, "", "http://host/dir"), B1);
+    EXPECT_EQ(CQXDocTree::FindByUrlOrPath(root, "/tmp/Site/a2.htm", ""), A2);
+    EXPECT_EQ(CQXDocTree::FindByUrlOrPath(root, "/TMP/site/A2.htm", ""), nullptr);
+    EXPECT_EQ(CQXDocTree::FindByUrlOrPath(root, "", "http://host/Dir"), B1);
     int counter = 0;
-    // The tree walk compares whole addresses ignoring case, the folder form
-    // (one more separator) with case.
+    // The tree walk compares whole addresses the same way; the folder form
+    // (one more separator) exactly.
     EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://Host/Dir", counter, nullptr, false), B1);
     EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://host/dir", counter, nullptr, false), nullptr);
     EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://Host/Dir", counter, nullptr, true), nullptr);
-    EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://HOST/DIR/", counter, nullptr, true), B1);
+    EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://HOST/Dir/", counter, nullptr, true), B1);
+    EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "http://HOST/DIR/", counter, nullptr, true), nullptr);
     EXPECT_EQ(CQXDocTree::FindByUrlYielding(root, "", counter, nullptr, false), nullptr);
 }
 

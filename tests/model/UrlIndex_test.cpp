@@ -16,19 +16,26 @@ TEST(UrlIndexKey, Forms)
     const Case cases[] = {
         {"", false, ""},
         {"#top", false, ""},
-        {"HTTP://Host/Dir/", false, "http://host/dir"},
-        {"HTTP://Host/Dir/", true, "http://host/dir/"},
+        {"HTTP://Host/Dir/", false, "http://host/Dir"},
+        {"HTTP://Host/Dir/", true, "http://host/Dir/"},
+        {"HTTP://Host:80?Q=A", false, "http://host:80?Q=A"},
+        {"Host/Dir", false, "Host/Dir"},
         {"http://h/a\\", false, "http://h/a"},
         {"http://h/a//", false, "http://h/a/"},
-        {"http://h/A.htm#Frag/", false, "http://h/a.htm"},
-        {"http://h/\xC3\x84x", false, "http://h/\xC3\x84x"},  // only ASCII folds
+        {"http://h/A.htm#Frag/", false, "http://h/A.htm"},
+        {"http://\xC3\x84H/x", false, "http://\xC3\x84h/x"},  // only ASCII folds
+        {"http://a-rather-long-host-name.Example.ORG/Path/In/Case", false,
+         "http://a-rather-long-host-name.example.org/Path/In/Case"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MakeUrlIndexKey(c.url, c.keep), c.key) << c.url;
         EXPECT_EQ(HashUrlIndexKey(c.url, c.keep), HashUrlIndexKey(c.key, true)) << c.url;
     }
     EXPECT_NE(HashUrlIndexKey("http://h/a", false), HashUrlIndexKey("http://h/b", false));
-    EXPECT_TRUE(UrlIndexKeysEqual("HTTP://H/A/#x", "http://h/a", false));
+    EXPECT_TRUE(UrlIndexKeysEqual("HTTP://H/a/#x", "http://h/a", false));
+    // Paths that differ only in letter case are two files.
+    EXPECT_FALSE(UrlIndexKeysEqual("http://h/FAQ.html", "http://h/faq.html", false));
+    EXPECT_NE(HashUrlIndexKey("http://h/FAQ.html", false), HashUrlIndexKey("http://h/faq.html", false));
     EXPECT_FALSE(UrlIndexKeysEqual("http://h/a/", "http://h/a", true));
 }
 
@@ -83,14 +90,15 @@ TEST(UrlIndexMap, ComparesTheNodesCurrentUrl)
     ASSERT_TRUE(index.Insert(b));
 
     a->SetUrl("http://h/other.htm");
-    a->SetUrl("http://h/A.HTM/");  // same key, new text
+    a->SetUrl("http://H/a.htm/");  // same key, new text
     EXPECT_EQ(index.Find("http://h/a.htm", false), a);
     EXPECT_EQ(index.Find("http://h/a.htm", true), nullptr);  // trailing '/' now differs
+    EXPECT_EQ(index.Find("http://h/A.htm", false), nullptr);
     b->SetUrl("http://h/c.htm");
     EXPECT_EQ(index.Find("http://h/b.htm", false), nullptr);
 
     // A newer node with the same key takes the entry over.
-    CQXDocNode* a2 = tree.AddNode(root, true, QX_NODE_FILE, "HTTP://H/A.htm");
+    CQXDocNode* a2 = tree.AddNode(root, true, QX_NODE_FILE, "HTTP://H/a.htm");
     ASSERT_TRUE(index.Insert(a2));
     EXPECT_EQ(index.Size(), 2u);
     EXPECT_EQ(index.Find("http://h/a.htm", true), a2);

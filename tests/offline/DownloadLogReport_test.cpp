@@ -118,6 +118,8 @@ TEST_F(LogReport, ReportHeadingRowsAndFooter)
     EXPECT_EQ(doc.BuildReportPath(), folder + "dl/_QXReport/Docs_Report.htm");
     doc.m_settings.title = "../../etc/x";
     EXPECT_EQ(doc.BuildReportPath(), folder + "dl/_QXReport/.._.._etc_x_Report.htm");
+    doc.m_settings.title = "Caf\xe9";  // a page title in Windows-1252
+    EXPECT_EQ(doc.BuildReportPath(), folder + "dl/_QXReport/Caf\xc3\xa9_Report.htm");
     doc.m_settings.title = "Docs";
     doc.UpdateReportPath();
 
@@ -143,6 +145,12 @@ TEST_F(LogReport, ReportHeadingRowsAndFooter)
     ASSERT_TRUE(doc.WriteReportRow(node, "", false, 0, 0, t, 1536));
     ASSERT_TRUE(doc.WriteReportRow(nullptr, "http://h.example/<script>.gif", true, 404, 0, QXSystemTime{}, 0));
     ASSERT_TRUE(doc.WriteReportRow(nullptr, "http://h.example/c.gif", false, 0, 8, QXSystemTime{}, 0));
+    // A failed file shows no date, even when the transfer had one from before.
+    ASSERT_TRUE(doc.WriteReportRow(nullptr, "http://h.example/e.gif", true, 500, 0, t, 0));
+    // Retries exhausted on a cut file: 50 % of it arrived.
+    CQXDocNode* cut = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_FILE, "http://h.example/cut.zip");
+    cut->SetReason(QX_REASON_INCOMPLETE);
+    ASSERT_TRUE(doc.WriteReportRow(cut, "", true, 0, 0, t, 50));
     ASSERT_TRUE(doc.WriteReportFooter());
 
     const std::string r = qxtest::ReadFile(doc.GetReportPath());
@@ -163,6 +171,17 @@ TEST_F(LogReport, ReportHeadingRowsAndFooter)
                      "<TD><CENTER>&nbsp;</CENTER></TD>\r\n<TD><CENTER>&nbsp;</CENTER></TD>"),
               std::string::npos);
     EXPECT_NE(r.find("id=\"cache\">\r\n<TD><CENTER>From cache</CENTER>"), std::string::npos);
+    EXPECT_NE(r.find("<TD>http://h.example/e.gif</TD>\r\n<TD><CENTER>&nbsp;</CENTER></TD>\r\n"
+                     "<TD><CENTER>0 bytes</CENTER></TD>\r\n<TD><CENTER>&nbsp;</CENTER></TD>"),
+              std::string::npos);
+    EXPECT_NE(r.find("<TR class=\"data\" id=\"error\">\r\n<TD><CENTER><FONT COLOR=#FF0000>Incomplete download"
+                     "</FONT></CENTER></TD>\r\n<TD>http://h.example/cut.zip</TD>"),
+              std::string::npos);
+    EXPECT_NE(r.find("<TD><CENTER>50%</CENTER></TD>\r\n<TD><CENTER>&nbsp;</CENTER></TD>"), std::string::npos);
+    // The logo beside the report is an image of its own.
+    const std::string logo = qxtest::ReadFile(folder + "dl/_QXReport/qxlogo.gif");
+    EXPECT_EQ(logo.substr(0, 6), "GIF89a");
+    EXPECT_EQ(logo.back(), ';');
     EXPECT_EQ(r.find("<script>"), std::string::npos);
     const std::string footer = "\r\n\r\n</TABLE>\r\n\r\n</BODY>\r\n</HTML>\r\n\r\n";
     EXPECT_EQ(r.substr(r.size() - footer.size()), footer);

@@ -103,6 +103,11 @@ TEST(LocalNamesLayouts, WorkedExamples)
         {"http://server/docs/guide/x.htm#top",
          {"/Sites/Proj/x.htm", "/Sites/Proj/server/docs/guide/x.htm", "/Sites/Proj/x.htm"},
          {0, 0, 1}},
+        // A fragment with separators and a file name in it names nothing.
+        {"http://server/docs/guide/wiki/Walrus.htm#/media/File:Walrus.jpg",
+         {"/Sites/Proj/wiki/Walrus.htm", "/Sites/Proj/server/docs/guide/wiki/Walrus.htm",
+          "/Sites/Proj/wiki_Walrus.htm"},
+         {0, 0, 1}},
     };
     for (const auto& c : cases) {
         for (int layout = 0; layout < 3; ++layout) {

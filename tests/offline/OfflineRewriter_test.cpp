@@ -218,6 +218,59 @@ TEST_F(RewriterDoc, FlashFilesFollowTheirSetting)
     EXPECT_EQ(qxtest::ReadFile(folder + "m.swf"), "not a movie");
 }
 
+// A movie with one action tag holding the string, uncompressed.
+std::string FlashMovie(const std::string& actionBody)
+{
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s += char(v >> (8 * i));
+        return s;
+    };
+    const std::string rest = std::string(1, '\0') + std::string("\x00\x18\x01\x00", 4) +
+                             le(12u << 6 | 63u, 2) + le(std::uint32_t(actionBody.size()), 4) + actionBody +
+                             std::string(2, '\0');
+    return std::string("FWS\x06", 4) + le(std::uint32_t(8 + rest.size()), 4) + rest;
+}
+
+// "Convert only DOWNLOADED links": a link to a file that is not in the copy
+// leads online again; fragments stay fragments.
+TEST_F(RewriterDoc, LinksToFilesNotInTheCopyLeadOnline)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<a href="gone.htm">)", R"(<a href="http://h.example/docs/gone.htm">)"},
+        {R"(<img src="../up/x.png">)", R"(<img src="http://h.example/up/x.png">)"},
+        {R"(<a href="gone/#s">)", R"(<a href="http://h.example/docs/gone/#s">)"},
+        {R"(<a href="#top">)", R"(<a href="#top">)"},
+        {R"(<a href="http://else.example/a.htm">)", R"(<a href="http://else.example/a.htm">)"},
+        {R"(<a href="sub/b.htm#/media/File:W.jpg">)", R"(<a href="sub/b.htm#/media/File:W.jpg">)"},
+        {R"(<a href="mailto:x@h.example">)", R"(<a href="mailto:x@h.example">)"},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(Convert(in), want) << in;
+    // "Convert ALL links" points at the local name all the same.
+    doc.m_settings.linkConversion = 2;
+    EXPECT_EQ(Convert(R"(<a href="http://h.example/docs/gone.htm">)"), R"(<a href="gone.htm">)");
+}
+
+TEST_F(RewriterDoc, FlashMovieLinksLeadToLocalFiles)
+{
+    using namespace std::string_literals;
+    CQXDocNode* swf = doc.AddNodeWithUrl(page, true, QX_NODE_FILE, "http://h.example/docs/media/m.swf");
+    swf->SetLocalPath(folder + "media/m.swf");
+    qxtest::WriteFile(folder + "media/m.swf",
+                      FlashMovie("x\0http://h.example/docs/sub/b.htm\0y\0http://else.example/z.htm\0"s));
+    doc.m_settings.flashLinks = 1;
+    OfflineRewriter rw;
+    EXPECT_TRUE(rw.ConvertSwfFile(swf, &doc));
+    const std::string movie = qxtest::ReadFile(folder + "media/m.swf");
+    // Relative to the page that shows the movie; the length fields follow.
+    EXPECT_NE(movie.find("\0sub/b.htm\0"s), std::string::npos);
+    EXPECT_EQ(movie.find("http://h.example/"), std::string::npos);
+    ASSERT_GE(movie.size(), 8u);
+    EXPECT_EQ(std::uint8_t(movie[4]) | std::uint8_t(movie[5]) << 8, movie.size());
+}
+
 } // namespace
 
 namespace {
