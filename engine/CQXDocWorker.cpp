@@ -330,6 +330,19 @@ void RecordByteCounts(CQXDoc* doc, CQXInet& inet, std::uint64_t expected) {
     doc->AddTotalSize(size);
 }
 
+// A skipped file: filtered out with the skip's reason (fields under the
+// tree lock; the frame is told without it).
+void MarkNodeFiltered(CQXDoc* doc, CQXDocNode* node, int reason) {
+    {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        node->SetReason(reason);
+        if (node->status == QX_STATUS_FILTERED) return;
+        node->status = QX_STATUS_FILTERED;
+    }
+    doc->NotifyNodeChanged(0, node);
+    doc->IncrementFilteredCount();
+}
+
 // Returns false when the worker has to leave.
 bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
     CQXDoc* doc = w.doc;
@@ -350,13 +363,8 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
                 w.node->SetReason(incomplete ? QX_REASON_INCOMPLETE : inet.GetErrorCode());
             }
             WriteReportRow(w, true);
-            if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
-                doc->MarkFiltered(w.node);
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                w.node->SetReason(inet.GetSkipReason());
-            } else {
-                doc->IncrementFailedCount();
-            }
+            if (inet.GetResultKind() == QX_RESULT_SKIPPED) MarkNodeFiltered(doc, w.node, inet.GetSkipReason());
+            else doc->IncrementFailedCount();
             doc->NotifyNodeChanged(0, w.node);
             return true;
         }
@@ -399,9 +407,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         if (!stopped) {
             WriteReportRow(w, true);
             if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
-                doc->MarkFiltered(w.node);
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                w.node->SetReason(inet.GetSkipReason());
+                MarkNodeFiltered(doc, w.node, inet.GetSkipReason());
             } else {
                 {
                     std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
