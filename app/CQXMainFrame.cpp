@@ -98,11 +98,16 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_LOG_TEXT: {
         const std::string* s = payload ? payload->As<std::string>() : nullptr;
-        if (wParam == 0)
+        if (wParam == 0) {
             m_view->ClearLogText();
+            // A run or conversion starts its log; a project's old log read
+            // from disk is shown in the pane only.
+            CQXDoc* doc = GetCurrentDoc();
+            m_echoLog = doc && (doc->IsDownloading() || doc->IsConvertingLinks());
+        }
         if (s && !s->empty()) {
             m_view->AppendLogText(QString::fromStdString(*s));
-            if (app && app->IsUnattended()) {
+            if (app && app->IsUnattended() && m_echoLog) {
                 std::fputs(s->c_str(), stdout);
                 if (s->back() != '\n')
                     std::fputc('\n', stdout);

@@ -65,4 +65,5 @@ private:
     bool m_firstTreeFill = true;
     int m_lastProjectState = 0;
     int m_runsEnded = 0;
+    bool m_echoLog = false;   // stdout shows the log of this run only
 };
