@@ -174,7 +174,7 @@ TEST(CommandLineRun, BadInputEndsWithAClearMessageAndNonZeroStatus)
 }
 
 // Exit statuses as a script sees them, and stdout with this run's log only.
-TEST(CommandLineRun, ExitStatusTellsHowTheRunEnded)
+TEST(CommandLineRun, ExitStatusTellsHowTheRunWentOff)
 {
     TempDir site, home;
     WriteFile(site.str() + "/index.html",
