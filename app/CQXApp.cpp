@@ -363,6 +363,19 @@ void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
     CloseMainWindow();
 }
 
+void CQXApp::OnStopSignal()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (doc && (doc->IsDownloading() || QXIsRunThreadActive(*doc))) {
+        doc->StopDownload();
+        m_exitCode = QX_EXIT_RUN_FAILED;
+        m_exitDecided = true;
+    }
+    if (doc)
+        doc->m_unattendedExit = 1;
+    CloseMainWindow();
+}
+
 // ---- end of work ----
 
 void CQXApp::SetCountdownRunner(std::function<bool(int, const std::string&)> runner)
@@ -518,7 +531,9 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
 
     // Nobody could use a window that no display shows.
     QString platform = QGuiApplication::platformName();
-    if (!HasCmdLineProject() && (GetCmdLineExit() || GetCmdLineShutdown()) &&
+    const bool anySwitch = GetCmdLineExit() || GetCmdLineShutdown() || GetCmdLineDownload() ||
+                           GetCmdLineConvert() || GetCmdLineDisconnect();
+    if (!HasCmdLineProject() && anySwitch &&
         (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
         std::fprintf(stderr, "quarrydex: no project file given; usage: quarrydex [-D] [-E] "
                              "[-CONV] [-SHUT] [-DISC] project.qxp\n");

@@ -86,6 +86,9 @@ public:
     void OnCommandLineProjectFailed();
     // A command-line run could not start; ends an unattended run.
     void OnUnattendedRunFailed(const std::string& why, int exitCode = QX_EXIT_RUN_FAILED);
+    // SIGTERM or SIGINT: Stop, as the user would; the program then closes
+    // (the project saved) with status 2 when a run was going.
+    void OnStopSignal();
 
     // ---- end of work (QXEndActionHost) ----
     bool RunCountdown(int seconds, const std::string& text) override;

@@ -155,11 +155,16 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_LOG_TEXT: {
         const QString t = text ? QString::fromStdString(*text) : QString();
-        if (wParam == 0)
+        if (wParam == 0) {
             m_view->ClearLogText();
+            // A run or conversion starts its log; a project's old log read
+            // from disk is shown in the pane only.
+            CQXDoc* doc = GetCurrentDoc();
+            m_echoLog = doc && (doc->IsDownloading() || doc->IsConvertingLinks());
+        }
         if (!t.isEmpty())
             m_view->AppendLogText(t);
-        if (text && !text->empty() && app && app->IsUnattended()) {
+        if (text && !text->empty() && app && app->IsUnattended() && m_echoLog) {
             std::fputs(text->c_str(), stdout);
             if (text->back() != '\n')
                 std::fputc('\n', stdout);

@@ -172,4 +172,5 @@ private:
     int m_suggestedType = 0;
     std::atomic<bool> m_conversionActive{false};
     bool m_closing = false;
+    bool m_echoLog = false;   // stdout shows the log of this run only
 };

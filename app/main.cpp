@@ -1,6 +1,7 @@
 // quarrydex: the program. Without a display it runs on Qt's off-screen
 // platform, so "quarrydex -D -E project.qxp" works on a server.
 #include "app/CQXApp.h"
+#include "app/QXStopSignals.h"
 
 #include <QApplication>
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     CQXApp app;
     if (!app.InitInstance(args))
         return app.ExitInstance();
+    QXStopSignals stopSignals([&app] { app.OnStopSignal(); });
     QApplication::exec();
     return app.ExitInstance();
 }

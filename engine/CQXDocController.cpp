@@ -120,6 +120,8 @@ bool RunDownload(QXDownloadJob* job) {
                 made = k + 1;
             }
             for (int k = 0; k < made; ++k) {
+                // Workers not yet released when the pool has ended leave by themselves.
+                if (k >= 1 && (!doc->IsWorkRemaining() || doc->IsStopping())) break;
                 doc->m_workerReleased[static_cast<size_t>(k)].store(1);
                 // Workers 0 and 1 start together, each further one a delay later.
                 if (k >= 1 && k + 1 < made && !doc->IsStopping()) {
@@ -187,6 +189,8 @@ void CQXDoc::ClearWorkerSlots() {
 void CQXDoc::BeginStartUrl(const std::string& url) {
     SetStartUrl(GetUrlFolder(url));
     ClearWorkerSlots();
+    // Each start address's pool works until its worker 0 ends it.
+    if (!IsStopping()) m_workRemains.store(1);
 }
 
 bool CQXDoc::PrepareDownload(const std::string& startUrl) {

@@ -20,6 +20,8 @@ bool CQXDoc::CheckDownloadLimits() {
         return false;
     }
     if (IsSelectionType(GetDownloadType())) return true;
+    // A transfer ended by the time or disk limit ended the run.
+    if (const int r = m_stopReason.load(); r == 2 || r == 3) return false;
     if (m_settings.fileCountLimitOn) {
         const int limit = m_settings.fileCountLimit;
         if (m_downloadedCount.load() >= limit || m_startedCount.load() >= limit) {
@@ -32,6 +34,21 @@ bool CQXDoc::CheckDownloadLimits() {
         return false;
     }
     if (m_settings.diskLimitOn && static_cast<double>(m_projectBytes.load()) > m_settings.diskLimit) {
+        m_stopReason.store(3);
+        return false;
+    }
+    return true;
+}
+
+bool CQXDoc::CheckTransferLimits(std::uint64_t transferBytes) {
+    if (!IsDownloading() || IsSelectionType(GetDownloadType())) return true;
+    if (const int r = m_stopReason.load(); r == 2 || r == 3) return false;
+    if (m_settings.timeLimitOn && NowSeconds() - m_startTime.load() > m_timeLimitSeconds.load()) {
+        m_stopReason.store(2);
+        return false;
+    }
+    if (m_settings.diskLimitOn &&
+        static_cast<double>(m_projectBytes.load()) + static_cast<double>(transferBytes) > m_settings.diskLimit) {
         m_stopReason.store(3);
         return false;
     }

@@ -66,7 +66,9 @@ int ProjectsDownloadThreadProc(QXProjectRunList* list) {
         doc->m_branchOnly = 0;
         doc->m_branchNode = nullptr;
         RunDownload(job);
-        const int state = doc->WasStoppedByUser() ? 3 : (doc->GetErrorCount() > 0 ? 5 : 2);
+        // A run a limit stopped counts as stopped, as one the user stopped.
+        const bool stopped = doc->WasStoppedByUser() || doc->GetLastDownloadState() == 1;
+        const int state = stopped ? 3 : (doc->GetErrorCount() > 0 ? 5 : 2);
         doc->NotifyProjectState(list->itemIds[i], state);
     }
     delete list;

@@ -57,9 +57,16 @@ int DownloadWorkerThreadProc(QXWorkerParam* param) {
     if (!param) return 0;
     CQXDoc* doc = param->doc;
     const size_t slot = static_cast<size_t>(param->index);
-    // Created suspended: wait for the controller's release (or Stop).
-    while (!doc->m_workerReleased[slot].load() && !doc->IsStopping())
+    // Created suspended: wait for the controller's release (or Stop, or the
+    // end of the pool's work, which needs this worker no more).
+    while (!doc->m_workerReleased[slot].load() && !doc->IsStopping() && (param->first || doc->IsWorkRemaining()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!doc->m_workerReleased[slot].load() && !param->first) {
+        doc->m_workerIdle[slot].store(0);
+        doc->m_workerActive[slot].store(0);
+        delete param;
+        return 1;
+    }
     try {
         DownloadWorker(doc, param->index, param->first != 0, param->startAddress);
     } catch (const std::exception&) {
@@ -127,7 +134,8 @@ bool CQXDoc::HasRunningWorker(bool includeFirst) const {
     const int n = std::min(GetConnectionCount(), kMaxWorkers);
     for (int k = includeFirst ? 0 : 1; k < n; ++k) {
         const size_t s = static_cast<size_t>(k);
-        if (m_workerActive[s].load() && !m_workerIdle[s].load()) return true;
+        // A worker still waiting for its release has taken no work.
+        if (m_workerActive[s].load() && m_workerReleased[s].load() && !m_workerIdle[s].load()) return true;
     }
     return false;
 }
@@ -231,6 +239,8 @@ struct WorkerState {
     std::string url;
     CQXDocNode* node = nullptr;
     bool firstPending;
+    bool startNodeAdded = false;
+    std::string rangeUrl;
     std::int64_t lastTime = 0;
     bool firstDelay = true;
 
@@ -244,20 +254,15 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     CQXInet& inet = w.inet;
     w.lastTime = NowSeconds();
     const bool preview = doc->IsPreviewMode();
-    if (w.firstPending) {
-        if (!w.node) {
-            w.node = w.parser.GetOrAddUrlNode(w.url, localPath, doc);
-            if (w.node) {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                int group = GetFileTypeGroupOf(localPath);
-                if (group == 0) group = GetBuiltinTypeGroup(w.url);
-                if (group == 0 && contentGroup != 0) group = contentGroup;
-                w.node->typeGroup = static_cast<std::uint16_t>(group);
-                if (group == QX_FT_HTML) w.node->kind = QX_NODE_PAGE;
-            }
-        }
-        w.firstPending = false;
+    if (w.firstPending && w.startNodeAdded && w.node) {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        int group = GetFileTypeGroupOf(localPath);
+        if (group == 0) group = GetBuiltinTypeGroup(w.url);
+        if (group == 0 && contentGroup != 0) group = contentGroup;
+        w.node->typeGroup = static_cast<std::uint16_t>(group);
+        if (group == QX_FT_HTML) w.node->kind = QX_NODE_PAGE;
     }
+    w.firstPending = false;
     const std::uint64_t size = inet.GetSize();
     bool hasChild = false;
     int rowType = 0;
@@ -286,8 +291,6 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         doc->SendDownloadStatus(QXDS_MASK_ROW, w.url, FormatRunByteSize(size, true), text, {}, {}, w.index,
                                 static_cast<std::uint32_t>(rowType), 0, true);
     }
-    const std::int64_t expected = w.node ? 0 : 0;
-    (void)expected;
     if (!preview) {
         if (doc->KeepOrDeletePage(w.node, size)) {
             doc->IncrementDoneCount();
@@ -326,17 +329,26 @@ void RecordByteCounts(CQXDoc* doc, CQXInet& inet, std::uint64_t expected) {
     doc->AddTotalSize(size);
 }
 
+// A skipped file: filtered out with the skip's reason (fields under the
+// tree lock; the frame is told without it).
+void MarkNodeFiltered(CQXDoc* doc, CQXDocNode* node, int reason) {
+    {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        node->SetReason(reason);
+        if (node->status == QX_STATUS_FILTERED) return;
+        node->status = QX_STATUS_FILTERED;
+    }
+    doc->NotifyNodeChanged(0, node);
+    doc->IncrementFilteredCount();
+}
+
 // Returns false when the worker has to leave.
 bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
     CQXDoc* doc = w.doc;
     CQXInet& inet = w.inet;
     doc->DecrementFileCounter();
+    w.firstPending = false;
     if (retry) {
-        if (w.firstPending) {
-            if (!w.node) w.node = w.parser.GetOrAddUrlNode(w.url, {}, doc);
-            w.firstPending = false;
-            if (!w.node) return false;
-        }
         if (!w.node) return true;
         bool exhausted;
         {
@@ -350,13 +362,8 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
                 w.node->SetReason(incomplete ? QX_REASON_INCOMPLETE : inet.GetErrorCode());
             }
             WriteReportRow(w, true);
-            if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
-                doc->MarkFiltered(w.node);
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                w.node->SetReason(inet.GetSkipReason());
-            } else {
-                doc->IncrementFailedCount();
-            }
+            if (inet.GetResultKind() == QX_RESULT_SKIPPED) MarkNodeFiltered(doc, w.node, inet.GetSkipReason());
+            else doc->IncrementFailedCount();
             doc->NotifyNodeChanged(0, w.node);
             return true;
         }
@@ -366,6 +373,8 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
             attempts = w.node->attempts;
         }
         if (attempts * 2 >= doc->GetRetryCount()) doc->RetryWithoutTrailingSlash(w.node);
+        // The node stays claimed (downloading) through the pause, so no
+        // other worker takes it before it is queued again.
         doc->SleepUnlessStopping(500);
         std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
         w.node->status = QX_STATUS_WAITING;
@@ -397,9 +406,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         if (!stopped) {
             WriteReportRow(w, true);
             if (inet.GetResultKind() == QX_RESULT_SKIPPED) {
-                doc->MarkFiltered(w.node);
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                w.node->SetReason(inet.GetSkipReason());
+                MarkNodeFiltered(doc, w.node, inet.GetSkipReason());
             } else {
                 {
                     std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
@@ -425,6 +432,62 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
     return true;
 }
 
+std::string StartAddressOf(const std::string* startAddress) {
+    std::string url = startAddress ? *startAddress : std::string();
+    TrimString(url);
+    if (!url.empty() && !CQXDoc::ContainsUrlScheme(url)) CQXDoc::AddDefaultScheme(url);
+    return url;
+}
+
+// A continue whose tree has no node for the start address (a run killed
+// before its first save) fetches that address as a new run would.
+bool HasStartNode(WorkerState& w, const std::string* startAddress) {
+    const std::string url = StartAddressOf(startAddress);
+    return url.empty() || w.doc->FindNodeByUrl(url, true, true, true) != nullptr;
+}
+
+// Finds or adds the start address's node and claims it (downloading) in
+// one hold of the tree lock, so that no other worker takes it before its
+// fetch. A node another worker already has, or one that is done, leaves
+// this worker with nothing: it takes the next due node instead.
+void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
+    CQXDoc* doc = w.doc;
+    const std::string url = StartAddressOf(startAddress);
+    w.rangeUrl = url;
+    w.url.clear();
+    w.node = nullptr;
+    std::string localPath;
+    if (!url.empty()) {
+        std::string u = url;
+        doc->MakeLocalFileName(u, localPath, true, true);
+    }
+    std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+    CQXDocNode* start = nullptr;
+    if (doc->IsBranchDownload()) {
+        start = doc->GetBranchNode();
+    } else if (!url.empty()) {
+        start = doc->FindNodeByUrl(url, true, false, true);
+        if (!start) {
+            start = w.parser.GetOrAddUrlNode(url, localPath, doc);
+            w.startNodeAdded = start != nullptr;
+        }
+    }
+    if (start && (start->status == QX_STATUS_WAITING || start->status == QX_STATUS_DUE_AGAIN)) {
+        start->status = QX_STATUS_DOWNLOADING;
+        w.node = start;
+        w.url = start->GetUrl();
+        return;
+    }
+    if (!start && !url.empty() && !doc->IsBranchDownload()) {
+        // No node can hold it (not a followable address, tree full).
+        w.url = url;
+        return;
+    }
+    w.firstPending = false;
+    w.startNodeAdded = false;
+    w.node = doc->TakeNextNode(w.index, w.url);
+}
+
 // Fetches w.url; false when the worker has to leave.
 bool FetchOne(WorkerState& w) {
     CQXDoc* doc = w.doc;
@@ -440,12 +503,10 @@ bool FetchOne(WorkerState& w) {
         isPage = w.node->typeGroup == QX_FT_HTML || w.node->typeGroup == 0;
         expected = static_cast<std::uint32_t>(w.node->size);
         incomplete = w.node->GetReason() == QX_REASON_INCOMPLETE;
-        if (!w.firstPending) {
-            exhausted = w.node->attempts >= doc->GetRetryCount();
+        exhausted = w.node->attempts >= doc->GetRetryCount();
+        if (!w.firstPending)
             if (CQXDocNode* p = w.node->parent; p && p->kind != QX_NODE_ROOT) referer = p->GetUrl();
-        }
-        if (!incomplete) expected = w.node->status == QX_STATUS_DOWNLOADING && w.node->size ? expected : expected;
-    } else if (!w.firstPending) {
+    } else {
         exhausted = true;
     }
     if (w.firstPending)
@@ -479,34 +540,15 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
     }
     if (first) {
         const int type = doc->GetDownloadType();
-        if (type != 1) {
+        if (type != 1 && !(type == 2 && !doc->IsBranchDownload() && !HasStartNode(w, startAddress))) {
             w.node = doc->TakeNextNode(index, w.url);
             if (IsSelectionType(type))
                 doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, doc->IsPreviewMode() ? "Scanning..." : "Downloading...",
                                         {}, {}, QXDS_NO_ROW, 0, 0, true);
         } else {
-            w.url = startAddress ? *startAddress : std::string();
-            TrimString(w.url);
-            if (!w.url.empty() && !CQXDoc::ContainsUrlScheme(w.url)) CQXDoc::AddDefaultScheme(w.url);
-            CQXDocNode* start = nullptr;
-            if (doc->IsBranchDownload()) start = doc->GetBranchNode();
-            else if (!w.url.empty()) start = doc->FindNodeByUrl(w.url, true, true, true);
-            if (start) {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-                if (start->status == QX_STATUS_WAITING || start->status == QX_STATUS_DUE_AGAIN) {
-                    start->status = QX_STATUS_DOWNLOADING;
-                    w.node = start;
-                    w.url = start->GetUrl();
-                } else {
-                    std::string next;
-                    if (CQXDocNode* n = doc->TakeNextNode(index, next)) {
-                        w.node = n;
-                        w.url = next;
-                    }
-                }
-            }
+            ClaimStartNode(w, startAddress);
         }
-        if (!w.url.empty()) w.parser.AddRangeLinks(w.url, doc);
+        if (!w.rangeUrl.empty()) w.parser.AddRangeLinks(w.rangeUrl, doc);
     }
 
     for (;;) {

@@ -110,7 +110,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     if (t->workerChecks) {
-        if (t->doc->IsStopping()) { t->stopped = true; return 0; }
+        if (t->doc->IsStopping() || !t->doc->IsWithinRunLimits(t->received + n)) { t->stopped = true; return 0; }
         if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 0; }
     }
     if (t->dialog && t->dialog->IsStopped()) { t->stopped = true; return 0; }
@@ -152,7 +152,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 int XferInfoCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<CQXInet::Transfer*>(user);
     if (t->workerChecks) {
-        if (t->doc->IsStopping()) { t->stopped = true; return 1; }
+        if (t->doc->IsStopping() || !t->doc->IsWithinRunLimits(t->received)) { t->stopped = true; return 1; }
         if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 1; }
     }
     if (t->dialog && t->dialog->IsStopped()) { t->stopped = true; return 1; }

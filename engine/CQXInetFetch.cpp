@@ -59,7 +59,14 @@ bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXIn
     stopped = false;
     contentGroup = 0;
     // A redirect's nested fetch writes to the same, still partial, file.
-    if (depth == 0) m_partialLocal = incomplete && *incomplete;
+    if (depth == 0) {
+        m_partialLocal = incomplete && *incomplete;
+        // Each file's result starts afresh: nothing of the previous file's.
+        m_resultKind = QX_RESULT_BODY;
+        m_skipReason = 0;
+        m_errorCode = 0;
+        m_httpStatus = 0;
+    }
     if (!ParseUrl(url)) {
         LogError(url, 12006, doc);
         return false;
@@ -300,8 +307,7 @@ bool CQXInet::FollowRedirect(std::string& url, std::string& localPath, int worke
         LogError(newUrl, QX_INET_NOT_DOWNLOADED, doc);
         return false;
     }
-    if (doc->HasOtherNodeWithUrl(newUrl, node)) return true;
-    if (node) doc->SetNodeUrl(node, newUrl);
+    if (!doc->SetNodeUrlUnlessTaken(node, newUrl)) return true;
     if (!doc->AcceptRedirectTarget(newUrl, node)) {
         LogError(newUrl, QX_INET_NOT_DOWNLOADED, doc);
         return false;

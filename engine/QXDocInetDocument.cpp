@@ -122,6 +122,17 @@ void QXDocInetDocument::SetNodeUrl(CQXDocNode* node, const std::string& url) {
     if (node) m_doc->SetNodeUrl(node, url);
 }
 
+bool QXDocInetDocument::IsWithinRunLimits(std::uint64_t transferBytes) {
+    return m_doc->CheckTransferLimits(transferBytes);
+}
+
+bool QXDocInetDocument::SetNodeUrlUnlessTaken(CQXDocNode* node, const std::string& url) {
+    std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
+    if (HasOtherNodeWithUrl(url, node)) return false;
+    if (node) m_doc->SetNodeUrl(node, url);
+    return true;
+}
+
 void QXDocInetDocument::SetNodeQueueState(CQXDocNode* node, int state) {
     if (!node) return;
     std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);

@@ -41,6 +41,8 @@ public:
                                 const std::string& pageUrl, bool& changed) override;
     bool HasOtherNodeWithUrl(const std::string& url, CQXDocNode* self) override;
     void SetNodeUrl(CQXDocNode* node, const std::string& url) override;
+    bool SetNodeUrlUnlessTaken(CQXDocNode* node, const std::string& url) override;
+    bool IsWithinRunLimits(std::uint64_t transferBytes) override;
     void SetNodeQueueState(CQXDocNode* node, int state) override;
     bool AcceptRedirectTarget(const std::string& url, CQXDocNode* node) override;
     bool LocalNameChanges(const std::string& url) override;

@@ -70,6 +70,12 @@ public:
     virtual bool IsBelowMaxFileSize(std::uint64_t size) = 0;
     virtual bool IsAboveMinFileSize(std::uint64_t size) = 0;
     virtual bool IsWithinDiskLimit() = 0;
+    // The run's time and disk-space limits, checked while a body arrives
+    // (transferBytes of it so far); false ends the transfer as Stop does.
+    virtual bool IsWithinRunLimits(std::uint64_t transferBytes) {
+        (void)transferBytes;
+        return true;
+    }
 
     // ---- Redirects ----
     virtual std::string GetUrlFolder(const std::string& url) = 0;
@@ -80,6 +86,13 @@ public:
     virtual bool HasOtherNodeWithUrl(const std::string& url, CQXDocNode* self) = 0;
     // Under the tree lock.
     virtual void SetNodeUrl(CQXDocNode* node, const std::string& url) = 0;
+    // Gives node the URL unless another node holds it (false then); check
+    // and change are one step for the document.
+    virtual bool SetNodeUrlUnlessTaken(CQXDocNode* node, const std::string& url) {
+        if (HasOtherNodeWithUrl(url, node)) return false;
+        if (node) SetNodeUrl(node, url);
+        return true;
+    }
     virtual void SetNodeQueueState(CQXDocNode* node, int state) = 0;
     // Filters and level limit for the target (a temporary node stands in
     // when node is null); false refuses it.

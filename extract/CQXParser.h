@@ -4,6 +4,7 @@
 // and URL ranges. It holds no data; every caller builds one on its stack.
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     virtual void Throttle() {}
     // One line for the project's log (input that was cut or given up on).
     virtual void Log(std::string_view text) { (void)text; }
+    // Held while a tag handler writes the page's node (the tree lock).
+    virtual std::recursive_mutex* NodeLock() { return nullptr; }
 };
 
 // Message that asks the user-interface thread to run the document-model

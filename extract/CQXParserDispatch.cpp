@@ -39,6 +39,7 @@ public:
         if (doc_)
             doc_->AppendLogText(" " + std::string(text) + "\r\n");
     }
+    std::recursive_mutex* NodeLock() override { return doc_ ? &doc_->m_treeLock : nullptr; }
 
 private:
     CQXParser& p_;

@@ -379,7 +379,12 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
     QXLinkList links;
     int end = 0;
     const QXTagHandler handler = kTagTable[index].handler;
+    std::unique_lock<std::recursive_mutex> nodeLock;
+    if (index == QX_TAG_TITLE && node && sink.NodeLock())
+        nodeLock = std::unique_lock<std::recursive_mutex>(*sink.NodeLock());
     const int r = (this->*handler)(text.data() + openLen, end, links, node);
+    if (nodeLock)
+        nodeLock.unlock();
     if (r && !links.empty())
         sink.OnLinks(links, base, index, node, rewrite, convertedTag);
     endOut = tagStart + openLen + size_t(std::max(end, 0));

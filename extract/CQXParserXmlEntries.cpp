@@ -17,8 +17,12 @@ namespace {
 int Finish(CQXParser& p, QXLinkList& links, std::string& base, CQXDocNode* node, CQXDoc* doc,
            const std::string& title = std::string()) {
     p.AddFoundLinks(links, base, 0, node, doc, false, nullptr);
-    if (!title.empty())
+    if (!title.empty()) {
+        std::unique_lock<std::recursive_mutex> tree;
+        if (doc)
+            tree = std::unique_lock<std::recursive_mutex>(doc->m_treeLock);
         CQXParser::SetPageTitle(node, title);
+    }
     doc->NotifyNodeChanged(1, node);
     return 1;
 }

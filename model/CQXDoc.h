@@ -707,6 +707,9 @@ public:
 
     // Limits, counters and control.
     bool CheckDownloadLimits();
+    // The time and disk-space limits during a transfer of transferBytes so
+    // far; false (with the stop reason set) ends the transfer and the run.
+    bool CheckTransferLimits(std::uint64_t transferBytes);
     bool IsWithinDiskLimit() const;
     void ResetRunCounters();
     int IncrementDoneCount();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -23,6 +25,16 @@ void ProcessEvents(int ms = 50)
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Serves events until done() holds (at most 20 s, for loaded machines).
+bool ProcessEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 // An application object started on its own profile, with recorded
@@ -117,8 +129,7 @@ TEST_F(AppFixture, CancelledOrRefusedShutdown)
     power.SetPowerOffResult(false);
     app->ExitOrShutdown(true);
     EXPECT_EQ(power.PowerOffCalls(), 1);
-    ProcessEvents(300);
-    EXPECT_FALSE(app->GetMainFrameWindow()->isVisible());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !app->GetMainFrameWindow()->isVisible(); }));
 }
 
 TEST_F(AppFixture, ExitFromAnotherThreadClosesOnTheUiThread)
@@ -127,8 +138,7 @@ TEST_F(AppFixture, ExitFromAnotherThreadClosesOnTheUiThread)
     std::thread t([] { ExitOrShutdown(false); });
     t.join();
     EXPECT_TRUE(app->GetMainFrameWindow()->isVisible());
-    ProcessEvents(300);
-    EXPECT_FALSE(app->GetMainFrameWindow()->isVisible());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !app->GetMainFrameWindow()->isVisible(); }));
     EXPECT_TRUE(countdowns.empty());
     // A countdown asked from another thread runs here and answers there.
     answers = {false};

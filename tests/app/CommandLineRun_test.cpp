@@ -2,14 +2,23 @@
 // nginx on 127.0.0.1.
 #include "support/Servers.h"
 #include "support/TestSupport.h"
+#include "model/CQXDoc.h"
 #include "platform/AppServices.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 using qxtest::ReadFile;
 using qxtest::TempDir;
@@ -28,6 +37,88 @@ int RunProgram(const std::string& home, const std::string& args)
 }
 
 std::string Exe() { return QX_QUARRYDEX_EXE; }
+
+// Starts quarrydex with args in home (its own XDG and temporary folders
+// below home, output to home/out.txt); the process id.
+pid_t StartProgram(const std::string& home, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{Exe()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent || ::chdir(home.c_str()) != 0)
+        ::_exit(127);
+    std::filesystem::create_directories(home + "/tmp");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int out = ::open((home + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::vector<char*> a;
+    for (auto& x : argv)
+        a.push_back(x.data());
+    a.push_back(nullptr);
+    ::execv(a[0], a.data());
+    ::_exit(127);
+}
+
+// The exit status, -signal when a signal ended it, -1000 when it did not
+// end within two minutes (it is killed then).
+int WaitProgram(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 12000; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1000;
+}
+
+// Waits until the scripted server has seen a request line starting with what.
+bool WaitForRequest(const qxtest::ScriptServer& server, const std::string& what)
+{
+    for (int i = 0; i < 12000; ++i) {
+        if (server.RequestLog().find("GET " + what) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A project file for url with settings changed by edit.
+void WriteProject(const std::string& path, const std::string& url, const std::string& folder,
+                  const std::function<void(QXProjectSettings&)>& edit = {})
+{
+    CQXDoc doc;
+    doc.OnNewDocument();
+    QXProjectSettings& s = doc.GetSettings();
+    s.startUrls[0] = url;
+    s.startUrlCount = 1;
+    s.downloadFolder = folder + "/";
+    s.title = "Site";
+    s.connections = 2;
+    if (edit)
+        edit(s);
+    doc.EnsureRootNode();
+    ASSERT_TRUE(doc.SaveProjectFile(path));
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -71,6 +162,8 @@ TEST(CommandLineRun, BadInputEndsWithAClearMessageAndNonZeroStatus)
         {"not a project", "-D -E text.qxp", 1, "text.qxp' is not a valid Quarrydex project."},
         {"unknown switch", "-X -E", 1, "unknown switch '-X'"},
         {"no project", "-D -E", 1, "no project file given"},
+        {"download alone", "-D", 1, "no project file given"},
+        {"convert alone", "-CONV", 1, "no project file given"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,4 +189,86 @@ TEST(CommandLineRun, PasswordOfAStartAddressNeverShowsInTheOutput)
     EXPECT_NE(out.find("jo:*****@127.0.0.1"), std::string::npos) << out;
     EXPECT_EQ(out.find("pw1234"), std::string::npos) << out;
     EXPECT_EQ(ReadFile(home.str() + "/site.log").find("pw1234"), std::string::npos);
+}
+
+// Exit statuses as a script sees them, and stdout with this run's log only.
+TEST(CommandLineRun, ExitStatusTellsHowTheRunWentOff)
+{
+    TempDir site, home;
+    WriteFile(site.str() + "/index.html",
+              "<html><body><a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"c.html\">c</a></body></html>");
+    for (const char* p : {"/a.html", "/b.html", "/c.html"})
+        WriteFile(site.str() + p, "<html><body>page</body></html>");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    qxtest::ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    struct Case {
+        const char* name;
+        std::string url;
+        std::function<void(QXProjectSettings&)> edit;
+        int status;
+    };
+    const Case cases[] = {
+        {"completed", nginx.Url("/index.html"), {}, 0},
+        {"start address 500", server.Url("/status?code=500"), [](QXProjectSettings& s) { s.retries = 1; }, 3},
+        {"start address 404", server.Url("/missing.html"), {}, 3},
+        {"file limit", nginx.Url("/index.html"),
+         [](QXProjectSettings& s) { s.fileCountLimitOn = 1; s.fileCountLimit = 1; s.connections = 1; }, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = "p" + std::to_string(++n) + ".qxp";
+        WriteProject(home.str() + "/" + project, c.url, home.str() + "/copy" + std::to_string(n), [&](QXProjectSettings& s) {
+            s.keepLog = 1;
+            if (c.edit)
+                c.edit(s);
+        });
+        // Twice: the second run prints its own log, not the kept one before it.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(WaitProgram(StartProgram(home.str(), {"-D", "-E", project})), c.status);
+            const std::string out = ReadFile(home.str() + "/out.txt");
+            EXPECT_EQ(Count(out, "Download is Started"), 1u) << out;
+        }
+    }
+}
+
+// SIGTERM acts as Stop: the run ends, the project is saved as stopped, the
+// private temporary folder is removed and the status says stopped.
+TEST(CommandLineRun, TermSignalStopsTheRunAndSavesTheProject)
+{
+    TempDir home;
+    qxtest::ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    const std::string project = home.str() + "/site.qxp";
+    WriteProject(project, server.Url("/page?links=/hang%3Fs%3D60"), home.str() + "/copy");
+    const pid_t pid = StartProgram(home.str(), {"-D", "-E", "site.qxp"});
+    ASSERT_TRUE(WaitForRequest(server, "/hang?s=60"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid), 2) << ReadFile(home.str() + "/out.txt");
+    CQXDoc reread;
+    ASSERT_TRUE(reread.LoadProjectFile(project, false));
+    EXPECT_EQ(reread.GetLastDownloadState(), 1);
+    EXPECT_EQ(reread.m_tree.GetCount(), 2);
+    for (const auto& e : std::filesystem::directory_iterator(home.str() + "/tmp"))
+        EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
+}
+
+// Killed while the start address is still on its way (before any periodic
+// save): the next run continues and fetches the start address.
+TEST(CommandLineRun, RunKilledBeforeItsFirstSaveCanBeContinued)
+{
+    TempDir home;
+    qxtest::ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    WriteProject(home.str() + "/site.qxp", server.Url("/tree/3-stall0/0.html"), home.str() + "/copy");
+    const pid_t pid = StartProgram(home.str(), {"-D", "-E", "site.qxp"});
+    ASSERT_TRUE(WaitForRequest(server, "/tree/3-stall0/0.html"));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitProgram(pid), -SIGKILL);
+    EXPECT_EQ(WaitProgram(StartProgram(home.str(), {"-D", "-E", "site.qxp"})), 0)
+        << ReadFile(home.str() + "/out.txt");
+    for (const char* f : {"0.html", "1.html", "2.html", "0.png", "1.png", "2.png"})
+        EXPECT_TRUE(std::filesystem::exists(home.str() + "/copy/" + f)) << f;
 }

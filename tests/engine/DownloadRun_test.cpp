@@ -298,7 +298,6 @@ TEST_F(RunFixture, LimitsStopTheRunWithTheirReason) {
         EXPECT_LT(CountStatus(QX_STATUS_DOWNLOADED), 100);
         // Workers past their check when the tenth file starts may each finish one.
         if (c.reason == 1) EXPECT_LE(doc->GetDownloadedCount(), 10 + 3);
-        if (c.reason == 3) EXPECT_GT(doc->GetDownloadedBytes(), 5000);
     }
 }
 
@@ -369,7 +368,16 @@ TEST_F(RunFixture, StopEndsStalledTransfersQuickly) {
     doc->SetDownloadType(1);
     std::vector<std::string> urls{doc->m_settings.startUrls[0]};
     ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Stop once every stalled transfer has reached the server.
+    auto hangs = [&] {
+        const std::string log = server.RequestLog();
+        size_t n = 0;
+        for (size_t p = log.find("GET /hang?"); p != std::string::npos; p = log.find("GET /hang?", p + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 6000 && hangs() < 6 && doc->IsRunThreadActive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(hangs(), 6u);
     const auto stopAt = std::chrono::steady_clock::now();
     doc->StopDownload();
     ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
@@ -536,7 +544,8 @@ TEST(RunControl, DownloadTypeChoice) {
 TEST(RunConcurrency, TenWorkersCopyASite) {
     Site site;
     site.Generate(3, 40);
-    NginxServer nginx(site.Root());
+    TempDir logs;
+    NginxServer nginx(site.Root(), "user", "secret", NginxExtra(logs.str() + "/access.log"));
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     TempDir out;
     CQXDoc doc;
@@ -550,9 +559,10 @@ TEST(RunConcurrency, TenWorkersCopyASite) {
     std::vector<std::string> urls{doc.m_settings.startUrls[0]};
     ASSERT_TRUE(doc.StartUrlListDownload(urls, 1, nullptr));
     // Pause and resume while it runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 6000 && doc.GetDownloadedCount() < 20 && doc.IsRunThreadActive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     doc.SetPaused(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     doc.SetPaused(false);
     ASSERT_TRUE(doc.WaitForDownloadEnd(60000));
     EXPECT_EQ(doc.GetLastDownloadState(), 2);
@@ -562,5 +572,11 @@ TEST(RunConcurrency, TenWorkersCopyASite) {
         for (CQXDocNode* x = doc.m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, doc.m_tree.GetRoot()))
             if (x->status == QX_STATUS_DOWNLOADED) ++downloaded;
     }
-    EXPECT_GE(downloaded, static_cast<int>(site.pages.size() + site.files.size()));
+    EXPECT_EQ(downloaded, doc.GetDownloadedCount());
+    // Every existing page and file, and no address twice.
+    std::map<std::string, int> seen;
+    for (const auto& p : RequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
+    for (const auto* set : {&site.pages, &site.files})
+        for (const auto& p : *set) EXPECT_EQ(seen.count(p), 1u) << p;
 }

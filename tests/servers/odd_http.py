@@ -4,12 +4,33 @@
 usage: odd_http.py PORT REQUEST_LOG
 Each request's line and headers are appended to REQUEST_LOG, then a blank line.
 """
+import re
 import sys
+import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BODY = bytes((i * 7) % 256 for i in range(1000))
+FAILED_ONCE = set()
+FAILED_LOCK = threading.Lock()
+
+
+def first_time(key):
+    """True the first time key is seen (thread-safe)."""
+    with FAILED_LOCK:
+        if key in FAILED_ONCE:
+            return False
+        FAILED_ONCE.add(key)
+        return True
+
+
+def tree_page(total, n):
+    """Page n of a binary tree of total pages: links to its children, to
+    the root and to an image of its own."""
+    links = ['<a href="%d.html">c</a>' % c for c in (2 * n + 1, 2 * n + 2) if c < total]
+    links.append('<a href="0.html">root</a><img src="%d.png">' % n)
+    return ("<html><head><title>p%d</title></head><body>%s</body></html>\n" % (n, "".join(links))).encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -133,6 +154,68 @@ class Handler(BaseHTTPRequestHandler):
             try:
                 for _ in range(80000):
                     self.wfile.write(chunk)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if p.startswith("/tree/"):
+            # /tree/SPEC/N.html and N.png, SPEC "TOTAL[-fK][-cut][-stall0][-tag]":
+            # with fK every K-th page and image answers 500 (or, with cut, is
+            # cut short) on its first request; with stall0 the first request
+            # of 0.html gets no answer for a minute.
+            parts = p.split("/")
+            spec, name = parts[2], parts[3]
+            total = int(re.match(r"\d+", spec).group())
+            m = re.search(r"-f(\d+)", spec)
+            fail = int(m.group(1)) if m else 0
+            n = int(name.split(".")[0])
+            if "-stall0" in spec and n == 0 and name.endswith(".html") and first_time(p):
+                # The first request of the start page stalls (a run killed meanwhile).
+                time.sleep(60)
+                self.close_connection = True
+                return
+            if fail and n % fail == fail - 1 and first_time(p):
+                if "-cut" in spec:
+                    self.send_response(200)
+                    self.send_header("Content-Length", "1000")
+                    self.end_headers()
+                    self.wfile.write(b"x" * 10)
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                return self.send(500, b"once")
+            if name.endswith(".png"):
+                return self.send(200, BODY, {"Content-Type": "image/png"})
+            return self.send(200, tree_page(total, n), {"Content-Type": "text/html"})
+        if p == "/page":
+            # An HTML page linking to the addresses in ?links=a,b (comma list).
+            body = "".join('<a href="%s">l</a>' % l for l in q.get("links", "").split(",") if l)
+            return self.send(200, ("<html><body>%s</body></html>" % body).encode(), {"Content-Type": "text/html"})
+        if p == "/trickle":
+            # Two bytes a second of a long body, until the client goes.
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            try:
+                for _ in range(50000):
+                    self.wfile.write(b"xx")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if p == "/chunked":
+            # An endless chunked body, until the client goes.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"\0" * 65536
+            try:
+                while True:
+                    self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
             except OSError:
                 pass
             self.close_connection = True

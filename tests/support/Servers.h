@@ -1,9 +1,11 @@
 #pragma once
 // Real servers for end-to-end tests, on 127.0.0.1 only, each on a free port
-// of its own, stopped (and their temporary folders removed) with the object.
+// of its own, stopped (and their temporary folders removed) with the object;
+// killed by the kernel when the test process dies (crash, sanitizer halt).
 //   NginxServer   static files, ranges, 304, gzip, basic authentication
-//   ScriptServer  tests/servers/odd_http.py: redirects, bad lengths, cut and
-//                 slow bodies, 401/407, odd headers
+//   ScriptServer  tests/servers/odd_http.py: redirects, bad lengths, cut,
+//                 slow and endless bodies, 401/407, odd headers, generated
+//                 page trees whose files fail once; logs every request
 //   FtpServer     tests/servers/ftp_server.py (pyftpdlib): files and folders
 // A fixture that cannot start its server fails the test with the reason.
 #include "support/TestSupport.h"
