@@ -333,8 +333,10 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
             const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
             const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
             std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute);
-            if (target) {
+            // Looked up again in the same hold of the lock as the add: a
+            // redirect may have given another node this URL meanwhile.
+            target = doc->FindNodeByUrl(absolute, true, true, false);
+            if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
                 target->typeGroup = static_cast<std::uint16_t>(group);
                 target->parseHint = static_cast<std::uint16_t>(hint);
                 target->typeEnabled = static_cast<std::uint8_t>(enabled);
