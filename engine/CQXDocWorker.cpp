@@ -214,12 +214,15 @@ bool CQXDoc::RetryWithoutTrailingSlash(CQXDocNode* node) {
     if (!node) return false;
     std::string url;
     {
+        // Check and change in one hold: another node may take the URL meanwhile.
         TreeGuard g(m_treeLock);
         url = node->GetUrl();
+        if (url.empty() || (url.back() != '/' && url.back() != '\\')) return false;
+        url.pop_back();
+        CQXDocNode* other = FindNodeByUrl(url, true, true, true);
+        if (other && other != node) return false;
+        SetNodeUrl(node, url);
     }
-    if (url.empty() || (url.back() != '/' && url.back() != '\\')) return false;
-    url.pop_back();
-    SetNodeUrl(node, url);
     std::string path;
     MakeLocalFileName(url, path, false, true);
     TreeGuard g(m_treeLock);
