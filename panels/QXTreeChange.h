@@ -18,7 +18,8 @@ struct QXTreeRow {
 
 struct QXTreeChange {
     enum Type {
-        Reset,     // rows: the new top level; the view drops everything else
+        Reset,     // rows: the new top level; the view drops everything else;
+                   // the Children of the top rows follow
         Clear,     // the view becomes empty
         Children,  // rows: every shown child of key, in order
         Update,    // rows[0]: one node, inserted or refreshed in place
