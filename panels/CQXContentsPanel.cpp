@@ -1,12 +1,12 @@
 #include "panels/CQXContentsPanel.h"
 
 #include "model/QXMessages.h"
+#include "panels/CQXTree.h"
 #include "panels/CQXTreeThread.h"
 #include "panels/QXContentsTreeModel.h"
 #include "platform/AppServices.h"
 
 #include <QPointer>
-#include <QTreeView>
 
 namespace {
 
@@ -54,18 +54,16 @@ std::vector<QIcon> MakeTreeIcons()
 
 CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     : CQXPane(kId, tr("Contents"), parent),
-      m_view(new QTreeView(this)),
+      m_view(new CQXTree(this)),
       m_model(new QXContentsTreeModel(this))
 {
     m_view->setObjectName(QStringLiteral("contents_tree"));
-    m_view->setHeaderHidden(true);
-    m_view->setUniformRowHeights(true);
-    m_view->setModel(m_model);
+    m_view->SetTreeModel(m_model);
     m_model->SetIcons(MakeTreeIcons());
     connect(m_model, &QXContentsTreeModel::RowUpdated, this, &CQXContentsPanel::OnRowUpdated);
     connect(m_model, &QXContentsTreeModel::ExpandRequested, this, &CQXContentsPanel::OnExpand);
     connect(m_model, &QXContentsTreeModel::SelectRequested, this, [this](const QModelIndex& at) {
-        m_view->setCurrentIndex(at);
+        m_view->Selection().SelectOnly(m_model->NodeOfIndex(at));
         m_view->scrollTo(at);
     });
     // A fill shows the top open.
@@ -158,10 +156,10 @@ void CQXContentsPanel::OnExpand(int mode)
             m_view->expandAll();
     } else if (mode == 1) {
         m_view->collapseAll();
-        m_view->setCurrentIndex(top);
+        m_view->Selection().SelectOnly(m_model->NodeOfIndex(top));
         m_view->scrollTo(top);
     } else if (mode == 2) {
-        m_view->setCurrentIndex(top);
+        m_view->Selection().SelectOnly(m_model->NodeOfIndex(top));
         m_view->scrollTo(top);
     }
 }

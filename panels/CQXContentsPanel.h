@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class CQXTree;
 class CQXTreeThread;
-class QTreeView;
 class QXContentsTreeModel;
 
 class CQXContentsPanel : public CQXPane {
@@ -23,7 +23,7 @@ public:
     // Ends the tree thread (closing the program); the tree stays as it is.
     void ShutdownTree();
 
-    QTreeView* GetTreeView() const { return m_view; }
+    CQXTree* GetTreeView() const { return m_view; }
     QXContentsTreeModel* GetModel() const { return m_model; }
 
 private:
@@ -31,7 +31,7 @@ private:
     void OnRowUpdated(const class QModelIndex& index, int mode);
     void OnExpand(int mode);
 
-    QTreeView* m_view;
+    CQXTree* m_view;
     QXContentsTreeModel* m_model;
     std::unique_ptr<CQXTreeThread> m_thread;
     bool m_treeUpdates = true;   // node messages pass on

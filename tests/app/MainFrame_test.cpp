@@ -10,6 +10,7 @@
 #include "dialogs/CProgressDlg.h"
 #include "model/CQXDoc.h"
 #include "panels/CQXContentsPanel.h"
+#include "panels/CQXTree.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/QXContentsTreeModel.h"
 #include "model/QXProjectSettings.h"
