@@ -198,6 +198,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_TREE_SELECT:
         ActivateContentsPane();
+        m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
     case WM_QX_LANGUAGE_CHANGED:
         m_projects->setWindowTitle(tr("Projects"));
@@ -214,12 +215,14 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
     case WM_QX_TREE_CLEAR:
     case WM_QX_TREE_INSERT:
     case WM_QX_TREE_DELETE:
+        m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
+        return 1;
     case WM_QX_PROJECT_CURRENT:
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
     case WM_QX_OPEN_IN_BROWSER:
-        // The contents tree and the browser view come later.
+        // The browser view comes later.
         return 1;
     default:
         return 0;

@@ -9,7 +9,11 @@
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressDlg.h"
 #include "model/CQXDoc.h"
+#include "panels/CQXContentsPanel.h"
+#include "panels/CQXTree.h"
 #include "panels/CQXLogPanel.h"
+#include "panels/QXContentsTreeModel.h"
+#include "model/QXProjectSettings.h"
 #include "platform/AppServices.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
@@ -28,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QLabel>
 #include <QDockWidget>
 
@@ -424,4 +429,49 @@ TEST_F(FrameFixture, ThemeCommandsStoreTheChoiceAndTheRibbonWaitsForARestart)
     EXPECT_EQ(prompts.MessageBoxTexts(),
               std::vector<std::string>{"These changes will be applied next time you start the program."});
     EXPECT_NE(frame->findChild<QMenuBar*>(QStringLiteral("bar_59398")), nullptr);   // no bar changed
+}
+
+TEST_F(FrameFixture, ContentsPaneShowsTheTreeLevelByLevelAndFollowsItsChanges)
+{
+    OpenProject("http://127.0.0.1:9/");
+    QXContentsTreeModel* model = frame->GetContentsPanel()->GetModel();
+    QTreeView* view = frame->GetContentsPanel()->GetTreeView();
+    CQXDocNode* root = Doc()->GetTree()->GetRoot();
+    ASSERT_TRUE(WaitUntil([&] { return model->rowCount() == 1 && model->IsLoaded(root->GetId()); }));
+    const QModelIndex top = model->index(0, 0);
+    const int before = model->rowCount(top);
+
+    // A new folder with children: its row comes, its children wait until opened.
+    CQXDocNode* folder = Doc()->AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://127.0.0.1:9/d/");
+    folder->SetTitle("folder d");
+    std::vector<CQXDocNode*> kids;
+    for (int i = 0; i < 3; ++i) {
+        kids.push_back(Doc()->AddNodeWithUrl(folder, true, QX_NODE_FILE,
+                                             "http://127.0.0.1:9/d/" + std::to_string(i)));
+        kids.back()->SetTitle("file " + std::to_string(i));
+    }
+    Doc()->NotifyNodeChanged(0, folder);
+    ASSERT_TRUE(WaitUntil([&] { return model->rowCount(top) == before + 1; }));
+    const QModelIndex d = model->IndexOfNode(folder->GetId());
+    EXPECT_EQ(d.data().toString(), QStringLiteral("folder d"));
+    EXPECT_EQ(d.row(), before);
+    EXPECT_TRUE(model->hasChildren(d));
+    EXPECT_EQ(model->rowCount(d), 0);
+
+    view->expand(d);
+    ASSERT_TRUE(WaitUntil([&] { return model->rowCount(model->IndexOfNode(folder->GetId())) == 3; }));
+    EXPECT_EQ(model->IndexOfNode(kids[2]->GetId()).data().toString(), QStringLiteral("file 2"));
+
+    // A state change refreshes the row's picture; a deleted node's row goes.
+    kids[0]->SetStatus(QX_STATUS_ERROR);
+    kids[0]->typeGroup = QX_FT_IMAGE;
+    Doc()->NotifyNodeChanged(0, kids[0]);
+    ASSERT_TRUE(WaitUntil([&] {
+        return model->IndexOfNode(kids[0]->GetId()).data(QXContentsTreeModel::kImageRole).toInt() == 20;
+    }));
+    const std::uint64_t goneId = kids[1]->GetId();
+    Doc()->NotifyNodeDeleted(kids[1]);
+    ASSERT_TRUE(Doc()->DeleteNode(kids[1], false));
+    ASSERT_TRUE(WaitUntil([&] { return !model->IndexOfNode(goneId).isValid(); }));
+    EXPECT_EQ(model->rowCount(model->IndexOfNode(folder->GetId())), 2);
 }

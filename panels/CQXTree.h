@@ -1,0 +1,60 @@
+#pragma once
+// The contents tree view: a QTreeView whose selection follows the tree
+// multi-selection rules (QXMultiSelection) instead of Qt's own: the caret is
+// the current index, the selection is painted from the selection model the
+// engine keeps, and Qt's own selection commands are switched off.
+#include "panels/QXMultiSelection.h"
+
+#include <QTreeView>
+
+#include <cstdint>
+#include <vector>
+
+class QRubberBand;
+class QXContentsTreeModel;
+
+class CQXTree : public QTreeView, private QXMultiSelectionHost {
+    Q_OBJECT
+public:
+    explicit CQXTree(QWidget* parent = nullptr);
+    void SetTreeModel(QXContentsTreeModel* model);
+
+    QXMultiSelection& Selection() { return m_selection; }
+    // The selected nodes in visible order.
+    std::vector<std::uint64_t> SelectedNodes() const { return m_selection.ListChosenItems(); }
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    QModelIndex IndexOf(QXTreeItem item) const;
+    QXTreeItem ItemOf(const QModelIndex& index) const;
+    QRect BandRect(const QPoint& pos) const;
+
+    // QXMultiSelectionHost
+    QXTreeItem FirstVisible() const override;
+    QXTreeItem NextVisible(QXTreeItem item) const override;
+    QXTreeItem PrevVisible(QXTreeItem item) const override;
+    QXTreeItem FirstChild(QXTreeItem item) const override;
+    QXTreeItem NextSibling(QXTreeItem item) const override;
+    bool IsExpanded(QXTreeItem item) const override;
+    void OnSelChanged(QXTreeItem item, bool select) override;
+    void OnCaretChanged(QXTreeItem item) override;
+
+    QXContentsTreeModel* m_model = nullptr;
+    QXMultiSelection m_selection{*this};
+    enum class Track { None, Item, Band } m_track = Track::None;
+    QXMouseButton m_button = QXMouseButton::Left;
+    QXKeyMods m_mods;
+    QXTreeItem m_pressItem = kNoTreeItem;
+    QPoint m_pressPos;        // in content coordinates (scrolled)
+    bool m_bandBegun = false;
+    bool m_settingCaret = false;
+    QRubberBand* m_rubber = nullptr;
+};
