@@ -1,9 +1,9 @@
-# Sourced by the site benchmarks: serve_site WORK PAGES writes the generated
-# site to WORK/site and serves it with nginx (daemon, pid in WORK/nginx.pid)
+# Sourced by the site benchmarks.
+# serve_folder WORK ROOT serves ROOT with nginx (daemon, pid in WORK/nginx.pid)
 # on a free port of 127.0.0.1, which it leaves in PORT.
-serve_site() {
-  local WORK=$1 PAGES=$2
-  python3 bench/make_site.py "$WORK/site" "$PAGES"
+# serve_site WORK PAGES writes the generated site to WORK/site and serves it.
+serve_folder() {
+  local WORK=$1 ROOT=$2
   chmod -R a+rX "$WORK"
   PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
   mkdir -p "$WORK/ng"
@@ -14,7 +14,13 @@ http { access_log off; default_type text/html; keepalive_requests 1000000;
   client_body_temp_path $WORK/ng/cb; proxy_temp_path $WORK/ng/p; fastcgi_temp_path $WORK/ng/f;
   uwsgi_temp_path $WORK/ng/u; scgi_temp_path $WORK/ng/s;
   types { text/html html; text/css css; image/png png; }
-  server { listen 127.0.0.1:$PORT; root $WORK/site; } }
+  server { listen 127.0.0.1:$PORT; root $ROOT; } }
 CONF
   /usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"
+}
+
+serve_site() {
+  local WORK=$1 PAGES=$2
+  python3 bench/make_site.py "$WORK/site" "$PAGES"
+  serve_folder "$WORK" "$WORK/site"
 }

@@ -39,45 +39,9 @@ echo "work: $WORK"
 export XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME"
 
-make_site() { # folder, pages
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-root, pages = sys.argv[1], int(sys.argv[2])
-folders = 20
-per = pages // folders
-os.makedirs(root, exist_ok=True)
-open(os.path.join(root, "style.css"), "w").write("body{background:url(bg.png)}\n")
-open(os.path.join(root, "bg.png"), "wb").write(b"b" * 300)
-with open(os.path.join(root, "index.html"), "w") as f:
-    f.write('<html><head><link rel="stylesheet" href="style.css"></head><body>\n')
-    for d in range(folders):
-        f.write('<a href="d%d/p0.html">d%d</a>\n' % (d, d))
-    f.write("</body></html>\n")
-for d in range(folders):
-    fd = os.path.join(root, "d%d" % d)
-    os.makedirs(fd, exist_ok=True)
-    for i in range(per):
-        links = "".join('<a href="p%d.html">n</a>\n' % ((i * 3 + k) % per) for k in range(1, 4))
-        body = ('<html><head><title>p%d</title><link rel="stylesheet" href="../style.css"></head><body>\n'
-                '%s<a href="../index.html">home</a>\n<p>%s</p></body></html>\n') % (i, links, "text " * 100)
-        open(os.path.join(fd, "p%d.html" % i), "w").write(body)
-PY
-  chmod -R a+rX "$1"
-}
-
-PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-mkdir -p "$WORK/ng" "$WORK/sites"
-chmod a+rx "$WORK" "$WORK/sites"
-cat > "$WORK/nginx.conf" <<CONF
-daemon on; worker_processes 2; pid $WORK/nginx.pid; error_log $WORK/ng/error.log;
-events { worker_connections 1024; }
-http { access_log off; default_type text/html; keepalive_requests 1000000;
-  client_body_temp_path $WORK/ng/cb; proxy_temp_path $WORK/ng/p; fastcgi_temp_path $WORK/ng/f;
-  uwsgi_temp_path $WORK/ng/u; scgi_temp_path $WORK/ng/s;
-  types { text/html html; text/css css; image/png png; }
-  server { listen 127.0.0.1:$PORT; root $WORK/sites; } }
-CONF
-/usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"
+. bench/serve_site.sh
+mkdir -p "$WORK/sites"
+serve_folder "$WORK" "$WORK/sites"
 
 declare -A RATE RSS PAGES
 run() { # key, output folder, command...
@@ -108,7 +72,8 @@ profile() { # seconds after the start, while quarrydex runs
 
 LARGEST=$(echo $SIZES | tr ' ' '\n' | sort -n | tail -1)
 for n in $SIZES; do
-  make_site "$WORK/sites/s$n" "$n"
+  python3 bench/make_site.py "$WORK/sites/s$n" "$n"
+  chmod -R a+rX "$WORK/sites"
   url="http://127.0.0.1:$PORT/s$n/index.html"
   echo "site: $n pages (+ index, css, png) at $url, $CONN connections"
   "$MKPROJECT" --connections "$CONN" "$WORK/s$n.qxp" "$url" "$WORK/out-q$n/" "Bench $n" >/dev/null
