@@ -154,8 +154,8 @@ void CQXDoc::WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay) {
 }
 
 int CQXDoc::ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
-                                CQXParser* parser, CQXDocNode* node) {
-    if (GetUseProfessionalParser() != 1) return ExtractLinks(url, localPath, index, parser, node);
+                                CQXParser* parser, CQXDocNode* node, const std::string* received) {
+    if (GetUseProfessionalParser() != 1) return ExtractLinks(url, localPath, index, parser, node, received);
     if (index != 0) {
         PushDeferredLink(QXDeferredLink{url, localPath, node});
         return 1;
@@ -286,7 +286,8 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     if (w.node) doc->NotifyNodeChanged(0, w.node);
     const int kind = inet.GetResultKind();
     if (kind == QX_RESULT_BODY || kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild)
-        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node);
+        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node,
+                                 kind == QX_RESULT_BODY ? inet.GetReceivedPage(localPath) : nullptr);
     if (doc->IsPaused()) {
         BlankRow(doc, w.index);
     } else {

@@ -127,6 +127,14 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
             return 0;
         }
         t->received += n;
+        if (t->copy) {
+            if (t->copy->size() + n > t->copyLimit) {
+                t->copy->clear();
+                t->copy = nullptr;
+            } else {
+                t->copy->append(data, n);
+            }
+        }
     }
     if (t->limitUnannounced && !t->HasAnnouncedLength()) {
         bool applied = false;

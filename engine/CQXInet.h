@@ -136,6 +136,13 @@ public:
     std::uint64_t GetSize() const { return m_size; }
     void SetSize(std::uint64_t n) { m_size = n; }
     int GetResultKind() const { return m_resultKind; }
+    // The bytes of the page the last request saved at localPath, kept as
+    // they were written when the whole page was received afresh and no
+    // larger than kHeldPageLimit; nullptr otherwise.
+    const std::string* GetReceivedPage(const std::string& localPath) const {
+        return !m_heldPagePath.empty() && m_heldPagePath == localPath ? &m_heldPage : nullptr;
+    }
+    static constexpr std::size_t kHeldPageLimit = 1u << 20;
     int GetSkipReason() const { return m_skipReason; }
     int GetErrorCode() const { return m_errorCode; }
     int GetHttpStatus() const { return m_httpStatus; }
@@ -164,6 +171,7 @@ private:
     bool FtpFetch(const std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
                   bool retriesExhausted, bool& retry, bool& stopped, std::uint64_t expectedSize,
                   int& contentGroup, int* pageKind, bool* incomplete);
+    void ReleaseHeldPage();
     // Verdict after the body: complete, incomplete, stopped, aborted, failed.
     bool FinishBody(Transfer& t, int curlCode, std::uint64_t already, const std::string& url,
                     const std::string& localPath, QXInetDocument* doc, bool retriesExhausted,
@@ -206,6 +214,8 @@ private:
     int m_skipReason = 0;
     // The local file is the part of an earlier download: never "unchanged".
     bool m_partialLocal = false;
+    std::string m_heldPage;
+    std::string m_heldPagePath;
 
     // Session settings taken at OpenSession.
     std::string m_agent;

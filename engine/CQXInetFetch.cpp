@@ -51,6 +51,14 @@ bool IsRemoteScheme(const std::string& url) {
 
 } // namespace
 
+void CQXInet::ReleaseHeldPage() {
+    m_heldPagePath.clear();
+    if (m_heldPage.capacity() > (256u << 10))
+        std::string().swap(m_heldPage);
+    else
+        m_heldPage.clear();
+}
+
 bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXInetDocument* doc,
                       bool retriesExhausted, bool& retry, bool& stopped,
                       std::uint64_t expectedSize, const std::string& referer, int& contentGroup,
@@ -66,6 +74,7 @@ bool CQXInet::Request(std::string& url, std::string& localPath, int worker, QXIn
         m_skipReason = 0;
         m_errorCode = 0;
         m_httpStatus = 0;
+        ReleaseHeldPage();
     }
     if (!ParseUrl(url)) {
         LogError(url, 12006, doc);
@@ -182,6 +191,11 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
             if (m_size > 0) m_size += already;
         }
         tr.sink = Transfer::Sink::File;
+        if (!append && (isPage || contentGroup == 1)) {
+            m_heldPage.clear();
+            tr.copy = &m_heldPage;
+            tr.copyLimit = kHeldPageLimit;
+        }
         tr.limitUnannounced = doc->GetDownloadType() != 4 && !doc->IsPreviewMode() &&
                               contentGroup != 1 && !(isPage && doc->GetFolderLayout() == 2);
         tr.onProgress = [&, pathCopy = localPath](size_t n) {
@@ -287,6 +301,9 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     const std::int64_t lm = SystemTimeToUnix(m_lastModified);
     if (lm >= 0) SetFileTime(localPath, lm);
     m_size = GetFileLengthByName(localPath);
+    // The copy stands for the file only when it holds every byte written.
+    if (t.copy && t.copy->size() == m_size)
+        m_heldPagePath = localPath;
     return true;
 }
 

@@ -32,6 +32,9 @@ struct CQXInet::Transfer {
     // Opens the file at the first body bytes when not yet open (FTP).
     std::function<bool(Transfer&)> openLocal;
     std::string* memory = nullptr;
+    // A copy of what the file sink writes, dropped once past copyLimit.
+    std::string* copy = nullptr;
+    std::size_t copyLimit = 0;
     std::uint64_t received = 0;      // body bytes taken by the sink this transfer
     std::uint64_t discarded = 0;
     std::uint64_t discardLimit = 1 << 20;

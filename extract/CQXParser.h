@@ -77,8 +77,10 @@ public:
     virtual ~CQXParser() = default;
 
     // ---- Entry points by file type (CQXParserDispatch.cpp) ----
+    // received, when given, holds the saved file's bytes (read in place of
+    // the file).
     int ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
-                      int row, int scriptPage, CQXDoc* doc);
+                      int row, int scriptPage, CQXDoc* doc, const std::string* received = nullptr);
     int ParseScriptFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
                         int row, int text, int parentBase, CQXDoc* doc);
     int ParseFlvFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
@@ -108,7 +110,7 @@ public:
     };
     static Dispatch ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile);
     int RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
-                 CQXDocNode* node, int row, CQXDoc* doc);
+                 CQXDocNode* node, int row, CQXDoc* doc, const std::string* received = nullptr);
 
     // ---- Script, binary and PDF scanners (CQXParserBinary.cpp) ----
     // Each reads an open file from its start. The doc (or, without one, the

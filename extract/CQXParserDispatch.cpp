@@ -53,6 +53,11 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
 
+// A read-only stream over bytes held in memory (NUL bytes included).
+FilePtr OpenBytes(const std::string& bytes) {
+    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
+}
+
 // Extension of the saved file's name: the text after the last '.', or "".
 std::string SavedFileExtension(std::string_view savedFile) {
     const std::string name = GetUrlFileName(savedFile);
@@ -153,9 +158,9 @@ CQXParser::Dispatch CQXParser::ChooseEntry(int typeGroup, int parseHint, std::st
 }
 
 int CQXParser::RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
-                        CQXDocNode* node, int row, CQXDoc* doc) {
+                        CQXDocNode* node, int row, CQXDoc* doc, const std::string* received) {
     switch (d.entry) {
-    case Entry::Html: return ParseHtmlFile(pageUrl, savedFile, node, row, d.flag1, doc);
+    case Entry::Html: return ParseHtmlFile(pageUrl, savedFile, node, row, d.flag1, doc, received);
     case Entry::Script: return ParseScriptFile(pageUrl, savedFile, node, row, d.flag1, d.flag2, doc);
     case Entry::Xml: return ParseXmlFile(pageUrl, savedFile, node, row, doc);
     case Entry::Wml: return ParseWmlFile(pageUrl, savedFile, node, row, doc);
@@ -171,21 +176,21 @@ int CQXParser::RunEntry(const Dispatch& d, const std::string& pageUrl, const std
 }
 
 int CQXDoc::ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row, CQXParser* parser,
-                         CQXDocNode* node) {
+                         CQXDocNode* node, const std::string* received) {
     if (!node || !parser)
         return 0;
     if (m_tree.GetCount() >= m_nodeCap.load())
         return 1;
     const CQXParser::Dispatch d = CQXParser::ChooseEntry(node->typeGroup, node->parseHint, savedFile);
     try {
-        return parser->RunEntry(d, pageUrl, savedFile, node, row, this);
+        return parser->RunEntry(d, pageUrl, savedFile, node, row, this, received);
     } catch (...) {
         return 0;
     }
 }
 
 int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
-                             int scriptPage, CQXDoc* doc) {
+                             int scriptPage, CQXDoc* doc, const std::string* received) {
     if (!doc)
         return 0;
     std::string base = BaseOf(pageUrl, node, scriptPage != 0);
@@ -201,7 +206,9 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
         return 1;
     }
     const bool rewrite = RewriteWhileDownloading(doc);
-    FilePtr f = OpenFile(savedFile, "rb");
+    FilePtr f = received && !received->empty() ? OpenBytes(*received) : nullptr;
+    if (!f)
+        f = OpenFile(savedFile, "rb");
     if (!f)
         return 0;
     std::string out;

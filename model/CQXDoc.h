@@ -567,8 +567,9 @@ public:
     // ---- Link extraction (extract/CQXParserDispatch.cpp, extract/CQXParserRanges.cpp) ----
     // Hands a saved file to the extractor for its type: 1 done (also at the
     // node cap), 0 when no extractor applies, an input is missing or it failed.
+    // received, when given, holds the saved file's bytes as they were written.
     int ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row,
-                     class CQXParser* parser, CQXDocNode* node);
+                     class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr);
     // The addresses a URL range stands for; false when it holds no range.
     bool ExpandUrlRange(std::string& url, std::vector<std::string>& list);
 
@@ -694,7 +695,7 @@ public:
     bool IsWorkRemaining() const { return m_workRemains.load() != 0; }
     void WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay);
     int ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
-                            class CQXParser* parser, CQXDocNode* node);
+                            class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr);
     void ClearDeferredLinks();
     bool KeepOrDeletePage(CQXDocNode* node, std::uint64_t size);
     bool KeepOrDeletePreviewPage(CQXDocNode* node);

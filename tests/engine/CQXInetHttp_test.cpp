@@ -148,6 +148,48 @@ TEST_F(InetNginx, ResumesPartialFileWithRange) {
     EXPECT_TRUE(ReadFile(f.local) == full);
 }
 
+// A page received whole from its first byte is held as written, for the
+// link scan; a continued, unchanged, too large or non-page file is not.
+TEST_F(InetNginx, HoldsOnlyWholeReceivedPages) {
+    std::string nul("<html>\0<a href=x.html>\0</html>", 30);
+    WriteFile(root_.path() / "nul.html", nul);
+    Fetch f = Get(server_->Url("/nul.html"), "nul.html");
+    ASSERT_TRUE(f.ok);
+    ASSERT_NE(inet_.GetReceivedPage(f.local), nullptr);
+    EXPECT_TRUE(*inet_.GetReceivedPage(f.local) == nul);
+    EXPECT_TRUE(ReadFile(f.local) == nul);
+    EXPECT_EQ(inet_.GetReceivedPage(out_.str() + "/other.html"), nullptr);
+
+    f = Get(server_->Url("/a.txt"), "a.txt");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetReceivedPage(f.local), nullptr);
+
+    const std::string big = "<html>" + std::string(CQXInet::kHeldPageLimit, 'b') + "</html>";
+    WriteFile(root_.path() / "big.html", big);
+    f = Get(server_->Url("/big.html"), "big.html");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetReceivedPage(f.local), nullptr);
+    EXPECT_TRUE(ReadFile(f.local) == big);
+
+    const std::string page = "<html>" + std::string(3000, 'p') + "</html>";
+    WriteFile(root_.path() / "part.html", page);
+    WriteFile(out_.path() / "part.html", page.substr(0, 1000));
+    f = Get(server_->Url("/part.html"), "part.html", true);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_EQ(inet_.GetReceivedPage(f.local), nullptr);
+    EXPECT_TRUE(ReadFile(f.local) == page);
+
+    f = Get(server_->Url("/nul.html"), "nul.html");
+    ASSERT_NE(inet_.GetReceivedPage(f.local), nullptr);
+    doc_.updateRule = 2;
+    f = Get(server_->Url("/nul.html"), "nul.html");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
+    EXPECT_EQ(inet_.GetReceivedPage(f.local), nullptr);
+    doc_.updateRule = 1;
+}
+
 TEST_F(InetNginx, LoginGoesOnlyToStartHosts) {
     doc_.user = "user";
     doc_.password = "secret";

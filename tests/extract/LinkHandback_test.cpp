@@ -163,6 +163,70 @@ TEST_F(LinkHandbackTest, ExtractLinksScansASavedPage) {
     EXPECT_EQ(Children(page).size(), 2u);
 }
 
+// The bytes a worker received are scanned in place of the saved file: the
+// same links and the same rewritten page as from the file, whatever the
+// page holds.
+TEST_F(LinkHandbackTest, ReceivedBytesScanLikeTheSavedFile) {
+    struct Result {
+        std::vector<std::string> links;
+        std::string saved;
+    };
+    auto scan = [](const std::string& bytes, bool fromMemory) {
+        qxtest::TempDir d;
+        CQXDoc doc;
+        CQXParser parser;
+        CQXDoc::SetDefaultSettings(doc.m_settings);
+        doc.m_settings.downloadFolder = d.str() + "/";
+        doc.SetCurrentFolder(d.str());
+        doc.m_settings.linkConversion = 1;
+        doc.m_settings.convertWhileDownloading = 1;
+        EXPECT_TRUE(doc.EnsureRootNode());
+        CQXDocNode* page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/d/index.htm");
+        page->level = 1;
+        page->typeGroup = 1;
+        const std::string saved = d.str() + "/index.htm";
+        qxtest::WriteFile(saved, bytes);
+        page->SetLocalPath(saved);
+        EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page, fromMemory ? &bytes : nullptr), 1);
+        Result r;
+        for (CQXDocNode* c = page->firstChild; c; c = c->next)
+            r.links.push_back(c->GetUrl());
+        r.saved = qxtest::ReadFile(saved);
+        return r;
+    };
+    std::string utf16 = "\xff\xfe";
+    for (char c : std::string("<a href=\"u.htm\">u</a>\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string pages[] = {
+        "<a href=\"http://h/d/a.htm\">a</a><img src=\"http://h/d/i.gif\">\n",
+        std::string("<a href=a.htm>\0<img src=\"i.gif\">\0tail", 37),
+        "<p>" + std::string(100000, 'x') + "<a href=\"far.htm\">f</a>" + std::string(50000, 'y') + "<img src=z.gif>",
+        "<a href=\"open.htm\"\n<script src=s.js>\n<a href=b.htm>b</a>\n<img src=\"never",
+        utf16,
+        "",
+    };
+    for (const std::string& bytes : pages) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        const Result file = scan(bytes, false), memory = scan(bytes, true);
+        EXPECT_EQ(memory.links, file.links);
+        EXPECT_TRUE(memory.saved == file.saved);
+    }
+    // The rewrite ran.
+    EXPECT_NE(scan(pages[0], true).saved, pages[0]);
+    EXPECT_NE(scan(pages[1], true).saved, pages[1]);
+
+    // What was received counts, not what the file holds.
+    const std::string saved = dir.str() + "/index.htm";
+    qxtest::WriteFile(saved, "<a href=disk.htm>");
+    const std::string received = "<a href=memory.htm>";
+    EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page, &received), 1);
+    auto got = Children(page);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].url, "http://h/d/memory.htm");
+}
+
 // A project that starts at a playlist: its entries are relative to its own
 // folder; below a page, to the page's folder.
 TEST_F(LinkHandbackTest, PlaylistLinksUseTheFolderOfTheFileOrItsPage) {
