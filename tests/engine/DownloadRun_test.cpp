@@ -6,6 +6,7 @@
 #include "platform/FrameChannel.h"
 #include "platform/UiPrompts.h"
 #include "support/Servers.h"
+#include "support/TreeCounts.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,13 +149,7 @@ protected:
         ASSERT_TRUE(doc->WaitForDownloadEnd(120000)) << "run did not end";
     }
 
-    int CountStatus(int status) {
-        int n = 0;
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-        for (CQXDocNode* x = doc->m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, doc->m_tree.GetRoot()))
-            if (x->kind != QX_NODE_ROOT && x->status == status) ++n;
-        return n;
-    }
+    int CountStatus(int status) { return qxtest::CountNodesWithStatus(*doc, status); }
 
     CQXDocNode* NodeOf(const std::string& url) { return doc->FindNodeByUrl(url, false, true, true); }
 

@@ -7,6 +7,7 @@
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "support/Servers.h"
+#include "support/TreeCounts.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,7 @@ protected:
         ASSERT_TRUE(doc->WaitForDownloadEnd(240000)) << "run did not end";
     }
 
-    int CountStatus(int status) {
-        int n = 0;
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
-        for (CQXDocNode* x = doc->m_tree.GetRoot(); x; x = CQXDocTree::NextPreOrder(x, doc->m_tree.GetRoot()))
-            if (x->kind != QX_NODE_ROOT && x->status == status) ++n;
-        return n;
-    }
+    int CountStatus(int status) { return qxtest::CountNodesWithStatus(*doc, status); }
 
     int NodesWithUrl(const std::string& url) {
         int n = 0;

@@ -34,7 +34,7 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"#", "http://H.com/a/b/p.htm", false},
         {"#top", "http://H.com/a/b/p.htm#top", false},
         {"sub/#top", "http://H.com/a/b/sub/#top", false},
-        {"http://O.org/spec/#sec-x", "http://O.org/spec/#sec-x", false},
+        {"http://O.org/guide/#sec-x", "http://O.org/guide/#sec-x", false},
         {"q.htm/#top", "http://H.com/a/b/q.htm#top", false},
         {"dir\\x.htm", "http://H.com/a/b/dir/x.htm", false},
         {"x.htm \t ", "http://H.com/a/b/x.htm", false},

@@ -64,7 +64,7 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "<a href=\"missing.html\">gone</a> <img src=\"../gone/x.png\" alt=\"\">\n"
               "<a href=\"" + offsiteUrl + "\">elsewhere</a>\n"
               "<a href=\"guide.html#/media/File:Walrus.jpg\">walrus</a>\n"
-              "<a href=\"spec/#sec-x\">spec</a> <a href=\"#top\">top</a>\n"
+              "<a href=\"guide/#sec-x\">guide</a> <a href=\"#top\">top</a>\n"
               "<img srcset=\"img/a.png 2x\" src=\"img/b.png\" alt=\"\">\n"
               "<p>new URL(input[, base])</p>\n"
               "<a href=\"long.html\">long</a> <a href=\"nul.html\">nul</a> <a href=\"utf16.html\">u</a>\n"
@@ -77,7 +77,7 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
     WriteFile(root / "en/Index.html", "<html><body>Index <a href=\"index.html\">home</a></body></html>\n");
     // srcset values are not read: a.png comes through another link.
     WriteFile(root / "en/guide.html", "<html><body id=\"top\"><img src=\"img/a.png\" alt=\"\"></body></html>\n");
-    WriteFile(root / "en/spec/index.html", "<html><body><h1 id=\"sec-x\">x</h1></body></html>\n");
+    WriteFile(root / "en/guide/index.html", "<html><body><h1 id=\"sec-x\">x</h1></body></html>\n");
     WriteFile(root / "en/img/a.png", "PNG a");
     WriteFile(root / "en/img/b.png", "PNG b");
     const std::string longPage = LongOneLinePage();
@@ -252,8 +252,8 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
         if (!e.is_regular_file())
             continue;
         std::string path = "/" + fs::relative(e.path(), site.path()).string();
-        if (path == "/en/spec/index.html")
-            path = "/en/spec/";
+        if (path == "/en/guide/index.html")
+            path = "/en/guide/";
         CQXDocNode* n = Node(path);
         // Not among the file types the default settings fetch.
         if (path == "/favicon.ico") {
@@ -291,7 +291,7 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_NE(index.find("href=\"" + offsite->Url("/ext/page.html") + "\""), std::string::npos) << index;
     EXPECT_NE(index.find("#/media/File:Walrus.jpg\""), std::string::npos) << index;
     EXPECT_EQ(index.find("#/media/File:Walrus.jpg#"), std::string::npos) << index;
-    EXPECT_NE(index.find("href=\"spec/default.htm#sec-x\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"guide/default.htm#sec-x\""), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"#top\""), std::string::npos) << index;
 }
 

@@ -159,23 +159,23 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if p.startswith("/tree/"):
-            # /tree/SPEC/N.html and N.png, SPEC "TOTAL[-fK][-cut][-stall0][-tag]":
+            # /tree/SHAPE/N.html and N.png, SHAPE "TOTAL[-fK][-cut][-stall0][-tag]":
             # with fK every K-th page and image answers 500 (or, with cut, is
             # cut short) on its first request; with stall0 the first request
             # of 0.html gets no answer for a minute.
             parts = p.split("/")
-            spec, name = parts[2], parts[3]
-            total = int(re.match(r"\d+", spec).group())
-            m = re.search(r"-f(\d+)", spec)
+            shape, name = parts[2], parts[3]
+            total = int(re.match(r"\d+", shape).group())
+            m = re.search(r"-f(\d+)", shape)
             fail = int(m.group(1)) if m else 0
             n = int(name.split(".")[0])
-            if "-stall0" in spec and n == 0 and name.endswith(".html") and first_time(p):
+            if "-stall0" in shape and n == 0 and name.endswith(".html") and first_time(p):
                 # The first request of the start page stalls (a run killed meanwhile).
                 time.sleep(60)
                 self.close_connection = True
                 return
             if fail and n % fail == fail - 1 and first_time(p):
-                if "-cut" in spec:
+                if "-cut" in shape:
                     self.send_response(200)
                     self.send_header("Content-Length", "1000")
                     self.end_headers()
