@@ -132,8 +132,10 @@ TEST_F(ScriptedRunFixture, EachAddressIsFetchedOncePlusItsRetries) {
 TEST_F(ScriptedRunFixture, FailedStartAddressIsRetriedLoggedAndCounted) {
     ASSERT_TRUE(server.ok());
     struct Case { const char* name; std::string url; int retries; int timeout; };
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     const Case cases[] = {
-        {"refused", "http://127.0.0.1:" + std::to_string(FreePort()) + "/index.html", 3, 10},
+        {"refused", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/index.html", 3, 10},
         {"500", server.Url("/status?code=500"), 3, 10},
         {"401", server.Url("/auth401"), 2, 10},
         {"cut", server.Url("/short"), 2, 10},

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -46,6 +49,73 @@ bool PortAnswers(int port) {
     return ok;
 }
 
+namespace {
+
+// Inodes of the sockets listening on 127.0.0.1:port (or any address).
+std::set<unsigned long> ListeningInodes(int port) {
+    std::set<unsigned long> inodes;
+    FILE* f = std::fopen("/proc/net/tcp", "r");
+    if (!f) return inodes;
+    char line[512];
+    if (!std::fgets(line, sizeof line, f)) {
+        std::fclose(f);
+        return inodes;
+    }
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned addr = 0, lport = 0, raddr = 0, rport = 0, state = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, " %*d: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %*u %*d %lu", &addr,
+                        &lport, &raddr, &rport, &state, &inode) != 6)
+            continue;
+        if (state == 0x0A && static_cast<int>(lport) == port &&
+            (addr == 0 || addr == htonl(INADDR_LOOPBACK) || ntohl(addr) == INADDR_LOOPBACK))
+            inodes.insert(inode);
+    }
+    std::fclose(f);
+    return inodes;
+}
+
+} // namespace
+
+bool ListensOn(pid_t pid, int port) {
+    const std::set<unsigned long> inodes = ListeningInodes(port);
+    if (inodes.empty()) return false;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(fdDir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        char target[64];
+        const std::string link = fdDir + "/" + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(target, "socket:[%lu]", &inode) == 1 && inodes.count(inode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+RefusingPort::RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port_ = ntohs(a.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 std::string ServerScriptDir() { return std::string(QX_SOURCE_DIR) + "/tests/servers/"; }
 
 bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
@@ -82,7 +152,9 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
             pid_ = -1;
             return false;
         }
-        if (PortAnswers(port)) return true;
+        // Another test's server may hold the port we were given: only a
+        // listening socket of our own child counts.
+        if (PortAnswers(port) && ListensOn(pid_, port)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();

@@ -21,6 +21,24 @@ int FreePort();
 // True when something accepts connections on 127.0.0.1:port.
 bool PortAnswers(int port);
 
+// True when process pid holds a socket listening on port.
+bool ListensOn(pid_t pid, int port);
+
+// A port on 127.0.0.1 that refuses connections while the object lives:
+// bound, never listening, so no other server can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class ServerProcess {
 public:
     ServerProcess() = default;
