@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -234,7 +235,17 @@ protected:
         }
     }
 
-    CQXDocNode* Node(const std::string& path) { return doc.FindNodeByUrl(nginx->Url(path), false, true, true); }
+    // The run has ended: the tree is read once into a map by exact URL.
+    CQXDocNode* Node(const std::string& path) {
+        if (byUrl.empty())
+            for (CQXDocNode* n = doc.GetTree()->GetRoot(); n; n = CQXDocTree::NextPreOrder(n, doc.GetTree()->GetRoot()))
+                if (n->HasUrl())
+                    byUrl.emplace(n->GetUrl(), n);
+        const auto it = byUrl.find(nginx->Url(path));
+        return it == byUrl.end() ? nullptr : it->second;
+    }
+
+    std::unordered_map<std::string, CQXDocNode*> byUrl;
 
     qxtest::TempDir site, other, out;
     std::unique_ptr<qxtest::NginxServer> offsite, nginx;
