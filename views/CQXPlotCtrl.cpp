@@ -69,6 +69,10 @@ void CQXPlotCtrl::resizeEvent(QResizeEvent* event)
 void CQXPlotCtrl::RebuildBackground()
 {
     const QSize size(std::max(1, width()), std::max(1, height()));
+    // A hidden control gets its resize event only when shown.
+    const QXPlotModel::Rect& client = m_model->GetClientRect();
+    if (client.right != width() || client.bottom != height())
+        m_model->SetSize(width(), height());
     m_scaleLayer = QImage(size, QImage::Format_RGB32);
     QPainter p(&m_scaleLayer);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -79,8 +83,9 @@ void CQXPlotCtrl::RebuildBackground()
     const QXPlotModel::Rect& r = m_model->GetPlotRect();
     const QXPlotModel::Rect& c = m_model->GetClientRect();
     p.setPen(QPen(m_scale, 0));
-    // The frame lies one pixel outside the plot's right and bottom.
-    p.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right + 1, r.bottom + 1)));
+    // The frame's right and bottom lines lie one pixel outside the plot
+    // (a stroked QRect is one pixel larger than its size).
+    p.drawRect(QRect(r.left, r.top, r.right + 1 - r.left, r.bottom + 1 - r.top));
     const int middle = (r.top + r.bottom) / 2;
     const int quarter = m_model->GetPlotHeight() / 4;
     for (int x = r.left; x < r.right; x += 4)
