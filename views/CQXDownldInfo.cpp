@@ -52,7 +52,6 @@ CQXDownldInfo::CQXDownldInfo(QWidget* parent) : QWidget(parent)
     m_state.SetUrlFitter([this](const std::string& url) { return FitUrl(url); });
     ApplySkin(QXDownloadInfoSkin::Default(palette()));
     ApplyLanguage(QXViewTexts());
-    InsertColumns();
     setMinimumSize(DesignedSize());
 }
 
@@ -193,13 +192,18 @@ void CQXDownldInfo::LayoutControls()
         w->setGeometry(p.rect.left, p.rect.top, p.rect.Width(), p.rect.Height());
         w->setVisible(!p.rect.IsEmpty());
     }
+    // The columns share the list's first real width.
+    if (!m_columnsInserted && m_list->width() > 0 && isVisible()) {
+        m_columnsInserted = true;
+        InsertColumns();
+    }
     FitFirstColumn();
 }
 
 void CQXDownldInfo::InsertColumns()
 {
     const int x = QFontMetrics(m_list->font()).horizontalAdvance(QStringLiteral("XXXXXXXXXX"));
-    const int w = m_list->viewport()->width();
+    const int w = m_list->width() - 2 * m_list->frameWidth();
     m_list->setColumnWidth(0, std::max(0, (w - x) / 2));
     m_list->setColumnWidth(1, x);
     m_list->setColumnWidth(2, std::max(0, (w - x) / 2));

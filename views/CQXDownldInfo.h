@@ -83,6 +83,7 @@ private:
     bool m_ribbon = false;
     bool m_settingSlider = false;
     bool m_plotChanged = false;
+    bool m_columnsInserted = false;
     unsigned m_timerStarts = 0;
     double m_shownLower = 0, m_shownUpper = 0;
     int m_firstColumnWidth = 0;

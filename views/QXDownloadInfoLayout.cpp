@@ -11,7 +11,7 @@ QXRect R(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
 // Rows of the counters, 12 units apart; labels sit one unit lower.
 constexpr int kRow0 = 198;
 constexpr int kRowStep = 12;
-QXRect Label(int x, int row) { return R(x, kRow0 + row * kRowStep + 1, 40, 8); }
+QXRect Label(int x, int row) { return R(x, kRow0 + row * kRowStep + 1, 46, 8); }
 QXRect Value(int x, int w, int row) { return R(x, kRow0 + row * kRowStep, w, 10); }
 
 int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c); }
@@ -54,22 +54,22 @@ const std::vector<QXTemplateItem>& QXDownloadInfoLayout::TemplateItems()
         {1299, K::Slider, "", R(29, 176, 169, 14)},
         {1301, K::Label, "Fast", R(200, 178, 20, 8)},
         {1378, K::Box, "", R(7, 193, 213, 56)},
-        {1164, K::RightLabel, "Found", Label(11, 0)},
-        {1025, K::Value, "", Value(54, 52, 0)},
-        {1165, K::Label, "Speed", Label(112, 0)},
-        {1026, K::Value, "", Value(155, 61, 0)},
-        {1162, K::Label, "Processed", Label(11, 1)},
-        {1022, K::Value, "", Value(54, 52, 1)},
-        {1169, K::Label, "Avg Speed", Label(112, 1)},
-        {1031, K::Value, "", Value(155, 61, 1)},
-        {1163, K::Label, "Downloaded", Label(112, 2)},
-        {1020, K::Value, "", Value(155, 61, 2)},
-        {1166, K::Label, "Filtered", Label(11, 2)},
-        {1023, K::Value, "", Value(54, 52, 2)},
-        {1167, K::Label, "Total Size", Label(112, 3)},
-        {1029, K::Value, "", Value(155, 61, 3)},
-        {1168, K::Label, "Errors", Label(11, 3)},
-        {1030, K::Value, "", Value(54, 52, 3)},
+        {1164, K::RightLabel, "Found", Label(9, 0)},
+        {1025, K::Value, "", Value(57, 49, 0)},
+        {1165, K::Label, "Speed", Label(110, 0)},
+        {1026, K::Value, "", Value(158, 58, 0)},
+        {1162, K::Label, "Processed", Label(9, 1)},
+        {1022, K::Value, "", Value(57, 49, 1)},
+        {1169, K::Label, "Avg Speed", Label(110, 1)},
+        {1031, K::Value, "", Value(158, 58, 1)},
+        {1163, K::Label, "Downloaded", Label(110, 2)},
+        {1020, K::Value, "", Value(158, 58, 2)},
+        {1166, K::Label, "Filtered", Label(9, 2)},
+        {1023, K::Value, "", Value(57, 49, 2)},
+        {1167, K::Label, "Total Size", Label(110, 3)},
+        {1029, K::Value, "", Value(158, 58, 3)},
+        {1168, K::Label, "Errors", Label(9, 3)},
+        {1030, K::Value, "", Value(57, 49, 3)},
     };
     return items;
 }
