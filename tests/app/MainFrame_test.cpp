@@ -490,7 +490,7 @@ TEST_F(FrameFixture, DownloadInfoShowsTenConnectionsAndTheDocumentsCounters)
         WriteFile(dir.str() + "/site/p" + std::to_string(i) + ".html", "<html><body>page</body></html>");
     }
     WriteFile(dir.str() + "/site/index.html", index + "</body></html>");
-    WriteFile(dir.str() + "/site/slow/big.html", "<html><body>" + std::string(80000, 'x') + "</body></html>");
+    WriteFile(dir.str() + "/site/slow/big.html", "<html><body>" + std::string(120000, 'x') + "</body></html>");
     qxtest::NginxServer nginx(dir.str() + "/site", "user", "secret", "location /slow/ { limit_rate 20000; }");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     OpenProject(nginx.Url("/index.html"));
