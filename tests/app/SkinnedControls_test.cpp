@@ -2,6 +2,7 @@
 // and sampled.
 #include "views/CQXButList.h"
 #include "views/CQXButton.h"
+#include "views/CQXTabCtrl.h"
 #include "views/QXBitmapRoutines.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,48 @@ TEST(ButList, AClickReportsItsPageAndAReleaseOutsideNothing)
     list.SetCurSel(1);   // the same page is reported again
     EXPECT_EQ(got, (std::vector<int>{1001, 1001, 1001}));
     EXPECT_FALSE(list.GetScrollBar()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+const QColor kFrameColour(145, 167, 180);
+
+TEST(TabControl, PageFrameTabOutlinesAndHighlight)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        CQXTabPainter::DrawBody(p, img.rect(), 0, 0, 0);
+    }
+    // No selection: a closed rectangle along the client edges.
+    for (int x = 0; x < 40; ++x) {
+        ASSERT_EQ(img.pixelColor(x, 0), kFrameColour) << x;
+        ASSERT_EQ(img.pixelColor(x, 29), kFrameColour) << x;
+    }
+    for (int y = 0; y < 30; ++y) {
+        ASSERT_EQ(img.pixelColor(0, y), kFrameColour) << y;
+        ASSERT_EQ(img.pixelColor(39, y), kFrameColour) << y;
+    }
+
+    // The selected first tab: left edge at 0, one wider, the frame open under it.
+    const QRect a = CQXTabPainter::AdjustTabRect(QRect(2, 2, 20, 10), 0, true);
+    EXPECT_EQ(a, QRect(0, 1, 23, 12));
+    EXPECT_EQ(CQXTabPainter::AdjustTabRect(QRect(22, 2, 20, 10), 1, false), QRect(22, 3, 19, 10));
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        CQXTabPainter::DrawTab(p, a, true);
+        CQXTabPainter::DrawBody(p, img.rect(), a.left(), a.left() + a.width(), a.top() + a.height());
+    }
+    EXPECT_EQ(img.pixelColor(2, 1), QColor(230, 139, 44));
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 199, 60));
+    EXPECT_EQ(img.pixelColor(0, 5), kFrameColour);     // tab's left edge
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::white));   // the cut corner
+    EXPECT_EQ(img.pixelColor(10, 13), QColor(Qt::white));   // open under the tab
+    EXPECT_EQ(img.pixelColor(30, 13), kFrameColour);
 }
 
 } // namespace
