@@ -13,6 +13,9 @@
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
+#include "views/CQXDownldInfoView.h"
+#include "views/QXDownloadInfoSkin.h"
+#include "views/QXViewTexts.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
@@ -109,6 +112,8 @@ std::intptr_t CQXMainFrame::Send(unsigned msg, std::uintptr_t wParam, std::intpt
 
 bool CQXMainFrame::ShowsConnectionRows() const
 {
+    if (m_rowsWatched.load())
+        return true;
     const CQXApp* app = GetApp();
     return !(app && app->IsUnattended());
 }
@@ -178,6 +183,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         for (std::size_t i = 0; i < count; ++i)
             if (st[i].Has(QXDS_STATUS_TEXT))
                 SetStatusText(QString::fromStdString(st[i].text));
+        m_view->GetDownloadInfoView()->OnDownloadStatus(st, count);
         return 1;
     }
     case WM_QX_PROJECT_STATUS:
@@ -205,6 +211,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         m_contents->setWindowTitle(tr("Contents"));
         m_log->setWindowTitle(tr("Log File"));
         m_view->RetitleTabs();
+        m_view->GetDownloadInfoView()->ApplyLanguage(QXViewTexts());
         return 1;
     case WM_QX_TREE_FILLED:
         return OnTreeFilled();
@@ -443,6 +450,8 @@ void CQXMainFrame::SelectVisualManager()
     } else {
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
+    // Until skins exist the view takes the plain look of this palette.
+    m_view->GetDownloadInfoView()->ApplySkin(QXDownloadInfoSkin::Default(QApplication::palette()));
     if (m_statusLink)
         UpdateStatusLink();
 }

@@ -38,8 +38,10 @@ public:
               std::unique_ptr<QXFramePayload> payload) override;
     std::intptr_t Send(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
                        const QXFramePayload* payload) override;
-    // Off screen nobody sees the connection rows.
+    // Off screen nobody sees the connection rows, unless the window is
+    // watched there (tests, captures): SetShowsConnectionRows(true).
     bool ShowsConnectionRows() const override;
+    void SetShowsConnectionRows(bool shows) { m_rowsWatched.store(shows); }
 
     CQXTabbedView* GetTabbedView() const { return m_view; }
     CQXProjectsPanel* GetProjectsPanel() const { return m_projects; }
@@ -151,6 +153,7 @@ private:
 
     QXCommandRegistry m_commands;
     CQXTabbedView* m_view;
+    std::atomic<bool> m_rowsWatched{false};
     CQXProjectsPanel* m_projects = nullptr;
     CQXContentsPanel* m_contents = nullptr;
     CQXLogPanel* m_log = nullptr;

@@ -8,6 +8,7 @@
 
 #include "app/CQXApp.h"
 #include "app/CQXTabbedView.h"
+#include "views/CQXDownldInfoView.h"
 #include "app/QXCommandIds.h"
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
@@ -467,9 +468,12 @@ void CQXMainFrame::RegisterViewCommands()
         SetBrowserMaximized(on != 0);
         SetOptMaximizedBrowser(on);
     }, kAlways);
-    // The Download Info view's commands come with the view.
-    AddCmd(ID_QX_SHOW_SELECTED_FILE, tr("Show the selected file"), [] {}, QXCommandRegistry::NoRule());
-    AddCmd(ID_QX_STOP_SELECTED_FILE, tr("Stop the selected file"), [] {}, QXCommandRegistry::NoRule());
+    // The Download Info view's row commands: enabled while a download runs.
+    const Rule rowRule = [this](QXCmdUI& ui) { ui.Enable(m_view->GetDownloadInfoView()->CanActOnSelectedFile()); };
+    AddCmd(ID_QX_SHOW_SELECTED_FILE, tr("Show File Location"),
+           [this] { m_view->GetDownloadInfoView()->OnShowSelectedFile(); }, rowRule);
+    AddCmd(ID_QX_STOP_SELECTED_FILE, tr("Abort File Download"),
+           [this] { m_view->GetDownloadInfoView()->OnStopSelectedFile(); }, rowRule);
     AddCmd(ID_QX_TRAY_OPEN, tr("Open"), [this] {
         showNormal();
         raise();

@@ -2,6 +2,8 @@
 
 #include "app/CQXMainFrame.h"
 #include "app/QXFrameIcons.h"
+#include "platform/AppServices.h"
+#include "views/CQXDownldInfoView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,20 +18,22 @@ CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(f
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setEnabled(false);
     bl->addWidget(placeholder);
-    m_info = new QWidget(this);
-    auto* il = new QVBoxLayout(m_info);
-    m_status = new QLabel(m_info);
-    m_log = new QPlainTextEdit(m_info);
+    m_info = new CQXDownldInfoView(this);
+    m_info->SetDocument(GetCurrentDoc());
+    m_status = new QLabel(this);
+    m_status->hide();
+    m_log = new QPlainTextEdit(this);
     m_log->setReadOnly(true);
     m_log->setMaximumBlockCount(20000);
-    il->addWidget(m_status);
-    il->addWidget(m_log);
+    m_log->hide();
     addTab(m_browser, QXResourceIcon(208), QString());
     addTab(m_info, QXResourceIcon(209), QString());
     m_browser->setObjectName(QStringLiteral("tabBrowser"));
     m_info->setObjectName(QStringLiteral("tabDownloadInfo"));
     RetitleTabs();
 }
+
+QWidget* CQXTabbedView::GetDownloadInfoPage() const { return m_info; }
 
 void CQXTabbedView::RetitleTabs()
 {

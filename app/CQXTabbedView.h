@@ -1,13 +1,15 @@
 #pragma once
-// The main view: tabs "Browser" and "Download Info". Both pages are plain
-// placeholders until the browser view and the Download Info view exist;
-// the Download Info page shows the status line and the log text meanwhile.
+// The main view: tabs "Browser" and "Download Info". The Browser page is a
+// placeholder until the browser view exists; the Download Info page is
+// the Download Info view. The status line and the log text are kept here
+// unshown for callers that read them back.
 // The first show runs the frame's one-time opening step.
 #include <QTabWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class CQXMainFrame;
+class CQXDownldInfoView;
 
 class CQXTabbedView : public QTabWidget {
     Q_OBJECT
@@ -15,9 +17,10 @@ public:
     explicit CQXTabbedView(CQXMainFrame* frame);
 
     QWidget* GetBrowserPage() const { return m_browser; }
-    QWidget* GetDownloadInfoPage() const { return m_info; }
+    QWidget* GetDownloadInfoPage() const;
+    CQXDownldInfoView* GetDownloadInfoView() const { return m_info; }
     void ActivateBrowserTab() { setCurrentWidget(m_browser); }
-    void ActivateDownloadInfoTab() { setCurrentWidget(m_info); }
+    void ActivateDownloadInfoTab() { setCurrentWidget(GetDownloadInfoPage()); }
 
     // Tab labels again after a language change.
     void RetitleTabs();
@@ -32,7 +35,7 @@ protected:
 private:
     CQXMainFrame* m_frame;
     QWidget* m_browser;
-    QWidget* m_info;
+    CQXDownldInfoView* m_info;
     QLabel* m_status;
     QPlainTextEdit* m_log;
     bool m_firstUpdateDone = false;

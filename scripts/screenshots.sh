@@ -8,6 +8,11 @@
 #   04-downloaded.png    after the download
 #   05-dark.png          the project in the dark theme
 #   06-scale-200.png     the project at 200 % scale
+#   07-info-wide.png     Download Info during a run, wide arrangement
+#   08-info-narrow.png   Download Info during a run in a narrow window
+#   09-info-dark.png     Download Info during a run, dark theme
+#   10-info-scale-200.png Download Info during a run at 200 % scale
+#   11-info-ended.png    Download Info after the run (rows emptied)
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -127,7 +132,7 @@ wait_window() {
 write_profile() {
   mkdir -p "$WORK/$1/config/Brindlecove"
   {
-    echo "[Desktop]"; echo "Left=0"; echo "Top=0"; echo "Right=1280"; echo "Bottom=800"
+    echo "[Desktop]"; echo "Left=0"; echo "Top=0"; echo "Right=${4:-1280}"; echo "Bottom=800"
     echo "[Options]"; echo "FirstRun=0"; echo "ShowTips=0"; echo "SkinType=${2:-5}"
     echo "SkinStyle=${3:-2}"
   } > "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
@@ -169,6 +174,46 @@ write_profile scale
 QT_SCALE_FACTOR=2 run_qx scale "$WORK/sample.qxp"
 wait_window
 shot 06-scale-200.png
+stop_qx
+
+# Download Info states: each run copies the slow site into its own folder.
+info_run() {
+  local name=$1; shift
+  "$MK" --connections 10 "$WORK/$name.qxp" "http://127.0.0.1:$SLOW_PORT/index.html" "$WORK/$name-copy/" "Sample Site" >/dev/null
+  run_qx "$name" "$@" -D "$WORK/$name.qxp"
+  # A few seconds of the run, so the plot and the clocks have moved.
+  wait_window 6
+}
+write_profile info-wide
+info_run info-wide
+shot 07-info-wide.png
+stop_qx
+
+write_profile info-narrow 5 2 760
+info_run info-narrow
+shot 08-info-narrow.png
+stop_qx
+
+write_profile info-dark 5 1
+info_run info-dark
+shot 09-info-dark.png
+stop_qx
+
+write_profile info-scale
+QT_SCALE_FACTOR=2 info_run info-scale
+shot 10-info-scale-200.png
+stop_qx
+
+write_profile info-ended
+"$MK" --report --connections 10 "$WORK/info-ended.qxp" "http://127.0.0.1:$PORT/index.html" "$WORK/info-ended-copy/" "Sample Site" >/dev/null
+run_qx info-ended -D "$WORK/info-ended.qxp"
+wait_window
+for _ in $(seq 300); do
+  ls "$WORK"/info-ended-copy/*_Report.htm >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1.5
+shot 11-info-ended.png
 stop_qx
 
 echo "done: $OUT"

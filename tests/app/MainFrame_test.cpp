@@ -8,6 +8,7 @@
 #include "app/QXQtConvertLinksUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressDlg.h"
+#include "engine/QXDocInetDocument.h"
 #include "model/CQXDoc.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXTree.h"
@@ -19,6 +20,8 @@
 #include "platform/UiPrompts.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
+#include "views/CQXDownldInfo.h"
+#include "views/CQXDownldInfoView.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QDockWidget>
 
@@ -474,4 +478,66 @@ TEST_F(FrameFixture, ContentsPaneShowsTheTreeLevelByLevelAndFollowsItsChanges)
     ASSERT_TRUE(Doc()->DeleteNode(kids[1], false));
     ASSERT_TRUE(WaitUntil([&] { return !model->IndexOfNode(goneId).isValid(); }));
     EXPECT_EQ(model->rowCount(model->IndexOfNode(folder->GetId())), 2);
+}
+
+TEST_F(FrameFixture, DownloadInfoShowsTenConnectionsAndTheDocumentsCounters)
+{
+    // Thirty quick pages and one slow one: the slow transfer keeps the run
+    // going while the other nine workers have nothing left and blank their rows.
+    std::string index = "<html><body><a href=\"/slow/big.html\">big</a>";
+    for (int i = 0; i < 30; ++i) {
+        index += "<a href=\"/p" + std::to_string(i) + ".html\">p</a>";
+        WriteFile(dir.str() + "/site/p" + std::to_string(i) + ".html", "<html><body>page</body></html>");
+    }
+    WriteFile(dir.str() + "/site/index.html", index + "</body></html>");
+    WriteFile(dir.str() + "/site/slow/big.html", "<html><body>" + std::string(120000, 'x') + "</body></html>");
+    qxtest::NginxServer nginx(dir.str() + "/site", "user", "secret", "location /slow/ { limit_rate 20000; }");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    OpenProject(nginx.Url("/index.html"));
+    Doc()->GetSettings().connections = 10;
+    Doc()->SetWorkerStartDelay(0);
+    frame->SetShowsConnectionRows(true);
+    CQXDownldInfo* form = frame->GetTabbedView()->GetDownloadInfoView()->GetForm();
+    QTreeWidget* list = form->GetList();
+    const std::string slowUrl = nginx.Url("/slow/big.html");
+
+    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    // The list as shown: ten rows, only the slow file's with text.
+    auto onlySlowRowShown = [&] {
+        if (list->topLevelItemCount() != 10)
+            return false;
+        int shown = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QTreeWidgetItem* it = list->topLevelItem(i);
+            const bool blank = it->text(0).isEmpty() && it->text(1).isEmpty() && it->text(2).isEmpty();
+            if (!blank && form->GetState().GetRowUrl(i) != slowUrl)
+                return false;
+            shown += blank ? 0 : 1;
+        }
+        return shown == 1;
+    };
+    ASSERT_TRUE(WaitUntil(onlySlowRowShown));
+    EXPECT_TRUE(Doc()->IsDownloading());
+    EXPECT_TRUE(*State(ID_QX_STOP_SELECTED_FILE).enabled);
+
+    ASSERT_TRUE(WaitUntil([&] { return !Doc()->IsDownloading() && !Doc()->IsRunThreadActive(); }, 60000));
+    // The run's last record empties the list and stops the clock.
+    ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == 0; }, 2000));
+    EXPECT_FALSE(form->GetState().IsTimerRunning());
+    EXPECT_FALSE(*State(ID_QX_STOP_SELECTED_FILE).enabled);
+    const QXInfoTexts& t = form->GetState().GetTexts();
+    EXPECT_EQ(Doc()->GetDownloadedCount(), 32);
+    EXPECT_EQ(t.processed, " " + std::to_string(Doc()->GetDownloadedCount()));
+    EXPECT_EQ(t.found, " " + std::to_string(Doc()->GetTotalLinkCount()));
+    EXPECT_EQ(t.filtered, " " + std::to_string(Doc()->GetFilteredCount()));
+    EXPECT_EQ(t.errors, " 0");
+    EXPECT_EQ(t.totalSize, " " + FormatRunByteSize(static_cast<std::uint64_t>(Doc()->GetDownloadedBytes()), false));
+    EXPECT_EQ(t.downloaded, " " + FormatRunByteSize(static_cast<std::uint64_t>(Doc()->GetRunTotalSize()), false));
+    EXPECT_EQ(t.remaining, "0:00:00");
+    // The labels show the same texts.
+    ASSERT_TRUE(WaitUntil([&] {
+        return static_cast<QLabel*>(form->GetControl(1022))->text().toStdString() == t.processed;
+    }, 2000));
+    EXPECT_EQ(static_cast<QLabel*>(form->GetControl(1025))->text().toStdString(), t.found);
+    EXPECT_EQ(static_cast<QLabel*>(form->GetControl(1029))->text().toStdString(), t.totalSize);
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The scrolling speed plot. The scale layer (background, frame, guide dots,
+// limits and captions) is drawn once per change into an image; a paint
+// puts the line of at most 300 samples over it.
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+class QXPlotModel;
+
+class CQXPlotCtrl : public QWidget {
+    Q_OBJECT
+public:
+    // The model holds the samples; it stays the caller's.
+    explicit CQXPlotCtrl(QXPlotModel* model, QWidget* parent = nullptr);
+
+    void SetXAxisText(const QString& text);
+    void SetYAxisText(const QString& text);
+    void SetBackColor(const QColor& c);
+    // A pattern under the plot; a null image takes the colour again.
+    void SetBackPicture(const QImage& picture);
+    void SetScaleColor(const QColor& c);
+    void SetLineColor(const QColor& c);
+    // After the model's samples or range changed.
+    void RebuildBackground();
+
+    // The whole control as painted, for tests and screenshots.
+    QImage Render() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PaintInto(QPainter& p) const;
+
+    QXPlotModel* m_model;
+    QString m_xText;
+    QString m_yText;
+    QColor m_back{0, 0, 0};
+    QImage m_backPicture;
+    QColor m_scale{0, 255, 255};
+    QColor m_line{255, 255, 255};
+    QImage m_scaleLayer;
+};
