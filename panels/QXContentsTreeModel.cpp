@@ -140,7 +140,9 @@ void QXContentsTreeModel::Update(QXTreeChange&& change)
         item->row.hasChildren = row.hasChildren;
         const QModelIndex at = IndexOf(item);
         emit dataChanged(at, at);
-        if (change.reloadChildren && item->loaded)
+        // Update and expand opens the row: its level is asked for now, as
+        // the view would ask when it opens it.
+        if ((change.reloadChildren && item->loaded) || (change.mode == 1 && item->row.hasChildren && !item->loaded))
             RequestChildren(item);
         if (change.mode)
             emit RowUpdated(at, change.mode);
@@ -161,6 +163,8 @@ void QXContentsTreeModel::Update(QXTreeChange&& change)
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
     Renumber(list, pos);
     endInsertRows();
+    if (mode == 1 && item->row.hasChildren)
+        RequestChildren(item);
     if (mode)
         emit RowUpdated(IndexOf(item), mode);
 }
