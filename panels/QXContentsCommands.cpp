@@ -70,9 +70,11 @@ bool QXContentsCommands::IsEnabled(int id, const QXTreeSelection& sel) const
     case ID_QX_ADD_FOLDER: return editable && one;
     case ID_QX_DELETE_NODE: return editable && m_doc.IsTreeReady() && notRoot;
     case ID_QX_SELECT_FOR_DOWNLOAD: return open && !downloading && notRoot;
-    case ID_QX_DOWNLOAD_SELECTED: return open && !downloading;
+    // A run that is still ending refuses a new one.
+    case ID_QX_DOWNLOAD_SELECTED: return open && !downloading && !m_doc.IsRunThreadActive();
     case ID_QX_DOWNLOAD_BRANCH:
-    case ID_QX_CONVERT_BRANCH: return open && !downloading && one && KindOf(sel.caret) != QX_NODE_FILE;
+    case ID_QX_CONVERT_BRANCH:
+        return open && !downloading && !m_doc.IsRunThreadActive() && one && KindOf(sel.caret) != QX_NODE_FILE;
     case ID_QX_EDIT_FIND:
     case ID_QX_GO_TO: return open;
     case ID_QX_EDIT_COPY: return several || one;

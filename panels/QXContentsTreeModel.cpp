@@ -69,7 +69,7 @@ void QXContentsTreeModel::Apply(QXTreeChange&& change)
         Reset({});
         break;
     case QXTreeChange::Children:
-        SetChildren(change.key, std::move(change.rows));
+        SetChildren(change.key, std::move(change.rows), change.mode);
         break;
     case QXTreeChange::Update:
         Update(std::move(change));
@@ -101,7 +101,7 @@ void QXContentsTreeModel::Reset(std::vector<QXTreeRow>&& rows)
     endResetModel();
 }
 
-void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows)
+void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows, int mode)
 {
     Item* parent = Find(key);
     if (!parent)
@@ -126,6 +126,15 @@ void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&
     parent->children = std::move(children);
     Renumber(parent->children, 0);
     endInsertRows();
+    if (mode != 1)
+        return;
+    for (std::size_t i = 0; i < parent->children.size(); ++i) {
+        Item* child = parent->children[i];
+        if (!child->row.hasChildren)
+            continue;
+        RequestChildren(child);
+        emit RowUpdated(IndexOf(child), 1);
+    }
 }
 
 void QXContentsTreeModel::Update(QXTreeChange&& change)

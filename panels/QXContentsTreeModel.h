@@ -66,7 +66,7 @@ private:
     void Drop(Item* item);   // forgets the item and everything below it
     void Renumber(std::vector<Item*>& list, size_t from);
     void Reset(std::vector<QXTreeRow>&& rows);
-    void SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows);
+    void SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows, int mode);
     void Update(QXTreeChange&& change);
     void Remove(std::uint64_t key);
     void RequestChildren(Item* item);

@@ -135,6 +135,9 @@ QXTreeChange QXTreeChangeBuilder::Children(std::uint64_t parentId)
     }
     m_loaded.insert(parentId);
     change.type = QXTreeChange::Children;
+    // During a run with update and expand, a level that arrives late opens
+    // its rows as their own updates would have.
+    change.mode = m_doc.IsDownloading() && m_doc.GetTreeUpdateMode() == 1 ? 1 : 0;
     const int limit = Limit();
     std::uint64_t after = 0;
     int visited = 0;

@@ -121,7 +121,9 @@ protected:
     CQXDoc* Doc() { return GetCurrentDoc(); }
     bool RunEnds(int runsBefore)
     {
-        return WaitUntil([&] { return frame->GetRunsEnded() > runsBefore && !Doc()->IsDownloading(); }, 60000) &&
+        return WaitUntil([&] {
+                   return frame->GetRunsEnded() > runsBefore && !Doc()->IsDownloading() && !Doc()->IsRunThreadActive();
+               }, 60000) &&
                WaitUntil([&] { return pane->IsIdle(); });
     }
     // Every node of the document against its row: id -> (text, image).
@@ -221,7 +223,7 @@ TEST_F(ContentsPaneFixture, TreeGrowsDuringADownloadThenDrivesDeleteAndASelected
     ASSERT_TRUE(pane->OnCommand(ID_QX_DELETE_NODE));
     ASSERT_TRUE(WaitUntil([&] { return pane->IsIdle() && Shown().size() == 6; }));
     EXPECT_EQ(Shown(), Expected());
-    EXPECT_EQ(Doc()->GetTree()->GetCount(), 6);
+    EXPECT_EQ(Doc()->GetTree()->GetCount(), 5);   // the root not counted
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/copy"));
 
     // Download two selected files: only they are fetched again.
