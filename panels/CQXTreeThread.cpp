@@ -135,11 +135,18 @@ void CQXTreeThread::Handle(const Message& message)
             change.key = message.id;
             break;
         }
-        case Request::Delete:
-            m_builder.Forget(message.id);
+        case Request::Delete: {
+            const std::vector<std::uint64_t> folders = m_builder.Forget(message.id);
             change.type = QXTreeChange::Remove;
-            change.key = message.id;
+            change.key = folders.empty() ? message.id : folders.back();
+            if (!folders.empty()) {
+                QXTreeChange node;
+                node.type = QXTreeChange::Remove;
+                node.key = message.id;
+                m_sink(std::move(node));
+            }
             break;
+        }
         default:
             return;
         }

@@ -325,3 +325,27 @@ TEST_F(ContentsPaneFixture, TreePrintsToAPdfFilePageByPage)
     EXPECT_EQ(pane->PrintTreeToPdf(QStringLiteral("/nonexistent/dir/tree.pdf"), &error), 0);
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST_F(ContentsPaneFixture, ClosingDuringAFullSpeedDownloadEndsTheTreeThread)
+{
+    // Three hundred pages in a chain of levels keep the tree busy.
+    const std::string site = dir.str() + "/big";
+    for (int i = 0; i < 300; ++i) {
+        std::string body = "<html><body>";
+        for (int k = 1; k <= 3; ++k)
+            body += "<a href=\"/p" + std::to_string(i * 3 + k) + ".html\">n</a>";
+        WriteFile(site + "/p" + std::to_string(i) + ".html", body + "</body></html>");
+    }
+    qxtest::NginxServer nginx(site);
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    OpenProject(nginx.Url("/p0.html"), 1);
+    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->GetTree()->GetCount() > 100; }));
+    QElapsedTimer t;
+    t.start();
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(Doc()->IsDownloading());
+    EXPECT_LT(t.elapsed(), 15000);
+    pane->ShutdownTree();   // joined already: a second call is harmless
+}
