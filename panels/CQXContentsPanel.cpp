@@ -120,9 +120,14 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
         m_view->Selection().SelectOnly(m_model->NodeOfIndex(at));
         m_view->scrollTo(at);
     });
-    // A fill shows the top open.
+    // The top row stays open: a fill shows it so, and so do the first rows
+    // that arrive under an empty one.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_view->expand(m_model->index(0, 0));
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent.isValid() && !parent.parent().isValid() && !m_view->isExpanded(parent))
+            m_view->expand(parent);
     });
     m_view->SetOpenHandler([this](std::uint64_t id) { return OpenNode(id); });
     connect(m_view, &CQXTree::ContextMenuRequested, this, &CQXContentsPanel::ShowContextMenu);
@@ -137,7 +142,7 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
         const char* tip;
     };
     static constexpr Button kButtons[] = {
-        {ID_QX_SHOW_STRUCTURE, "view-list-tree", "Show site structure"},
+        {ID_QX_SHOW_STRUCTURE, "view-list-symbolic", "Show site structure"},
         {ID_QX_SHOW_MAP, "folder", "Show site map"},
         {0, nullptr, nullptr},
         {ID_QX_EXPAND_TREE, "list-add", "Expand Contents Tree"},
@@ -177,6 +182,7 @@ CQXContentsPanel::~CQXContentsPanel()
 void CQXContentsPanel::ShutdownTree()
 {
     // Joins the thread: it finishes at most the request it is on.
+    m_model->SetChildrenRequest({});
     m_thread.reset();
     m_commands.reset();
 }

@@ -8,6 +8,10 @@
 #   04-downloaded.png    after the download
 #   05-dark.png          the project in the dark theme
 #   06-scale-200.png     the project at 200 % scale
+#   07-contents-downloading.png  the Contents pane while the tree grows
+#   08-contents-downloaded.png   the Contents pane after the download
+#   09-contents-site-map.png     the same tree in the site-map view
+#   10-contents-menu.png         the tree's context menu
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -169,6 +173,28 @@ write_profile scale
 QT_SCALE_FACTOR=2 run_qx scale "$WORK/sample.qxp"
 wait_window
 shot 06-scale-200.png
+stop_qx
+
+# The Contents pane: its tab below the panes, its toolbar's Show Map, a row.
+CONTENTS_TAB="110 763"
+write_profile contents
+run_qx contents -D "$WORK/slow.qxp"
+wait_window 2
+xdotool mousemove $CONTENTS_TAB click 1
+sleep 2
+shot 07-contents-downloading.png
+for _ in $(seq 600); do
+  ls "$WORK"/slow-copy/*_Report.htm >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1.5
+shot 08-contents-downloaded.png
+xdotool mousemove 40 92 click 1
+sleep 1.5
+shot 09-contents-site-map.png
+xdotool mousemove 60 112 click 3
+sleep 1
+shot 10-contents-menu.png
 stop_qx
 
 echo "done: $OUT"
