@@ -126,8 +126,13 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
         m_view->expand(m_model->index(0, 0));
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-        if (parent.isValid() && !parent.parent().isValid() && !m_view->isExpanded(parent))
+        if (!parent.isValid() || parent.parent().isValid())
+            return;
+        if (!m_view->isExpanded(parent))
             m_view->expand(parent);
+        // A single row under the top (the start page, the site's host) opens too.
+        if (m_model->rowCount(parent) == 1)
+            m_view->expand(m_model->index(0, 0, parent));
     });
     m_view->SetOpenHandler([this](std::uint64_t id) { return OpenNode(id); });
     connect(m_view, &CQXTree::ContextMenuRequested, this, &CQXContentsPanel::ShowContextMenu);
@@ -305,6 +310,7 @@ QXTreeSelection CQXContentsPanel::CurrentSelection() const
     const QModelIndex at = m_view->currentIndex();
     sel.caretExpanded = at.isValid() && m_view->isExpanded(at);
     sel.caretHasRows = at.isValid() && m_model->hasChildren(at);
+    sel.caretKind = at.isValid() ? at.data(QXContentsTreeModel::kKindRole).toInt() : 0;
     return sel;
 }
 

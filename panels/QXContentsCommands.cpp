@@ -62,8 +62,8 @@ bool QXContentsCommands::IsEnabled(int id, const QXTreeSelection& sel) const
     const bool downloading = m_doc.IsDownloading();
     const bool editable = open && (!downloading || m_doc.IsPaused());
     const bool several = sel.chosen.size() > 1;
-    const bool one = !several && KindOf(sel.caret) != 0;
-    const bool notRoot = several || (one && !IsRoot(sel.caret));
+    const bool one = !several && sel.caretKind >= QX_NODE_ROOT && sel.caretKind <= QX_NODE_FILE;
+    const bool notRoot = several || (one && sel.caretKind != QX_NODE_ROOT);
     switch (id) {
     case ID_QX_NODE_PROPERTIES: return open && (several || one);
     case ID_QX_ADD_LINK:
@@ -74,7 +74,7 @@ bool QXContentsCommands::IsEnabled(int id, const QXTreeSelection& sel) const
     case ID_QX_DOWNLOAD_SELECTED: return open && !downloading && !m_doc.IsRunThreadActive();
     case ID_QX_DOWNLOAD_BRANCH:
     case ID_QX_CONVERT_BRANCH:
-        return open && !downloading && !m_doc.IsRunThreadActive() && one && KindOf(sel.caret) != QX_NODE_FILE;
+        return open && !downloading && !m_doc.IsRunThreadActive() && one && sel.caretKind != QX_NODE_FILE;
     case ID_QX_EDIT_FIND:
     case ID_QX_GO_TO: return open;
     case ID_QX_EDIT_COPY: return several || one;
@@ -86,7 +86,9 @@ bool QXContentsCommands::IsChecked(int id, const QXTreeSelection& sel) const
 {
     if (id != ID_QX_SELECT_FOR_DOWNLOAD || sel.chosen.size() > 1)
         return false;
-    Lock lock(m_doc.m_treeLock);
+    std::unique_lock<std::recursive_mutex> lock(m_doc.m_treeLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
     CQXDocNode* n = Node(sel.caret);
     return n && n->GetQueueState() == QX_QUEUE_SELECTED;
 }

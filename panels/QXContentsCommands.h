@@ -17,6 +17,10 @@ struct QXTreeSelection {
     std::uint64_t caret = 0;             // the focused row's node, 0 for none
     bool caretExpanded = false;          // the caret row is open
     bool caretHasRows = false;           // the caret row has child rows
+    // The caret row's kind as the view holds it (QX_NODE_*, 4 a site-map
+    // folder, 0 none): the update rules read no node, so they never wait
+    // for the tree lock.
+    int caretKind = 0;
 };
 
 // The node properties dialog's fields.
@@ -38,7 +42,8 @@ public:
     // The nodes a command works on: the selected ones when more than one
     // is selected, else the caret's.
     static std::vector<std::uint64_t> Targets(const QXTreeSelection& sel);
-    // Enabled state of a tree command, and its check mark.
+    // Enabled state of a tree command, and its check mark (a check that
+    // would wait for the tree lock is left off).
     bool IsEnabled(int id, const QXTreeSelection& sel) const;
     bool IsChecked(int id, const QXTreeSelection& sel) const;
 

@@ -147,6 +147,7 @@ void QXContentsTreeModel::Update(QXTreeChange&& change)
         item->row.image = row.image;
         item->row.selectedImage = row.selectedImage;
         item->row.hasChildren = row.hasChildren;
+        item->row.kind = row.kind;
         const QModelIndex at = IndexOf(item);
         emit dataChanged(at, at);
         // Update and expand opens the row: its level is asked for now, as
@@ -245,6 +246,8 @@ QVariant QXContentsTreeModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue<qulonglong>(item->row.id);
     case kImageRole:
         return item->row.image;
+    case kKindRole:
+        return item->row.kind;
     default:
         return {};
     }

@@ -19,6 +19,7 @@ class QXContentsTreeModel : public QAbstractItemModel {
 public:
     static constexpr int kNodeIdRole = Qt::UserRole + 1;
     static constexpr int kImageRole = Qt::UserRole + 2;
+    static constexpr int kKindRole = Qt::UserRole + 3;
 
     explicit QXContentsTreeModel(QObject* parent = nullptr);
     ~QXContentsTreeModel() override;
