@@ -555,6 +555,8 @@ void CQXMainFrame::closeEvent(QCloseEvent* event)
     if (CQXApp* app = GetApp())
         app->StoreWindowPlacement(this);
     m_tray->SetIcon(0);
+    // The tree thread ends with the window, before the document can go.
+    m_contents->ShutdownTree();
     m_closing = false;
     event->accept();
 }

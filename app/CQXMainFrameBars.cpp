@@ -168,6 +168,11 @@ void CQXMainFrame::CreatePanes()
 {
     m_projects = new CQXProjectsPanel(this);
     m_contents = new CQXContentsPanel(this);
+    CQXContentsPanel::Hooks hooks;
+    hooks.downloadBranch = [this](const std::string& url) { DownloadBranch(url); };
+    hooks.downloadSelected = [this] { StartDownloadMode(4); };
+    hooks.frameCommand = [this](int id) { OnCommand(id); };
+    m_contents->SetHooks(std::move(hooks));
     m_log = new CQXLogPanel(this);
     m_projects->setWindowIcon(QXResourceIcon(283));
     m_contents->setWindowIcon(QXResourceIcon(284));

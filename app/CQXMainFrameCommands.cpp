@@ -243,7 +243,8 @@ void CQXMainFrame::RegisterProjectCommands()
     };
     AddCmd(ID_QX_PRINT_WEB_SITE, tr("Print Web Site..."), [] {}, printRule);
     AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [] {}, printRule);
-    AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [] {}, kNotYet);
+    AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [this] { m_contents->OnCommand(ID_QX_PRINT_TREE); },
+           [this](QXCmdUI& ui) { m_contents->OnUpdateCommand(ui); });
     AddCmd(ID_QX_FILE_PRINT, tr("&Print One Page...\tCtrl+P"), [] {}, kNotYet);
     AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [] {}, kNotYet);
     AddCmd(ID_QX_PRINT_MENU, tr("&Print"), [] {}, kAlways);
@@ -354,21 +355,27 @@ void CQXMainFrame::RegisterPaneCommands()
         else
             ui.Enable(false);
     });
-    // Clipboard: Projects and Log File panes; the Contents pane disables
-    // them; with no pane the Browser view's rule leaves them unchanged.
+    // Clipboard: Projects and Log File panes; the Contents pane copies addresses and
+    // disables the others; with no pane the Browser view's rule leaves them unchanged.
     struct Clip { int id; const char* text; };
     for (const Clip& c : {Clip{ID_QX_EDIT_CUT, "Cu&t\tCtrl+X"}, Clip{ID_QX_EDIT_COPY, "&Copy\tCtrl+C"},
                           Clip{ID_QX_EDIT_PASTE, "&Paste\tCtrl+V"}}) {
         const int id = c.id;
         AddCmd(id, tr(c.text), [this, id] {
             const int pane = GetActivePane();
-            if (pane == 1 || pane == 3)
+            if (pane == 1 || pane == 3 || (pane == 2 && id == ID_QX_EDIT_COPY))
                 RouteToPane(id, false);
         }, [this, id](QXCmdUI& ui) {
             switch (GetActivePane()) {
             case 1:
             case 3: PaneRule(ui, id); break;
-            case 2: ui.Enable(false); break;
+            case 2:
+                // The tree copies the addresses of its selection.
+                if (id == ID_QX_EDIT_COPY)
+                    PaneRule(ui, id);
+                else
+                    ui.Enable(false);
+                break;
             default: break;
             }
         });

@@ -40,6 +40,9 @@ int main(int argc, char** argv)
     CQXApp app;
     if (!app.InitInstance({}))
         return 1;
+    // The Contents pane in front: the tree grows with the copy.
+    if (CQXMainFrame* frame = app.GetMainFrameWindow())
+        frame->SetActivePane(2);
     QXScriptedUiPrompts prompts;   // no box waits for a user
     InstallUiPrompts(&prompts);
     CQXDoc* doc = GetCurrentDoc();

@@ -1,12 +1,30 @@
 #include "panels/CQXContentsPanel.h"
 
+#include "app/QXCommandIds.h"
+#include "dialogs/CQXFindDlg.h"
+#include "dialogs/CQXGoToDlg.h"
+#include "dialogs/CQXPropDlg.h"
+#include "dialogs/CQXPropRootDlg.h"
+#include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "panels/CQXTree.h"
 #include "panels/CQXTreeThread.h"
+#include "panels/QXContentsCommands.h"
 #include "panels/QXContentsTreeModel.h"
+#include "panels/QXTreePrinter.h"
+#include "panels/QXTreeChangeQueue.h"
 #include "platform/AppServices.h"
+#include "platform/UiPrompts.h"
 
-#include <QPointer>
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -50,12 +68,48 @@ std::vector<QIcon> MakeTreeIcons()
     return icons;
 }
 
+// Changes the UI applies in one go, and the time it may spend before it
+// lets the event loop run again.
+constexpr std::size_t kChangesPerSlice = 256;
+constexpr int kSliceMs = 15;
+
+using R = CQXTreeThread::Request;
+
+struct MenuEntry {
+    int id;
+    const char* text;
+};
+// The context menu; id 0 is a separator.
+constexpr MenuEntry kMenu[] = {
+    {ID_QX_START_DOWNLOAD, "Start Download"},
+    {ID_QX_DOWNLOAD_SELECTED, "Download only selected files"},
+    {ID_QX_DOWNLOAD_BRANCH, "Download Branch"},
+    {ID_QX_CONVERT_BRANCH, "Convert this Branch links"},
+    {0, nullptr},
+    {CQXContentsPanel::kOpenNodeId, "Open"},
+    {ID_QX_EDIT_COPY, "Copy Address"},
+    {0, nullptr},
+    {ID_QX_SELECT_FOR_DOWNLOAD, "Select for next Download"},
+    {0, nullptr},
+    {ID_QX_EDIT_FIND, "Find...\tCtrl+F"},
+    {ID_QX_GO_TO, "Go To..."},
+    {0, nullptr},
+    {ID_QX_ADD_FOLDER, "Add Folder..."},
+    {ID_QX_ADD_LINK, "Add Link..."},
+    {ID_QX_DELETE_NODE, "Delete Folder / Link..."},
+    {0, nullptr},
+    {ID_QX_NODE_PROPERTIES, "Properties..."},
+};
+
 } // namespace
 
 CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     : CQXPane(kId, tr("Contents"), parent),
-      m_view(new CQXTree(this)),
-      m_model(new QXContentsTreeModel(this))
+      m_body(new QWidget(this)),
+      m_toolBar(new QToolBar(m_body)),
+      m_view(new CQXTree(m_body)),
+      m_model(new QXContentsTreeModel(this)),
+      m_changes(std::make_shared<QXTreeChangeQueue>())
 {
     m_view->setObjectName(QStringLiteral("contents_tree"));
     m_view->SetTreeModel(m_model);
@@ -66,18 +120,76 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
         m_view->Selection().SelectOnly(m_model->NodeOfIndex(at));
         m_view->scrollTo(at);
     });
-    // A fill shows the top open.
+    // The top row stays open: a fill shows it so, and so do the first rows
+    // that arrive under an empty one.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_view->expand(m_model->index(0, 0));
     });
-    setWidget(m_view);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid() || parent.parent().isValid())
+            return;
+        if (!m_view->isExpanded(parent))
+            m_view->expand(parent);
+        // A single row under the top (the start page, the site's host) opens too.
+        if (m_model->rowCount(parent) == 1)
+            m_view->expand(m_model->index(0, 0, parent));
+    });
+    m_view->SetOpenHandler([this](std::uint64_t id) { return OpenNode(id); });
+    connect(m_view, &CQXTree::ContextMenuRequested, this, &CQXContentsPanel::ShowContextMenu);
+    connect(m_view, &CQXTree::DeleteRequested, this, [this] { OnCommand(ID_QX_DELETE_NODE); });
+    connect(m_view, &CQXTree::CopyRequested, this, [this] { OnCommand(ID_QX_EDIT_COPY); });
+
+    m_toolBar->setObjectName(QStringLiteral("bar_188"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    struct Button {
+        int id;
+        const char* icon;
+        const char* tip;
+    };
+    static constexpr Button kButtons[] = {
+        {ID_QX_SHOW_STRUCTURE, "view-list-symbolic", "Show site structure"},
+        {ID_QX_SHOW_MAP, "folder", "Show site map"},
+        {0, nullptr, nullptr},
+        {ID_QX_EXPAND_TREE, "list-add", "Expand Contents Tree"},
+        {ID_QX_COLLAPSE_TREE, "list-remove", "Collapse the Contents Tree"},
+        {ID_QX_TREE_ROOT, "go-top", "Go to the Contents Root"},
+        {0, nullptr, nullptr},
+        {ID_QX_NODE_PROPERTIES, "document-properties", "Node Properties"},
+    };
+    for (const Button& b : kButtons) {
+        if (!b.id) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolBar->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), tr(b.tip));
+        a->setObjectName(QStringLiteral("tree_cmd_%1").arg(b.id));
+        a->setCheckable(b.id == ID_QX_SHOW_STRUCTURE || b.id == ID_QX_SHOW_MAP);
+        const int id = b.id;
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    auto* layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_view);
+    setWidget(m_body);
+    BuildContextMenu();
+    UpdateToolbarChecks();
 }
 
-CQXContentsPanel::~CQXContentsPanel() { ShutdownTree(); }
+CQXContentsPanel::~CQXContentsPanel()
+{
+    if (m_find)
+        delete m_find.data();
+    ShutdownTree();
+}
 
 void CQXContentsPanel::ShutdownTree()
 {
+    // Joins the thread: it finishes at most the request it is on.
+    m_model->SetChildrenRequest({});
     m_thread.reset();
+    m_commands.reset();
 }
 
 bool CQXContentsPanel::EnsureThread()
@@ -87,34 +199,56 @@ bool CQXContentsPanel::EnsureThread()
     CQXDoc* doc = GetCurrentDoc();
     if (!doc)
         return false;
-    // The thread hands each change to the UI thread as a queued call; calls
-    // still queued when the model is gone are dropped with it.
-    QPointer<QXContentsTreeModel> model = m_model;
-    m_thread = std::make_unique<CQXTreeThread>(*doc, [model](QXTreeChange&& change) {
-        QMetaObject::invokeMethod(
-            model.data(), [model, c = std::move(change)]() mutable {
-                if (model)
-                    model->Apply(std::move(c));
-            },
-            Qt::QueuedConnection);
+    // The thread never waits for this one: it queues its changes and asks
+    // for one call when the queue was idle. Calls still queued when the
+    // pane is gone are dropped with it; the thread is joined before that.
+    std::shared_ptr<QXTreeChangeQueue> queue = m_changes;
+    m_thread = std::make_unique<CQXTreeThread>(*doc, [this, queue](QXTreeChange&& change) {
+        if (queue->Push(std::move(change)))
+            QMetaObject::invokeMethod(this, [this] { ApplyChanges(); }, Qt::QueuedConnection);
     });
+    m_commands = std::make_unique<QXContentsCommands>(*doc);
     CQXTreeThread* thread = m_thread.get();
-    m_model->SetChildrenRequest([thread](std::uint64_t id) {
-        thread->Post(CQXTreeThread::Request::Children, id);
-    });
+    m_model->SetChildrenRequest([thread](std::uint64_t id) { thread->Post(R::Children, id); });
     m_thread->Start();
     return true;
 }
 
+void CQXContentsPanel::PostToThread(int request, std::uint64_t id, int value)
+{
+    if (EnsureThread())
+        m_thread->Post(static_cast<R>(request), id, value);
+}
+
+bool CQXContentsPanel::IsIdle() const
+{
+    return (!m_thread || m_thread->IsIdle()) && m_changes->Size() == 0;
+}
+
+void CQXContentsPanel::ApplyChanges()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    while (more) {
+        for (QXTreeChange& change : m_changes->Take(kChangesPerSlice, &more))
+            m_model->Apply(std::move(change));
+        if (more && clock.elapsed() >= kSliceMs) {
+            QMetaObject::invokeMethod(this, [this] { ApplyChanges(); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
 int CQXContentsPanel::OnTreeMessage(unsigned msg, std::uintptr_t wParam, const std::uint64_t* nodeId)
 {
-    using R = CQXTreeThread::Request;
     switch (msg) {
     case WM_QX_TREE_REBUILD:
     case WM_QX_TREE_CLEAR:
         m_treeUpdates = true;
         if (!EnsureThread())
             return 0;
+        UpdateToolbarChecks();
         m_thread->Post(msg == WM_QX_TREE_REBUILD ? R::Rebuild : R::Clear);
         return 1;
     case WM_QX_TREE_SUSPEND:
@@ -152,8 +286,12 @@ void CQXContentsPanel::OnExpand(int mode)
         return;
     if (mode == 0) {
         // Only what is loaded: opening a million folders at once is no use.
-        if (m_view->currentIndex().isValid())
+        if (m_view->currentIndex().isValid()) {
+            const std::uint64_t caret = m_view->CaretNode();
             m_view->expandAll();
+            m_view->Selection().SelectOnly(caret);
+            m_view->scrollTo(m_model->IndexOfNode(caret));
+        }
     } else if (mode == 1) {
         m_view->collapseAll();
         m_view->Selection().SelectOnly(m_model->NodeOfIndex(top));
@@ -162,4 +300,319 @@ void CQXContentsPanel::OnExpand(int mode)
         m_view->Selection().SelectOnly(m_model->NodeOfIndex(top));
         m_view->scrollTo(top);
     }
+}
+
+QXTreeSelection CQXContentsPanel::CurrentSelection() const
+{
+    QXTreeSelection sel;
+    sel.chosen = m_view->SelectedNodes();
+    sel.caret = m_view->CaretNode();
+    const QModelIndex at = m_view->currentIndex();
+    sel.caretExpanded = at.isValid() && m_view->isExpanded(at);
+    sel.caretHasRows = at.isValid() && m_model->hasChildren(at);
+    sel.caretKind = at.isValid() ? at.data(QXContentsTreeModel::kKindRole).toInt() : 0;
+    return sel;
+}
+
+void CQXContentsPanel::UpdateToolbarChecks()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    const bool structure = doc && doc->GetShowSiteStructure() != 0;
+    if (auto* a = m_toolBar->findChild<QAction*>(QStringLiteral("tree_cmd_%1").arg(ID_QX_SHOW_STRUCTURE)))
+        a->setChecked(doc && structure);
+    if (auto* a = m_toolBar->findChild<QAction*>(QStringLiteral("tree_cmd_%1").arg(ID_QX_SHOW_MAP)))
+        a->setChecked(doc && !structure);
+}
+
+void CQXContentsPanel::BuildContextMenu()
+{
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("contents_menu"));
+    for (const MenuEntry& e : kMenu) {
+        if (!e.id) {
+            m_menu->addSeparator();
+            continue;
+        }
+        const QStringList parts = QString::fromLatin1(e.text).split(QLatin1Char('\t'));
+        QAction* a = m_menu->addAction(tr(e.text).section(QLatin1Char('\t'), 0, 0));
+        if (parts.size() > 1)
+            a->setShortcut(QKeySequence(parts[1]));
+        a->setData(e.id);
+        a->setObjectName(QStringLiteral("tree_menu_%1").arg(e.id));
+        a->setCheckable(e.id == ID_QX_SELECT_FOR_DOWNLOAD);
+        const int id = e.id;
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+}
+
+void CQXContentsPanel::ShowContextMenu(const QPoint& globalPos)
+{
+    for (QAction* a : m_menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        QXCmdUI ui;
+        ui.id = a->data().toInt();
+        OnUpdateCommand(ui);
+        a->setEnabled(ui.enabled.value_or(false));
+        a->setChecked(ui.checked.value_or(false));
+    }
+    m_menu->popup(globalPos);
+}
+
+void CQXContentsPanel::OnUpdateCommand(QXCmdUI& ui)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc || !m_commands) {
+        ui.Enable(false);
+        return;
+    }
+    switch (ui.id) {
+    case ID_QX_SHOW_STRUCTURE:
+    case ID_QX_SHOW_MAP:
+        ui.Enable(true);
+        ui.SetCheck((doc->GetShowSiteStructure() != 0) == (ui.id == ID_QX_SHOW_STRUCTURE));
+        return;
+    case ID_QX_EXPAND_TREE:
+    case ID_QX_COLLAPSE_TREE:
+    case ID_QX_TREE_ROOT:
+    case ID_QX_UPDATE_TREE:
+    case ID_QX_DELETE_TREE:
+        ui.Enable(doc->IsProjectOpen());
+        return;
+    case ID_QX_START_DOWNLOAD:
+        ui.Enable(doc->IsProjectOpen() && (!doc->IsDownloading() || doc->IsPaused()));
+        return;
+    case kOpenNodeId:
+        ui.Enable(m_view->CaretNode() != 0);
+        return;
+    case ID_QX_PRINT_TREE:
+        ui.Enable(doc->IsProjectOpen() && m_model->rowCount() > 0);
+        return;
+    default:
+        break;
+    }
+    const QXTreeSelection sel = CurrentSelection();
+    ui.Enable(m_commands->IsEnabled(ui.id, sel));
+    if (ui.id == ID_QX_SELECT_FOR_DOWNLOAD)
+        ui.SetCheck(m_commands->IsChecked(ui.id, sel));
+}
+
+bool CQXContentsPanel::OnCommand(int id)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc || !EnsureThread())
+        return false;
+    QXCmdUI ui;
+    ui.id = id;
+    OnUpdateCommand(ui);
+    if (!ui.enabled.value_or(false))
+        return true;   // as a greyed entry: nothing happens
+    const QXTreeSelection sel = CurrentSelection();
+    switch (id) {
+    case ID_QX_SHOW_STRUCTURE: OnShowView(true); return true;
+    case ID_QX_SHOW_MAP: OnShowView(false); return true;
+    case ID_QX_EXPAND_TREE: PostToThread(static_cast<int>(R::Expand), 0, 0); return true;
+    case ID_QX_COLLAPSE_TREE: PostToThread(static_cast<int>(R::Expand), 0, 1); return true;
+    case ID_QX_TREE_ROOT: PostToThread(static_cast<int>(R::Expand), 0, 2); return true;
+    case ID_QX_UPDATE_TREE: PostToThread(static_cast<int>(R::Rebuild)); return true;
+    case ID_QX_DELETE_TREE:
+        PostToThread(static_cast<int>(R::Clear));
+        doc->ClearTreeMarks();
+        return true;
+    case ID_QX_NODE_PROPERTIES: OnProperties(); return true;
+    case ID_QX_ADD_FOLDER: OnAddNode(true); return true;
+    case ID_QX_ADD_LINK: OnAddNode(false); return true;
+    case ID_QX_DELETE_NODE: OnDelete(); return true;
+    case ID_QX_EDIT_COPY: OnCopy(); return true;
+    case ID_QX_EDIT_FIND: OnFind(); return true;
+    case ID_QX_GO_TO: OnGoTo(); return true;
+    case kOpenNodeId: OpenNode(sel.caret); return true;
+    case ID_QX_PRINT_TREE: PrintTree(); return true;
+    case ID_QX_SELECT_FOR_DOWNLOAD:
+        m_commands->SelectForNextDownload(QXContentsCommands::Targets(sel));
+        return true;
+    case ID_QX_DOWNLOAD_SELECTED:
+        // The chosen rows join what was selected before.
+        m_commands->MarkForDownload(sel.chosen);
+        if (m_hooks.downloadSelected)
+            m_hooks.downloadSelected();
+        return true;
+    case ID_QX_START_DOWNLOAD:
+        if (m_hooks.frameCommand)
+            m_hooks.frameCommand(ID_QX_START_DOWNLOAD);
+        return true;
+    case ID_QX_DOWNLOAD_BRANCH: {
+        const std::string url = m_commands->BranchAddress(sel.caret);
+        if (!url.empty() && m_hooks.downloadBranch)
+            m_hooks.downloadBranch(url);
+        return true;
+    }
+    case ID_QX_CONVERT_BRANCH:
+        if (CQXDocNode* node = doc->FindNodeById(sel.caret))
+            doc->StartConvertLinks(node);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CQXContentsPanel::OnShowView(bool structure)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if ((doc->GetShowSiteStructure() != 0) == structure)
+        return;
+    doc->SetShowStructure(structure ? 1 : 0);
+    UpdateToolbarChecks();
+    PostToThread(static_cast<int>(R::Rebuild));
+}
+
+bool CQXContentsPanel::OpenNode(std::uint64_t id)
+{
+    if (!m_commands || !id)
+        return false;
+    const std::string target = m_commands->OpenTarget(id);
+    if (target.empty())
+        return false;
+    if (m_hooks.open) {
+        m_hooks.open(target);
+    } else {
+        const QString t = QString::fromStdString(target);
+        QDesktopServices::openUrl(t.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(t) : QUrl(t));
+    }
+    return true;
+}
+
+void CQXContentsPanel::OnCopy()
+{
+    const std::string text = m_commands->CopyText(QXContentsCommands::Targets(CurrentSelection()));
+    if (!text.empty())
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void CQXContentsPanel::OnFind()
+{
+    if (m_find) {
+        m_find->show();
+        m_find->raise();
+        m_find->activateWindow();
+        return;
+    }
+    m_find = new CQXFindDlg(window());
+    m_find->setAttribute(Qt::WA_DeleteOnClose);
+    m_find->m_flags = m_findFlags;
+    m_find->m_text = m_findText;
+    m_find->m_direction = m_findDirection;
+    m_find->m_onFind = [this](const QString& text, int flags, int direction) {
+        m_findText = text;
+        m_findFlags = flags;
+        m_findDirection = direction;
+        if (!m_commands)
+            return;
+        const std::uint64_t found =
+            m_commands->FindNode(text.toStdString(), flags, direction, m_view->CaretNode());
+        if (found)
+            PostToThread(static_cast<int>(R::Select), found);
+    };
+    m_find->m_onClosed = [this] {
+        if (m_find)
+            m_find->close();
+    };
+    m_find->LoadValues({});
+    m_find->show();
+}
+
+void CQXContentsPanel::OnGoTo()
+{
+    CQXGoToDlg dlg(window());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (const std::uint64_t id = m_commands->GoToAddress(dlg.m_address.trimmed().toStdString()))
+        PostToThread(static_cast<int>(R::Select), id);
+}
+
+namespace {
+
+void ToDialog(const QXNodeProps& p, CQXPropDlg& dlg)
+{
+    dlg.m_title = QString::fromStdString(p.title);
+    dlg.m_address = QString::fromStdString(p.url);
+    dlg.m_fileName = QString::fromStdString(p.localPath);
+    dlg.m_status = QString::fromStdString(p.status);
+    dlg.m_size = QString::fromStdString(p.size);
+    dlg.m_level = p.level;
+    dlg.m_kind = p.kind;
+    dlg.m_newNode = p.newNode ? 1 : 0;
+    dlg.m_changeAllowed = p.changeAllowed ? 1 : 0;
+}
+
+void FromDialog(const CQXPropDlg& dlg, QXNodeProps& p)
+{
+    p.title = dlg.m_title.toStdString();
+    p.url = dlg.m_address.trimmed().toStdString();
+    p.localPath = dlg.m_fileName.toStdString();
+}
+
+} // namespace
+
+void CQXContentsPanel::OnProperties()
+{
+    const std::vector<std::uint64_t> ids = QXContentsCommands::Targets(CurrentSelection());
+    QXNodeProps props;
+    if (ids.empty() || !m_commands->GetProps(ids, props))
+        return;
+    if (props.root) {
+        CQXPropRootDlg dlg(window());
+        dlg.m_title = QString::fromStdString(props.title);
+        dlg.m_address = QString::fromStdString(props.url);
+        dlg.m_totalSize = QString::fromStdString(props.size);
+        dlg.m_found = props.found;
+        dlg.m_downloaded = props.downloaded;
+        dlg.m_errors = props.errors;
+        dlg.m_filtered = props.filtered;
+        dlg.m_incomplete = props.incomplete;
+        dlg.exec();
+        return;
+    }
+    CQXPropDlg dlg(window());
+    ToDialog(props, dlg);
+    if (dlg.exec() != QDialog::Accepted || ids.size() != 1 || !dlg.m_changeAllowed)
+        return;
+    FromDialog(dlg, props);
+    bool titleChanged = false;
+    m_commands->ApplyProps(ids.front(), props, &titleChanged);
+}
+
+void CQXContentsPanel::OnAddNode(bool folder)
+{
+    const std::vector<std::uint64_t> added =
+        m_commands->AddNode(CurrentSelection(), folder, [this](QXNodeProps& props) {
+            CQXPropDlg dlg(window());
+            ToDialog(props, dlg);
+            if (dlg.exec() == QDialog::Accepted)
+                FromDialog(dlg, props);
+        });
+    for (std::uint64_t id : added)
+        PostToThread(static_cast<int>(R::Insert), id);
+    if (!added.empty())
+        PostToThread(static_cast<int>(R::Select), added.front());
+}
+
+void CQXContentsPanel::OnDelete()
+{
+    for (std::uint64_t id : m_commands->DeleteNodes(QXContentsCommands::Targets(CurrentSelection())))
+        PostToThread(static_cast<int>(R::Delete), id);
+}
+
+int CQXContentsPanel::PrintTreeToPdf(const QString& path, QString* error)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    QXTreePrinter printer(*m_view, QString::fromStdString(doc ? doc->GetTitle() : std::string()));
+    return printer.PrintToPdf(path, error);
+}
+
+void CQXContentsPanel::PrintTree()
+{
+    QXTreePrinter printer(*m_view, QString::fromStdString(GetCurrentDoc()->GetTitle()));
+    printer.PrintWithDialog(window());
 }

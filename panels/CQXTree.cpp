@@ -22,6 +22,7 @@ CQXTree::CQXTree(QWidget* parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHeaderHidden(true);
     setUniformRowHeights(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         m_selection.Collapsing(ItemOf(index));
     });
@@ -168,7 +169,22 @@ void CQXTree::mouseReleaseEvent(QMouseEvent* event)
         m_selection.EndBand();
     } else {
         QTreeView::mouseReleaseEvent(event);
+        return;
     }
+    if (event->button() == Qt::RightButton)
+        emit ContextMenuRequested(event->globalPosition().toPoint());
+}
+
+void CQXTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid() && event->button() == Qt::LeftButton && m_open) {
+        const QXTreeItem item = ItemOf(hit);
+        m_selection.SelectOnly(item);
+        if (m_open(item))
+            return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void CQXTree::keyPressEvent(QKeyEvent* event)
@@ -178,6 +194,21 @@ void CQXTree::keyPressEvent(QKeyEvent* event)
         if (m_rubber)
             m_rubber->hide();
         m_selection.EscapeBand();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_open &&
+        m_open(CaretNode()))
+        return;
+    if (event->key() == Qt::Key_Delete) {
+        emit DeleteRequested();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        emit CopyRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Menu) {
+        emit ContextMenuRequested(viewport()->mapToGlobal(visualRect(currentIndex()).center()));
         return;
     }
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QRubberBand;
@@ -22,6 +23,16 @@ public:
     QXMultiSelection& Selection() { return m_selection; }
     // The selected nodes in visible order.
     std::vector<std::uint64_t> SelectedNodes() const { return m_selection.ListChosenItems(); }
+    // The caret's item, 0 for none.
+    std::uint64_t CaretNode() const { return ItemOf(currentIndex()); }
+    // Opens an item (double-click, Enter); false leaves the view's own
+    // handling (expand or collapse) to run.
+    void SetOpenHandler(std::function<bool(std::uint64_t)> open) { m_open = std::move(open); }
+
+signals:
+    void ContextMenuRequested(const QPoint& globalPos);
+    void DeleteRequested();
+    void CopyRequested();
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -30,6 +41,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -57,4 +69,5 @@ private:
     bool m_bandBegun = false;
     bool m_settingCaret = false;
     QRubberBand* m_rubber = nullptr;
+    std::function<bool(std::uint64_t)> m_open;
 };

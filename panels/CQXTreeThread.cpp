@@ -20,9 +20,23 @@ void CQXTreeThread::Post(Request request, std::uint64_t id, int value)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (request == Request::Insert) {
+            auto [it, added] = m_pendingInserts.try_emplace(id, value);
+            if (!added) {
+                it->second |= value;
+                m_merged.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+        }
         m_queue.push_back({request, id, value});
     }
     m_wake.notify_one();
+}
+
+bool CQXTreeThread::IsIdle() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_queue.empty() && !m_handling;
 }
 
 void CQXTreeThread::RequestStop()
@@ -49,6 +63,7 @@ void CQXTreeThread::Run()
         Message message;
         {
             std::unique_lock<std::mutex> lock(m_lock);
+            m_handling = false;
             m_wake.wait(lock, [this] { return m_stop.load() || !m_queue.empty(); });
             if (m_stop.load()) {
                 const int drop = std::min<int>(static_cast<int>(m_queue.size()), kQuitDrainLimit);
@@ -58,6 +73,14 @@ void CQXTreeThread::Run()
             }
             message = m_queue.front();
             m_queue.pop_front();
+            m_handling = true;
+            if (message.request == Request::Insert) {
+                auto it = m_pendingInserts.find(message.id);
+                if (it != m_pendingInserts.end()) {
+                    message.value = it->second;
+                    m_pendingInserts.erase(it);
+                }
+            }
         }
         try {
             Handle(message);
@@ -85,6 +108,10 @@ void CQXTreeThread::Handle(const Message& message)
         m_enabled.store(false);
         change.type = QXTreeChange::Clear;
         break;
+    case Request::Children:
+        // The view waits for its rows: never dropped (nodes are found by id).
+        change = m_builder.Children(message.id);
+        break;
     default:
         if (!m_enabled.load())
             return;
@@ -93,9 +120,6 @@ void CQXTreeThread::Handle(const Message& message)
             change = m_builder.NodeChanged(message.id, message.value != 0);
             if (change.type == QXTreeChange::Update && change.rows.empty())
                 return;
-            break;
-        case Request::Children:
-            change = m_builder.Children(message.id);
             break;
         case Request::Expand:
             change.type = QXTreeChange::Expand;
@@ -111,11 +135,18 @@ void CQXTreeThread::Handle(const Message& message)
             change.key = message.id;
             break;
         }
-        case Request::Delete:
-            m_builder.Forget(message.id);
+        case Request::Delete: {
+            const std::vector<std::uint64_t> folders = m_builder.Forget(message.id);
             change.type = QXTreeChange::Remove;
-            change.key = message.id;
+            change.key = folders.empty() ? message.id : folders.back();
+            if (!folders.empty()) {
+                QXTreeChange node;
+                node.type = QXTreeChange::Remove;
+                node.key = message.id;
+                m_sink(std::move(node));
+            }
             break;
+        }
         default:
             return;
         }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 class CQXDoc;
 
@@ -31,7 +32,13 @@ public:
 
     void Start();
     // value: Insert 1 = with descendants; Expand the mode. id: the node.
+    // An Insert for a node that already waits is merged into it (a burst of
+    // changes of one node during a run costs one row update).
     void Post(Request request, std::uint64_t id = 0, int value = 0);
+    // Nothing queued and nothing being computed.
+    bool IsIdle() const;
+    // For tests: Insert requests merged into waiting ones so far.
+    int Merged() const { return m_merged.load(); }
     // Node requests are dropped while disabled (the document is replacing its
     // tree); Rebuild enables, Clear disables.
     void SetEnabled(bool enabled) { m_enabled.store(enabled); }
@@ -56,9 +63,13 @@ private:
     Sink m_sink;
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
+    bool m_handling = false;       // under m_lock
     std::condition_variable m_wake;
     std::deque<Message> m_queue;   // under m_lock
+    // Nodes with an Insert in the queue and its merged value; under m_lock.
+    std::unordered_map<std::uint64_t, int> m_pendingInserts;
+    std::atomic<int> m_merged{0};
     int m_discarded = 0;
     std::thread m_thread;
 };

@@ -69,7 +69,7 @@ void QXContentsTreeModel::Apply(QXTreeChange&& change)
         Reset({});
         break;
     case QXTreeChange::Children:
-        SetChildren(change.key, std::move(change.rows));
+        SetChildren(change.key, std::move(change.rows), change.mode);
         break;
     case QXTreeChange::Update:
         Update(std::move(change));
@@ -101,7 +101,7 @@ void QXContentsTreeModel::Reset(std::vector<QXTreeRow>&& rows)
     endResetModel();
 }
 
-void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows)
+void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows, int mode)
 {
     Item* parent = Find(key);
     if (!parent)
@@ -126,6 +126,15 @@ void QXContentsTreeModel::SetChildren(std::uint64_t key, std::vector<QXTreeRow>&
     parent->children = std::move(children);
     Renumber(parent->children, 0);
     endInsertRows();
+    if (mode != 1)
+        return;
+    for (std::size_t i = 0; i < parent->children.size(); ++i) {
+        Item* child = parent->children[i];
+        if (!child->row.hasChildren)
+            continue;
+        RequestChildren(child);
+        emit RowUpdated(IndexOf(child), 1);
+    }
 }
 
 void QXContentsTreeModel::Update(QXTreeChange&& change)
@@ -138,9 +147,12 @@ void QXContentsTreeModel::Update(QXTreeChange&& change)
         item->row.image = row.image;
         item->row.selectedImage = row.selectedImage;
         item->row.hasChildren = row.hasChildren;
+        item->row.kind = row.kind;
         const QModelIndex at = IndexOf(item);
         emit dataChanged(at, at);
-        if (change.reloadChildren && item->loaded)
+        // Update and expand opens the row: its level is asked for now, as
+        // the view would ask when it opens it.
+        if ((change.reloadChildren && item->loaded) || (change.mode == 1 && item->row.hasChildren && !item->loaded))
             RequestChildren(item);
         if (change.mode)
             emit RowUpdated(at, change.mode);
@@ -161,6 +173,8 @@ void QXContentsTreeModel::Update(QXTreeChange&& change)
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
     Renumber(list, pos);
     endInsertRows();
+    if (mode == 1 && item->row.hasChildren)
+        RequestChildren(item);
     if (mode)
         emit RowUpdated(IndexOf(item), mode);
 }
@@ -232,6 +246,8 @@ QVariant QXContentsTreeModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue<qulonglong>(item->row.id);
     case kImageRole:
         return item->row.image;
+    case kKindRole:
+        return item->row.kind;
     default:
         return {};
     }

@@ -19,6 +19,7 @@ class QXContentsTreeModel : public QAbstractItemModel {
 public:
     static constexpr int kNodeIdRole = Qt::UserRole + 1;
     static constexpr int kImageRole = Qt::UserRole + 2;
+    static constexpr int kKindRole = Qt::UserRole + 3;
 
     explicit QXContentsTreeModel(QObject* parent = nullptr);
     ~QXContentsTreeModel() override;
@@ -66,7 +67,7 @@ private:
     void Drop(Item* item);   // forgets the item and everything below it
     void Renumber(std::vector<Item*>& list, size_t from);
     void Reset(std::vector<QXTreeRow>&& rows);
-    void SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows);
+    void SetChildren(std::uint64_t key, std::vector<QXTreeRow>&& rows, int mode);
     void Update(QXTreeChange&& change);
     void Remove(std::uint64_t key);
     void RequestChildren(Item* item);

@@ -29,7 +29,8 @@ struct QXTreeChange {
     };
     Type type = Reset;
     std::uint64_t key = 0;
-    int mode = 0;            // Expand; for Update: 1 expand, 2 collapse, 0 leave
+    int mode = 0;            // Expand; for Update: 1 expand, 2 collapse, 0 leave;
+                             // for Children: 1 opens the rows that have children
     bool reloadChildren = false;  // Update: the node's loaded children are stale
     bool truncated = false;       // the tree limit cut the rows short
     std::vector<QXTreeRow> rows;

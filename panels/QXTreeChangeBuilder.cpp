@@ -116,11 +116,150 @@ QXTreeChange QXTreeChangeBuilder::Rebuild()
     std::lock_guard<std::recursive_mutex> lock(m_doc.m_treeLock);
     m_doc.ClearTreeMarks();
     CQXDocNode* root = m_doc.IsTreeReady() ? m_doc.GetTree()->GetRoot() : nullptr;
+    m_siteMap = m_doc.GetShowSiteStructure() == 0;
     if (!root)
         return change;
+    if (m_siteMap)
+        FillSiteMap(root);
     change.rows.push_back(MakeRow(root));
+    if (m_siteMap)
+        change.rows.back().hasChildren = m_map.HasChildren(root->GetId());
     m_rowCount = 1;
     return change;
+}
+
+bool QXTreeChangeBuilder::InSiteMap(const CQXDocNode* node) const
+{
+    if (!Shown(node))
+        return false;
+    return !m_doc.GetShowOnlyDownloaded() || node->GetStatus() == QX_STATUS_DOWNLOADED;
+}
+
+void QXTreeChangeBuilder::FillSiteMap(CQXDocNode* root)
+{
+    m_map.Clear(root->GetId());
+    const int limit = Limit();
+    int count = 1;
+    int visited = 0;
+    for (CQXDocNode* n = CQXDocTree::NextLevelOrder(root, root); n; n = CQXDocTree::NextLevelOrder(n, root)) {
+        if (++visited % kStopCheckEvery == 0 && Stopping())
+            break;
+        if (limit && count > limit)
+            break;
+        if (!InSiteMap(n))
+            continue;
+        bool placed = false;
+        m_map.Place(n->GetId(), n->UrlView(), n->LocalPathView(), &placed);
+        ++count;
+    }
+    m_rowCount = count;
+}
+
+QXTreeRow QXTreeChangeBuilder::FolderRow(std::uint64_t id)
+{
+    QXTreeRow row;
+    row.id = id;
+    row.parentId = m_map.ParentOf(id);
+    row.text = m_map.FolderName(id);
+    row.kind = 4;
+    GetNodeImages(4, nullptr, &row.image, &row.selectedImage);
+    row.hasChildren = m_map.HasChildren(id);
+    return row;
+}
+
+QXTreeRow QXTreeChangeBuilder::MapRow(CQXDocNode* node, std::uint64_t parentId)
+{
+    QXTreeRow row = MakeRow(node);
+    row.parentId = parentId;
+    row.text = QXSiteMapIndex::LeafName(node->UrlView(), node->LocalPathView());
+    row.hasChildren = false;
+    return row;
+}
+
+std::uint64_t QXTreeChangeBuilder::MapPrevSibling(std::uint64_t parent, std::uint64_t id) const
+{
+    std::uint64_t prev = 0;
+    for (std::uint64_t c : m_map.ChildrenOf(parent)) {
+        if (c == id)
+            return prev;
+        prev = c;
+    }
+    return prev;
+}
+
+QXTreeChange QXTreeChangeBuilder::MapChildren(std::uint64_t parentId)
+{
+    QXTreeChange change;
+    change.key = parentId;
+    change.type = QXTreeChange::Children;
+    m_loaded.insert(parentId);
+    std::uint64_t after = 0;
+    for (std::uint64_t id : m_map.ChildrenOf(parentId)) {
+        QXTreeRow row;
+        if (QXSiteMapIndex::IsFolder(id)) {
+            row = FolderRow(id);
+        } else {
+            CQXDocNode* node = m_doc.GetTree()->FindNodeById(id);
+            if (!node)
+                continue;
+            row = MapRow(node, parentId);
+        }
+        row.afterId = after;
+        after = row.id;
+        change.rows.push_back(std::move(row));
+    }
+    return change;
+}
+
+QXTreeChange QXTreeChangeBuilder::MapNodeChanged(CQXDocNode* node, QXTreeChange change)
+{
+    if (!node->parent) {
+        change.rows.push_back(MakeRow(node));
+        change.rows.back().hasChildren = m_map.HasChildren(node->GetId());
+        return change;
+    }
+    const std::uint64_t id = node->GetId();
+    if (!m_map.Contains(id)) {
+        const int limit = Limit();
+        if (!InSiteMap(node) || (limit && m_rowCount > limit))
+            return change;
+        bool placed = false;
+        const std::vector<std::uint64_t> made = m_map.Place(id, node->UrlView(), node->LocalPathView(), &placed);
+        if (!placed)
+            return change;
+        ++m_rowCount;
+        if (!made.empty()) {
+            // The top new folder's row, where its parent is shown open.
+            const std::uint64_t top = made.front();
+            const std::uint64_t parent = m_map.ParentOf(top);
+            if (m_loaded.count(parent)) {
+                QXTreeRow row = FolderRow(top);
+                row.afterId = MapPrevSibling(parent, top);
+                change.rows.push_back(std::move(row));
+            } else if (!QXSiteMapIndex::IsFolder(parent) || m_map.Contains(parent)) {
+                change.key = parent;
+            }
+            return change;
+        }
+    }
+    const std::uint64_t parent = m_map.ParentOf(id);
+    if (!m_loaded.count(parent))
+        return change;
+    QXTreeRow row = MapRow(node, parent);
+    row.afterId = MapPrevSibling(parent, id);
+    change.rows.push_back(std::move(row));
+    return change;
+}
+
+std::vector<std::uint64_t> QXTreeChangeBuilder::Forget(std::uint64_t id)
+{
+    m_loaded.erase(id);
+    if (!m_siteMap)
+        return {};
+    std::vector<std::uint64_t> gone = m_map.Remove(id);
+    for (std::uint64_t f : gone)
+        m_loaded.erase(f);
+    return gone;
 }
 
 QXTreeChange QXTreeChangeBuilder::Children(std::uint64_t parentId)
@@ -128,6 +267,13 @@ QXTreeChange QXTreeChangeBuilder::Children(std::uint64_t parentId)
     QXTreeChange change;
     change.key = parentId;
     std::lock_guard<std::recursive_mutex> lock(m_doc.m_treeLock);
+    if (m_siteMap && m_doc.IsTreeReady() && (parentId == m_map.Root() || QXSiteMapIndex::IsFolder(parentId))) {
+        if (!m_map.Contains(parentId)) {
+            change.type = QXTreeChange::Remove;
+            return change;
+        }
+        return MapChildren(parentId);
+    }
     CQXDocNode* parent = m_doc.IsTreeReady() ? m_doc.GetTree()->FindNodeById(parentId) : nullptr;
     if (!parent) {
         change.type = QXTreeChange::Remove;
@@ -135,6 +281,9 @@ QXTreeChange QXTreeChangeBuilder::Children(std::uint64_t parentId)
     }
     m_loaded.insert(parentId);
     change.type = QXTreeChange::Children;
+    // During a run with update and expand, a level that arrives late opens
+    // its rows as their own updates would have.
+    change.mode = m_doc.IsDownloading() && m_doc.GetTreeUpdateMode() == 1 ? 1 : 0;
     const int limit = Limit();
     std::uint64_t after = 0;
     int visited = 0;
@@ -170,6 +319,8 @@ QXTreeChange QXTreeChangeBuilder::NodeChanged(std::uint64_t id, bool withChildre
         change.type = QXTreeChange::Remove;
         return change;
     }
+    if (m_siteMap)
+        return MapNodeChanged(node, std::move(change));
     if (!Shown(node))
         return change;
     CQXDocNode* parent = node->parent;
@@ -207,8 +358,14 @@ std::vector<QXTreeChange> QXTreeChangeBuilder::Reveal(std::uint64_t id, bool* fo
     if (!*found)
         return changes;
     std::vector<std::uint64_t> ancestors;
-    for (CQXDocNode* p = node->parent; p; p = p->parent)
-        ancestors.push_back(p->GetId());
+    if (m_siteMap) {
+        *found = m_map.Contains(id);
+        for (std::uint64_t p = m_map.ParentOf(id); p; p = m_map.ParentOf(p))
+            ancestors.push_back(p);
+    } else {
+        for (CQXDocNode* p = node->parent; p; p = p->parent)
+            ancestors.push_back(p->GetId());
+    }
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
         if (!m_loaded.count(*it))
             changes.push_back(Children(*it));

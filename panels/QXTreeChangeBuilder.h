@@ -4,11 +4,13 @@
 // lock; nodes are named by id and looked up again on each call, so a node
 // deleted in between is simply reported gone. Rows are computed per level,
 // when the view asks for a level (lazy children), never for the whole tree.
+#include "panels/QXSiteMapIndex.h"
 #include "panels/QXTreeChange.h"
 
 #include <atomic>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 class CQXDoc;
 class CQXDocNode;
@@ -34,8 +36,10 @@ public:
     // The Children changes that load every ancestor of a node not loaded yet,
     // top first, so that the node's row exists; empty when the node is gone.
     std::vector<QXTreeChange> Reveal(std::uint64_t id, bool* found);
-    // The view dropped a node's row and everything below it.
-    void Forget(std::uint64_t id) { m_loaded.erase(id); }
+    // The view drops a node's row and everything below it; in the site map
+    // the folders that became empty go too (returned, bottom first).
+    std::vector<std::uint64_t> Forget(std::uint64_t id);
+    bool IsSiteMap() const { return m_siteMap; }
 
     int RowCount() const { return m_rowCount; }
 
@@ -48,6 +52,13 @@ private:
     QXTreeRow MakeRow(CQXDocNode* node);
     std::uint64_t ShownPrevSibling(const CQXDocNode* node) const;
     int Limit() const;
+    bool InSiteMap(const CQXDocNode* node) const;
+    void FillSiteMap(CQXDocNode* root);
+    QXTreeRow FolderRow(std::uint64_t id);
+    QXTreeRow MapRow(CQXDocNode* node, std::uint64_t parentId);
+    std::uint64_t MapPrevSibling(std::uint64_t parent, std::uint64_t id) const;
+    QXTreeChange MapChildren(std::uint64_t parentId);
+    QXTreeChange MapNodeChanged(CQXDocNode* node, QXTreeChange change);
     bool Stopping() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
     CQXDoc& m_doc;
@@ -56,4 +67,6 @@ private:
     // Nodes whose children the view holds. A node with a row in the view has
     // a non-zero mark.
     std::unordered_set<std::uint64_t> m_loaded;
+    bool m_siteMap = false;   // the view of the last rebuild
+    QXSiteMapIndex m_map;
 };

@@ -87,6 +87,14 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {65245, "From cache"},
         {65071, "The file  '%s' is not a valid Quarrydex project."},
         {59904, "The project file '%s' is damaged; what could be read was loaded. The file was kept as '%s'."},
+        {65081, "Do you want to delete these links?"},
+        {55462, "Do you want to delete the folder?"},
+        {55463, "Do you want to delete the link?"},
+        {65054, "Do you want to delete downloaded files also?"},
+        {65149, "Cannot find the string '%s'."},
+        {65150, "Cannot find the file '%s'."},
+        {65082, "Page %d/%d"},
+        {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
     };
     return table;
 }

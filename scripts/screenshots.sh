@@ -13,6 +13,10 @@
 #   09-info-dark.png     Download Info during a run, dark theme
 #   10-info-scale-200.png Download Info during a run at 200 % scale
 #   11-info-ended.png    Download Info after the run (rows emptied)
+#   12-contents-downloading.png  the Contents pane while the tree grows
+#   13-contents-downloaded.png   the Contents pane after the download
+#   14-contents-site-map.png     the same tree in the site-map view
+#   15-contents-menu.png         the tree's context menu
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -214,6 +218,28 @@ for _ in $(seq 300); do
 done
 sleep 1.5
 shot 11-info-ended.png
+stop_qx
+
+# The Contents pane: its tab below the panes, its toolbar's Show Map, a row.
+CONTENTS_TAB="110 763"
+write_profile contents
+run_qx contents -D "$WORK/slow.qxp"
+wait_window 2
+xdotool mousemove $CONTENTS_TAB click 1
+sleep 2
+shot 12-contents-downloading.png
+for _ in $(seq 600); do
+  ls "$WORK"/slow-copy/*_Report.htm >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1.5
+shot 13-contents-downloaded.png
+xdotool mousemove 40 92 click 1
+sleep 1.5
+shot 14-contents-site-map.png
+xdotool mousemove 60 112 click 3
+sleep 1
+shot 15-contents-menu.png
 stop_qx
 
 echo "done: $OUT"

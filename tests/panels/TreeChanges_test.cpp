@@ -3,6 +3,7 @@
 #include "model/CQXDoc.h"
 #include "model/QXProjectSettings.h"
 #include "panels/CQXTreeThread.h"
+#include "panels/QXSiteMapIndex.h"
 #include "panels/QXTreeChangeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,6 +247,37 @@ TEST_F(TreeThreadConcurrency, HandsOverChangesInOrder)
     EXPECT_EQ(changes.size(), 8u);
 }
 
+TEST_F(TreeThreadConcurrency, ChangesOfOneNodeMergeWhileTheyWait)
+{
+    doc.m_settings.treeUpdate = 2;
+    CQXDocNode* a = Add(root, "a");
+    Collector got;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    CQXTreeThread thread(doc, [&](QXTreeChange&& c) {
+        if (first) {
+            first = false;
+            released.wait();   // the thread is busy while the burst comes
+        }
+        got(std::move(c));
+    });
+    thread.Start();
+    thread.Post(CQXTreeThread::Request::Rebuild);
+    for (int i = 0; i < 100; ++i)
+        thread.Post(CQXTreeThread::Request::Insert, a->GetId(), i == 50 ? 1 : 0);
+    release.set_value();
+    auto changes = got.WaitFor(3);
+    while (!thread.IsIdle())
+        std::this_thread::yield();
+    thread.Stop();
+    changes = got.WaitFor(3);
+    ASSERT_EQ(changes.size(), 3u);   // Reset, the root's children, one update
+    EXPECT_EQ(thread.Merged(), 99);
+    EXPECT_EQ(changes[2].type, QXTreeChange::Update);
+    EXPECT_TRUE(changes[2].reloadChildren);   // the merged value keeps "with children"
+}
+
 TEST_F(TreeThreadConcurrency, StopDiscardsAtMostTheDrainLimit)
 {
     CQXTreeThread* self = nullptr;
@@ -267,6 +300,94 @@ TEST_F(TreeThreadConcurrency, StopDiscardsAtMostTheDrainLimit)
     thread.Stop();
     EXPECT_EQ(thread.Discarded(), CQXTreeThread::kQuitDrainLimit);
     EXPECT_FALSE(first);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SiteMapIndex, PlacesNodesByTheirAddressFoldersFirst)
+{
+    QXSiteMapIndex map;
+    map.Clear(1);
+    bool placed = false;
+    struct Case {
+        std::uint64_t id;
+        const char* url;
+        const char* local;
+    };
+    const Case cases[] = {
+        {10, "http://host/dir/b.html", ""},
+        {11, "http://host/dir/A.html", ""},
+        {12, "http://host/dir/sub/", "/copy/host/dir/sub/index.html"},
+        {13, "http://host", ""},
+        {14, "https://host/x//y/z.png", ""},
+        {15, "http://host/dir/a.html", ""},
+    };
+    for (const Case& c : cases)
+        map.Place(c.id, c.url, c.local, &placed);
+    const std::uint64_t host = map.ParentOf(10);
+    ASSERT_NE(host, 1u);
+    const std::uint64_t dir = host;
+    EXPECT_EQ(map.FolderName(dir), "dir");
+    const std::uint64_t hostFolder = map.ParentOf(dir);
+    EXPECT_EQ(map.FolderName(hostFolder), "host");
+    EXPECT_EQ(map.ParentOf(hostFolder), 1u);
+    // Nothing after the host: a leaf right under the root.
+    EXPECT_EQ(map.ParentOf(13), 1u);
+    // Folders first, then the leaves by name without case, equal names in
+    // order of arrival.
+    const auto kids = map.ChildrenOf(dir);
+    ASSERT_EQ(kids.size(), 4u);
+    EXPECT_EQ(map.FolderName(kids[0]), "sub");
+    EXPECT_EQ((std::vector<std::uint64_t>{kids[1], kids[2], kids[3]}), (std::vector<std::uint64_t>{11, 15, 10}));
+    // An address ending in '/' takes the local file name.
+    EXPECT_EQ(QXSiteMapIndex::LeafName("http://host/dir/sub/", "/copy/host/dir/sub/index.html"), "index.html");
+    EXPECT_EQ(QXSiteMapIndex::LeafName("http://host/dir/sub/", ""), "default.htm");
+    // "x//y" is one folder.
+    EXPECT_EQ(map.FolderName(map.ParentOf(14)), "x//y");
+
+    // Removing the last leaf of a folder takes the empty folders with it.
+    const std::uint64_t xy = map.ParentOf(14);
+    const auto gone = map.Remove(14);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0], xy);
+    EXPECT_FALSE(map.Contains(xy));
+    EXPECT_TRUE(map.Contains(hostFolder));
+}
+
+TEST_F(TreeChangesFixture, SiteMapViewShowsFoldersAndFollowsNewNodes)
+{
+    doc.m_settings.siteStructure = 0;
+    doc.m_settings.treeUpdate = 2;
+    CQXDocNode* a = doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://h/d/a.html");
+    a->SetTitle("A page");
+    QXTreeChangeBuilder b(doc);
+    QXTreeChange top = b.Rebuild();
+    ASSERT_TRUE(top.rows[0].hasChildren);
+    QXTreeChange level = b.Children(root->GetId());
+    ASSERT_EQ(Texts(level), std::vector<std::string>{"h"});
+    EXPECT_EQ(level.rows[0].kind, 4);
+    EXPECT_EQ(level.rows[0].image, 45);
+    QXTreeChange d = b.Children(level.rows[0].id);
+    ASSERT_EQ(Texts(d), std::vector<std::string>{"d"});
+    QXTreeChange leaves = b.Children(d.rows[0].id);
+    ASSERT_EQ(Texts(leaves), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(leaves.rows[0].id, a->GetId());
+
+    // A new node in the open folder: its row; in a new folder: the folder's.
+    CQXDocNode* c = doc.AddNodeWithUrl(root, true, QX_NODE_FILE, "http://h/d/0.png");
+    QXTreeChange row = b.NodeChanged(c->GetId(), false);
+    ASSERT_EQ(Texts(row), std::vector<std::string>{"0.png"});
+    EXPECT_EQ(row.rows[0].parentId, d.rows[0].id);
+    EXPECT_EQ(row.rows[0].afterId, 0u);
+    CQXDocNode* e = doc.AddNodeWithUrl(root, true, QX_NODE_FILE, "http://h/e/f/1.png");
+    QXTreeChange folder = b.NodeChanged(e->GetId(), false);
+    ASSERT_EQ(Texts(folder), std::vector<std::string>{"e"});
+    EXPECT_EQ(folder.rows[0].afterId, d.rows[0].id);
+
+    // Forgetting the only leaf of e/f takes both folders.
+    EXPECT_EQ(b.Forget(e->GetId()).size(), 2u);
 }
 
 } // namespace
