@@ -6,6 +6,8 @@
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
+#include "browser/CBrowserView.h"
+#include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
@@ -217,6 +219,11 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
     case WM_QX_TREE_DELETE:
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
+    case QX_XPARSE_REQUEST_MSG: {
+        const QXXparseRequest* request = payload ? payload->As<QXXparseRequest>() : nullptr;
+        CBrowserView* browser = m_view->GetBrowserView();
+        return request && browser ? browser->RunXparser(*request) : 0;
+    }
     case WM_QX_PROJECT_CURRENT:
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:

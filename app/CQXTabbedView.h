@@ -1,13 +1,14 @@
 #pragma once
-// The main view: tabs "Browser" and "Download Info". Both pages are plain
-// placeholders until the browser view and the Download Info view exist;
-// the Download Info page shows the status line and the log text meanwhile.
+// The main view: tabs "Browser" (CBrowserView) and "Download Info". The
+// Download Info page is a placeholder that shows the status line and the
+// log text until its view exists.
 // The first show runs the frame's one-time opening step.
 #include <QTabWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class CQXMainFrame;
+class CBrowserView;
 
 class CQXTabbedView : public QTabWidget {
     Q_OBJECT
@@ -15,6 +16,7 @@ public:
     explicit CQXTabbedView(CQXMainFrame* frame);
 
     QWidget* GetBrowserPage() const { return m_browser; }
+    CBrowserView* GetBrowserView() const { return m_browserView; }
     QWidget* GetDownloadInfoPage() const { return m_info; }
     void ActivateBrowserTab() { setCurrentWidget(m_browser); }
     void ActivateDownloadInfoTab() { setCurrentWidget(m_info); }
@@ -32,6 +34,7 @@ protected:
 private:
     CQXMainFrame* m_frame;
     QWidget* m_browser;
+    CBrowserView* m_browserView;
     QWidget* m_info;
     QLabel* m_status;
     QPlainTextEdit* m_log;
