@@ -186,7 +186,8 @@ TEST_F(DomParserTest, AStalledPageIsGivenUpAfterItsTimeOut)
     host.SetTimeouts(1000, 1000);
     EXPECT_EQ(host.Serve({pageUrl, stalled, Url("/"), page, &doc}), 1);
     EXPECT_TRUE(ChildUrls().empty());
-    // The next page is served by a fresh page.
+    // The next page is served by a fresh page, with the usual time-outs.
+    host.SetTimeouts(30000, 60000);
     ASSERT_EQ(host.Serve({pageUrl, saved, Url("/"), page, &doc}), 1);
     EXPECT_EQ(ChildUrls().count(Url("/timer.html")), 1u);
 }
