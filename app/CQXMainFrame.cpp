@@ -228,8 +228,15 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
+        return 1;
     case WM_QX_OPEN_IN_BROWSER:
-        // The browser view comes later.
+        if (!text || text->empty())
+            return 0;
+        if (CQXDoc* doc = GetCurrentDoc())
+            m_view->GetBrowserView()->SetLocalRoot(QString::fromStdString(doc->GetCurrentFolder()));
+        if (!m_view->GetBrowserView()->NavigateText(QString::fromStdString(*text)))
+            return 0;
+        m_view->ActivateBrowserTab();
         return 1;
     default:
         return 0;

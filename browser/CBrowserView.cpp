@@ -119,6 +119,7 @@ bool CBrowserView::EnsureBrowser()
     if (!profile)
         return false;
     m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);
+    m_guard->SetLocalRoot(m_localRoot);
     m_page = new QXViewPage(profile, [this](const QUrl& url) {
         ++m_popups;
         return m_popupMode == 1 && url.isValid();
@@ -162,6 +163,13 @@ void CBrowserView::RememberAddress(const QString& text)
     m_address->setCurrentIndex(0);
 }
 
+void CBrowserView::SetLocalRoot(const QString& folder)
+{
+    m_localRoot = folder;
+    if (m_guard)
+        m_guard->SetLocalRoot(folder);
+}
+
 void CBrowserView::ShowHtml(const QString& html, const QUrl& base)
 {
     if (EnsureBrowser())
@@ -188,7 +196,7 @@ bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
         folder = doc->GetSettings().downloadFolder;
     if (!EnsureBrowser())
         return false;
-    m_guard->SetLocalRoot(QString::fromStdString(folder));
+    SetLocalRoot(QString::fromStdString(folder));
     const QString path = QString::fromStdString(local);
     if (!path.isEmpty() && QFileInfo(path).isFile() &&
         QXRequestGuard::IsBelow(path, QString::fromStdString(folder))) {

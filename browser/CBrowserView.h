@@ -46,6 +46,8 @@ public:
     // Shows a node: its saved file when there is one, else the offline
     // error page. False without a document or node.
     bool ShowNode(CQXDoc* doc, std::uint64_t nodeId);
+    // The folder whose files the view may open (the project's copy).
+    void SetLocalRoot(const QString& folder);
     // Shows generated HTML under a base address.
     void ShowHtml(const QString& html, const QUrl& base);
     QUrl CurrentUrl() const;
@@ -99,6 +101,7 @@ private:
     QXViewPage* m_page = nullptr;
     QXRequestGuard* m_guard = nullptr;
     QXDomParseHost* m_parseHost = nullptr;
+    QString m_localRoot;
     int m_popupMode = 1;
     int m_popups = 0;
 };

@@ -13,7 +13,7 @@ QUrl QXBrowserAddress::FromUserText(const QString& text)
         return {};
     if (t.startsWith(QLatin1Char('/')))
         return QUrl::fromLocalFile(QDir::cleanPath(t));
-    const QUrl direct(t, QUrl::StrictMode);
+    const QUrl direct(t);
     const QString scheme = direct.scheme().toLower();
     if (direct.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                              scheme == QLatin1String("file") || scheme == QLatin1String("ftp")))
@@ -34,7 +34,7 @@ QString QXBrowserAddress::DisplayText(const QUrl& url, const QString& welcomePat
     if (url.isLocalFile() && !welcomePath.isEmpty() &&
         QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(welcomePath))
         return {};
-    return url.toString(QUrl::FullyDecoded | QUrl::RemovePassword);
+    return url.toDisplayString(QUrl::RemovePassword);
 }
 
 bool QXBrowserAddress::IsErrorAddress(const QUrl& url)
