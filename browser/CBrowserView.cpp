@@ -8,6 +8,7 @@
 #include "browser/QXRequestGuard.h"
 #include "browser/QXViewPage.h"
 #include "model/CQXDoc.h"
+#include "platform/AppServices.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -141,7 +142,27 @@ bool CBrowserView::Navigate(const QUrl& url)
 {
     if (!url.isValid() || !EnsureBrowser())
         return false;
+    // Internal error addresses never leave the program.
+    if (QXBrowserAddress::IsErrorAddress(url))
+        return ShowErrorPage(GetCurrentDoc(), QXBrowserAddress::AddressOfErrorUrl(url));
     m_page->setUrl(url);
+    return true;
+}
+
+bool CBrowserView::ShowErrorPage(CQXDoc* doc, const QString& address)
+{
+    int bits = 0, reason = 0;
+    {
+        const std::string url = address.toStdString();
+        std::unique_lock<std::recursive_mutex> g;
+        CQXDocNode* node = nullptr;
+        if (doc) {
+            g = std::unique_lock<std::recursive_mutex>(doc->m_treeLock);
+            node = doc->SearchNodeByUrl(url);
+        }
+        bits = QXOfflineErrorPage::NodeBits(node, !address.isEmpty(), &reason);
+    }
+    ShowHtml(QXOfflineErrorPage::Build(bits, address, reason), QXBrowserAddress::ErrorUrlFor(address));
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // Shows a node: its saved file when there is one, else the offline
     // error page. False without a document or node.
     bool ShowNode(CQXDoc* doc, std::uint64_t nodeId);
+    // The offline error page of an address of the project (of none
+    // without a document).
+    bool ShowErrorPage(CQXDoc* doc, const QString& address);
     // The folder whose files the view may open (the project's copy).
     void SetLocalRoot(const QString& folder);
     // Shows generated HTML under a base address.

@@ -44,6 +44,10 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
         return true;
     std::lock_guard<std::mutex> g(m_lock);
     if (m_mode == Mode::View) {
+        // Internal error addresses are answered by the view, never fetched.
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 &&
+            url.path().startsWith(QLatin1String("/_qxerror/"), Qt::CaseInsensitive))
+            return false;
         if (scheme == QLatin1String("file"))
             return IsBelow(url.toLocalFile(), m_localRoot);
         return scheme == QLatin1String("http") || scheme == QLatin1String("https");

@@ -78,6 +78,8 @@ TEST(RequestGuard, ViewOpensLocalFilesBelowTheCopyOnly)
     EXPECT_FALSE(guard.Allows(QUrl::fromLocalFile(QStringLiteral("/srv/copyother/x.html")), T::ResourceTypeImage));
     EXPECT_TRUE(guard.Allows(QUrl(QStringLiteral("https://anywhere.example/")), T::ResourceTypeMainFrame));
     EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("ftp://anywhere.example/")), T::ResourceTypeMainFrame));
+    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://LocalHost/_qxerror/site.example/a.html")),
+                              T::ResourceTypeMainFrame));
 }
 
 TEST(OfflineErrorPage, EachNodeStateGivesItsReasonAndAdvice)

@@ -121,6 +121,12 @@ TEST_F(BrowserViewTest, ANodeShowsItsSavedFileOrWhyItHasNone)
     EXPECT_EQ(html.find("secret</body>"), std::string::npos) << html;
     EXPECT_NE(html.find(LoadUiString(65306)), std::string::npos);
 
+    // An internal error address shows the page of the node it names.
+    const int before = loads;
+    ASSERT_TRUE(view.ShowErrorPage(&doc, QStringLiteral("http://site.example/gone.html")));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_NE(Html().find("error 404"), std::string::npos);
+
     EXPECT_FALSE(view.ShowNode(&doc, 987654321));
     EXPECT_FALSE(view.ShowNode(nullptr, saved->GetId()));
 }
