@@ -91,10 +91,19 @@ void CBrowserView::CreateToolbar()
     connect(m_address, &QComboBox::activated, this, [this](int i) { NavigateText(m_address->itemText(i)); });
     m_toolbar->addWidget(m_address);
     add("go-jump", QStyle::SP_CommandLink, tr("Go"), "actGo", [this] { NavigateText(m_address->currentText()); });
-    add("zoom-in", QStyle::SP_ArrowUp, tr("Zoom In"), "actZoomIn", [this] { ZoomIn(); });
-    add("zoom-out", QStyle::SP_ArrowDown, tr("Zoom Out"), "actZoomOut", [this] { ZoomOut(); });
-    add("zoom-original", QStyle::SP_DialogResetButton, tr("Actual Size"), "actZoomReset", [this] { ZoomReset(); });
-    add("edit-find", QStyle::SP_FileDialogContentsView, tr("Find"), "actFind", [this] { ShowFindBar(); });
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {add("zoom-in", QStyle::SP_ArrowUp, tr("Zoom In"), "actZoomIn", [this] { ZoomIn(); }), QKeySequence::ZoomIn},
+        {add("zoom-out", QStyle::SP_ArrowDown, tr("Zoom Out"), "actZoomOut", [this] { ZoomOut(); }),
+         QKeySequence::ZoomOut},
+        {add("zoom-original", QStyle::SP_DialogResetButton, tr("Actual Size"), "actZoomReset",
+             [this] { ZoomReset(); }),
+         QKeySequence(Qt::CTRL | Qt::Key_0)},
+        {add("edit-find", QStyle::SP_FileDialogContentsView, tr("Find"), "actFind", [this] { ShowFindBar(); }),
+         QKeySequence::Find}};
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
     m_bookmarks = new QMenu(tr("Bookmarks"), this);
     m_bookmarks->setObjectName(QStringLiteral("browserBookmarks"));
     connect(m_bookmarks, &QMenu::aboutToShow, this, [this] {

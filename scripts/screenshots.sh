@@ -8,6 +8,9 @@
 #   04-downloaded.png    after the download
 #   05-dark.png          the project in the dark theme
 #   06-scale-200.png     the project at 200 % scale
+#   07-browser-copy.png  the Browser tab showing the saved start page
+#   08-browser-error.png the offline error page of an address not in the copy
+#   09-browser-find.png  the find bar over the saved page, zoomed in
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,6 +88,8 @@ PIDS+=($!)
 export DISPLAY=$DISP
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The browser engine's sandbox cannot run as root.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 PORT=$(free_port)
 SLOW_PORT=$(free_port)
@@ -169,6 +174,31 @@ write_profile scale
 QT_SCALE_FACTOR=2 run_qx scale "$WORK/sample.qxp"
 wait_window
 shot 06-scale-200.png
+stop_qx
+
+# The Browser tab, driven from the keyboard (Go To is Ctrl+G).
+go_to() {
+  xdotool key --clearmodifiers ctrl+g
+  sleep 0.8
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+  sleep "${2:-3}"
+}
+write_profile browser
+run_qx browser "$WORK/slow.qxp"
+wait_window
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
+shot 07-browser-copy.png
+go_to "http://localhost/_qxerror/127.0.0.1:$SLOW_PORT/not-in-the-copy.html"
+shot 08-browser-error.png
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
+xdotool key --clearmodifiers ctrl+alt+z
+xdotool key --clearmodifiers ctrl+f
+sleep 0.5
+xdotool type --delay 5 "Sample"
+xdotool key Return
+sleep 1
+shot 09-browser-find.png
 stop_qx
 
 echo "done: $OUT"
