@@ -176,10 +176,12 @@ wait_window
 shot 06-scale-200.png
 stop_qx
 
-# The Browser tab, driven from the keyboard (Go To is Ctrl+G).
+# The Browser tab, driven through its address box (the window fills the
+# screen, so the box lies at a fixed place).
 go_to() {
-  xdotool key --clearmodifiers ctrl+g
-  sleep 0.8
+  xdotool mousemove 700 104 click 1
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key Return
   sleep "${2:-3}"
@@ -187,6 +189,8 @@ go_to() {
 write_profile browser
 run_qx browser "$WORK/slow.qxp"
 wait_window
+xdotool mousemove 370 72 click 1
+sleep 0.5
 go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
 shot 07-browser-copy.png
 go_to "http://localhost/_qxerror/127.0.0.1:$SLOW_PORT/not-in-the-copy.html"
