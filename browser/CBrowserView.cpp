@@ -29,6 +29,18 @@
 
 namespace {
 constexpr int kMaxAddresses = 25;
+
+// The folder of the project's copy.
+QString CopyFolderOf(CQXDoc* doc)
+{
+    if (!doc)
+        return {};
+    std::string folder = doc->GetCurrentFolder();
+    if (folder.empty())
+        folder = doc->GetSettings().downloadFolder;
+    return QString::fromStdString(folder);
+}
+
 constexpr double kZoomStep = 0.1;
 }
 
@@ -154,6 +166,8 @@ bool CBrowserView::Navigate(const QUrl& url)
     // Internal error addresses never leave the program.
     if (QXBrowserAddress::IsErrorAddress(url))
         return ShowErrorPage(GetCurrentDoc(), QXBrowserAddress::AddressOfErrorUrl(url));
+    if (url.isLocalFile() && m_localRoot.isEmpty())
+        SetLocalRoot(CopyFolderOf(GetCurrentDoc()));
     m_page->setUrl(url);
     return true;
 }
@@ -221,15 +235,12 @@ bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
         local = node->GetLocalPath();
         bits = QXOfflineErrorPage::NodeBits(node, !url.empty(), &reason);
     }
-    std::string folder = doc->GetCurrentFolder();
-    if (folder.empty())
-        folder = doc->GetSettings().downloadFolder;
+    const QString folder = CopyFolderOf(doc);
     if (!EnsureBrowser())
         return false;
-    SetLocalRoot(QString::fromStdString(folder));
+    SetLocalRoot(folder);
     const QString path = QString::fromStdString(local);
-    if (!path.isEmpty() && QFileInfo(path).isFile() &&
-        QXRequestGuard::IsBelow(path, QString::fromStdString(folder))) {
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QXRequestGuard::IsBelow(path, folder)) {
         m_page->setUrl(QUrl::fromLocalFile(path));
         return true;
     }

@@ -80,3 +80,14 @@ void QXBrowserRuntime::SetFailed() { g_state = State::Failed; }
 QWebEngineProfile* QXBrowserRuntime::ParserProfile() { return Start() ? g_parser : nullptr; }
 
 QWebEngineProfile* QXBrowserRuntime::ViewProfile() { return Start() ? g_view : nullptr; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The engine's library is built without the sanitizer: its own allocator
+// pairs and the objects it (and the font library it loads) keeps until exit
+// are not ours to report.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\nleak:libQt6WebEngineWidgets.so\nleak:libfontconfig.so\n";
+}
+#endif

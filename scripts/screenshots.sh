@@ -191,6 +191,8 @@ run_qx browser "$WORK/slow.qxp"
 wait_window
 xdotool mousemove 370 72 click 1
 sleep 0.5
+# The engine's first page takes a while to come up.
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")" 6
 go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
 shot 07-browser-copy.png
 go_to "http://localhost/_qxerror/127.0.0.1:$SLOW_PORT/not-in-the-copy.html"
