@@ -1,4 +1,5 @@
 #include "app/CQXApp.h"
+#include "browser/QXBrowserRuntime.h"
 
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
@@ -79,7 +80,7 @@ CQXApp* GetApp() { return g_app; }
 std::string GetAppDataDir() { return g_app ? g_app->GetAppDataDir() : std::string(); }
 std::string GetErrorPagesDir() { return g_app ? g_app->GetErrorPagesDir() : std::string(); }
 std::string GetProjectListPath() { return g_app ? g_app->GetProjectListPath() : std::string(); }
-bool IsCefAvailable() { return false; }
+bool IsCefAvailable() { return QXBrowserRuntime::IsAvailable(); }
 
 CQXApp::CQXApp()
     : m_profilePath(GetProfilePath()), m_secretsPath(GetSecretsPath()),

@@ -6,6 +6,8 @@
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
+#include "browser/CBrowserView.h"
+#include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
@@ -224,12 +226,24 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
     case WM_QX_TREE_DELETE:
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
+    case QX_XPARSE_REQUEST_MSG: {
+        const QXXparseRequest* request = payload ? payload->As<QXXparseRequest>() : nullptr;
+        CBrowserView* browser = m_view->GetBrowserView();
+        return request && browser ? browser->RunXparser(*request) : 0;
+    }
     case WM_QX_PROJECT_CURRENT:
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
+        return 1;
     case WM_QX_OPEN_IN_BROWSER:
-        // The browser view comes later.
+        if (!text || text->empty())
+            return 0;
+        if (CQXDoc* doc = GetCurrentDoc())
+            m_view->GetBrowserView()->SetLocalRoot(QString::fromStdString(doc->GetCurrentFolder()));
+        if (!m_view->GetBrowserView()->NavigateText(QString::fromStdString(*text)))
+            return 0;
+        m_view->ActivateBrowserTab();
         return 1;
     default:
         return 0;

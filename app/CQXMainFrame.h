@@ -141,6 +141,8 @@ private:
     void RegisterPaneCommands();
     void RegisterViewCommands();
     void RegisterToolCommands();
+    void RegisterBrowserCommands();   // CQXMainFrameBrowser.cpp
+    void OnTreeCaretChanged();
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);
     CQXPane* ActivePane() const;

@@ -8,11 +8,13 @@
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
 #include "panels/CQXContentsPanel.h"
+#include "panels/CQXTree.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -181,6 +183,8 @@ void CQXMainFrame::CreatePanes()
     tabifyDockWidget(m_projects, m_contents);
     tabifyDockWidget(m_projects, m_log);
     m_projects->raise();
+    if (QItemSelectionModel* caret = m_contents->GetTreeView()->selectionModel())
+        connect(caret, &QItemSelectionModel::currentChanged, this, [this] { OnTreeCaretChanged(); });
 }
 
 void CQXMainFrame::FillTrayMenu()

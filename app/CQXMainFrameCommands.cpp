@@ -245,7 +245,6 @@ void CQXMainFrame::RegisterProjectCommands()
     AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [] {}, printRule);
     AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [this] { m_contents->OnCommand(ID_QX_PRINT_TREE); },
            [this](QXCmdUI& ui) { m_contents->OnUpdateCommand(ui); });
-    AddCmd(ID_QX_FILE_PRINT, tr("&Print One Page...\tCtrl+P"), [] {}, kNotYet);
     AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [] {}, kNotYet);
     AddCmd(ID_QX_PRINT_MENU, tr("&Print"), [] {}, kAlways);
 
@@ -500,18 +499,12 @@ void CQXMainFrame::RegisterViewCommands()
         ApplyVisualTheme(GetOptSkinType(), GetOptSkinStyle(), GetOptUseRibbonUI() ? 0 : 1);
     }, [](QXCmdUI& ui) { ui.SetCheck(GetOptUseRibbonUI() != 0); });
 
-    // The Browser view comes later: its commands stay disabled.
+    RegisterBrowserCommands();
+    // Not built yet: they stay disabled.
     struct BrowserCmd { int id; const char* text; };
-    for (const BrowserCmd& b : {BrowserCmd{ID_QX_GO_TO, "&Go To \tCtrl + G"},
-                                BrowserCmd{ID_QX_GO_BACK, "Go &Back \tAlt + Left Arrow"},
-                                BrowserCmd{ID_QX_GO_FORWARD, "Go &Forward \tAlt + Right Arrow"},
-                                BrowserCmd{ID_QX_STOP_BROWSING, "&Stop Browsing"},
-                                BrowserCmd{ID_QX_REFRESH_VIEW, "&Refresh View \tCtrl + Alt + R"},
-                                BrowserCmd{ID_QX_FONT_SIZE, "Font Si&ze \tCtrl + Alt + Z"},
-                                BrowserCmd{ID_QX_SHOW_REPORT, "Show Download Report"},
+    for (const BrowserCmd& b : {BrowserCmd{ID_QX_SHOW_REPORT, "Show Download Report"},
                                 BrowserCmd{ID_QX_FIND_IN_CONTENTS, "F&ind in Contents"},
                                 BrowserCmd{ID_QX_WORK_OFFLINE, "Work Offline"},
-                                BrowserCmd{ID_QX_BROWSE_FILES, "Browse Downloaded Files"},
                                 BrowserCmd{32894, "in Quarrydex browser"},
                                 BrowserCmd{32895, "default web browser"},
                                 BrowserCmd{32896, "Internet Explorer"},

@@ -2,6 +2,7 @@
 
 #include "app/CQXMainFrame.h"
 #include "app/QXFrameIcons.h"
+#include "browser/CBrowserView.h"
 #include "platform/AppServices.h"
 #include "views/CQXDownldInfoView.h"
 
@@ -12,12 +13,8 @@
 
 CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(frame)
 {
-    m_browser = new QWidget(this);
-    auto* bl = new QVBoxLayout(m_browser);
-    auto* placeholder = new QLabel(tr("Browser"), m_browser);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    bl->addWidget(placeholder);
+    m_browserView = new CBrowserView(this);
+    m_browser = m_browserView;
     m_info = new CQXDownldInfoView(this);
     m_info->SetDocument(GetCurrentDoc());
     m_status = new QLabel(this);

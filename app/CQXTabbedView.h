@@ -1,7 +1,6 @@
 #pragma once
-// The main view: tabs "Browser" and "Download Info". The Browser page is a
-// placeholder until the browser view exists; the Download Info page is
-// the Download Info view. The status line and the log text are kept here
+// The main view: tabs "Browser" (CBrowserView) and "Download Info" (the
+// Download Info view). The status line and the log text are kept here
 // unshown for callers that read them back.
 // The first show runs the frame's one-time opening step.
 #include <QTabWidget>
@@ -10,6 +9,7 @@ class QLabel;
 class QPlainTextEdit;
 class CQXMainFrame;
 class CQXDownldInfoView;
+class CBrowserView;
 
 class CQXTabbedView : public QTabWidget {
     Q_OBJECT
@@ -17,6 +17,7 @@ public:
     explicit CQXTabbedView(CQXMainFrame* frame);
 
     QWidget* GetBrowserPage() const { return m_browser; }
+    CBrowserView* GetBrowserView() const { return m_browserView; }
     QWidget* GetDownloadInfoPage() const;
     CQXDownldInfoView* GetDownloadInfoView() const { return m_info; }
     void ActivateBrowserTab() { setCurrentWidget(m_browser); }
@@ -35,6 +36,7 @@ protected:
 private:
     CQXMainFrame* m_frame;
     QWidget* m_browser;
+    CBrowserView* m_browserView;
     CQXDownldInfoView* m_info;
     QLabel* m_status;
     QPlainTextEdit* m_log;

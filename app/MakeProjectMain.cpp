@@ -1,9 +1,10 @@
 // quarrydex-mkproject: writes a new project file with the document's own
 // save code.
-//   quarrydex-mkproject [--report] [--convert-after] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
+//   quarrydex-mkproject [--report] [--convert-after] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
 // --report writes the download report; --convert-after converts the links
 // after the download instead of while downloading; --connections sets the
-// number of connections (1..100).
+// number of connections (1..100); --dom-parser reads pages through the
+// document model (the browser engine).
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
 
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    bool report = false, convertAfter = false;
+    bool report = false, convertAfter = false, domParser = false;
     int connections = 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -29,12 +30,14 @@ int main(int argc, char** argv)
             report = true;
         else if (a == "--convert-after")
             convertAfter = true;
+        else if (a == "--dom-parser")
+            domParser = true;
         else
             args.push_back(a);
     }
     if (args.size() < 3 || args.size() > 4) {
         std::fprintf(stderr,
-                     "usage: %s [--report] [--convert-after] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
+                     "usage: %s [--report] [--convert-after] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
                      argv[0]);
         return 1;
     }
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
         s.report = 1;
     if (convertAfter)
         s.convertWhileDownloading = 0;
+    if (domParser)
+        s.professionalParser = 1;
     if (connections)
         s.connections = connections;
     doc.EnsureRootNode();

@@ -54,7 +54,8 @@ public:
 };
 
 // Message that asks the user-interface thread to run the document-model
-// parser over a page (payload: QXXparseRequest); answered when done.
+// parser over a page (payload: QXXparseRequest); answered when done: 1
+// when a browser parsed it, 0 when there is none (the core logs that).
 inline constexpr unsigned QX_XPARSE_REQUEST_MSG = 0x8180;
 struct QXXparseRequest {
     std::string pageUrl;

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kAnalyzingTextId = 55477;
+constexpr int kNoDomParserTextId = 59904;
 
 // The document as a sink: links go to the hand-back, Stop and the speed
 // throttle come from the document, cut input goes to the log.
@@ -197,11 +198,15 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     SendAnalyzing(doc, pageUrl, node, row);
     if (doc->GetUseProfessionalParser() == 1) {
         // The document-model parser runs on the user-interface thread; with
-        // no main frame to serve the request it is answered at once.
+        // no main frame or no browser there the request is answered at once
+        // without links.
+        std::intptr_t served = 0;
         if (QXFrameChannel* frame = GetMainFrame()) {
             QXXparseRequest request{pageUrl, savedFile, base, node, doc};
-            frame->SendWith(QX_XPARSE_REQUEST_MSG, 0, 0, request);
+            served = frame->SendWith(QX_XPARSE_REQUEST_MSG, 0, 0, request);
         }
+        if (served == 0)
+            doc->LogMessageWithText(kNoDomParserTextId, pageUrl);
         doc->NotifyNodeChanged(1, node);
         return 1;
     }

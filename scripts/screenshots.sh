@@ -17,6 +17,9 @@
 #   13-contents-downloaded.png   the Contents pane after the download
 #   14-contents-site-map.png     the same tree in the site-map view
 #   15-contents-menu.png         the tree's context menu
+#   16-browser-copy.png  the Browser tab showing the saved start page
+#   17-browser-error.png the offline error page of an address not in the copy
+#   18-browser-find.png  the find bar over the saved page, zoomed in
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,6 +97,8 @@ PIDS+=($!)
 export DISPLAY=$DISP
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The browser engine's sandbox cannot run as root.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 PORT=$(free_port)
 SLOW_PORT=$(free_port)
@@ -240,6 +245,37 @@ shot 14-contents-site-map.png
 xdotool mousemove 60 112 click 3
 sleep 1
 shot 15-contents-menu.png
+stop_qx
+
+# The Browser tab, driven through its address box (the window fills the
+# screen, so the box lies at a fixed place).
+go_to() {
+  xdotool mousemove 700 104 click 1
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+  sleep "${2:-3}"
+}
+write_profile browser
+run_qx browser "$WORK/slow.qxp"
+wait_window
+xdotool mousemove 370 72 click 1
+sleep 0.5
+# The engine's first page takes a while to come up.
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")" 6
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
+shot 16-browser-copy.png
+go_to "http://localhost/_qxerror/127.0.0.1:$SLOW_PORT/not-in-the-copy.html"
+shot 17-browser-error.png
+go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
+xdotool key --clearmodifiers ctrl+alt+z
+xdotool key --clearmodifiers ctrl+f
+sleep 0.5
+xdotool type --delay 5 "Sample"
+xdotool key Return
+sleep 1
+shot 18-browser-find.png
 stop_qx
 
 echo "done: $OUT"

@@ -272,3 +272,42 @@ TEST(CommandLineRun, RunKilledBeforeItsFirstSaveCanBeContinued)
     for (const char* f : {"0.html", "1.html", "2.html", "0.png", "1.png", "2.png"})
         EXPECT_TRUE(std::filesystem::exists(home.str() + "/copy/" + f)) << f;
 }
+
+TEST(CommandLineRun, DocumentModelParserCopiesScriptBuiltLinks)
+{
+    TempDir site, home;
+    WriteFile(site.str() + "/index.html",
+              "<html><head><script src=\"build.js\"></script></head><body>\n"
+              "<script>document.write('<a href=\"wr' + 'itten.html\">w</a>');</script>\n"
+              "<span onclick=\"location.href = 'cli' + 'cked.html'\">c</span>\n"
+              "<script>window.addEventListener('load', function () { var a = document.createElement('a');"
+              " a.href = 'lo' + 'aded.html'; document.body.appendChild(a); });</script></body></html>");
+    WriteFile(site.str() + "/build.js", "document.addEventListener('DOMContentLoaded', function () {"
+                                        " var a = document.createElement('a'); a.href = 'script' + String.fromCharCode(46) + 'html';"
+                                        " document.body.appendChild(a); });");
+    for (const char* name : {"written", "clicked", "loaded", "script"})
+        WriteFile(site.str() + "/" + name + ".html", std::string("<html><body>") + name + "</body></html>");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string copy = home.str() + "/copy";
+    auto professional = [](QXProjectSettings& s) {
+        s.professionalParser = 1;
+        s.convertWhileDownloading = 0;
+    };
+    WriteProject(home.str() + "/site.qxp", nginx.Url("/index.html"), copy, professional);
+    ASSERT_EQ(RunProgram(home.str(), Exe() + " -D -E site.qxp"), 0) << ReadFile(home.str() + "/out.txt");
+    for (const char* name : {"written", "clicked", "loaded", "script"})
+        EXPECT_EQ(ReadFile(copy + "/" + name + ".html"), ReadFile(site.str() + "/" + name + ".html")) << name;
+    EXPECT_EQ(ReadFile(copy + "/build.js"), ReadFile(site.str() + "/build.js"));
+
+    // Without a browser the page is answered at once: no links, one log line.
+    TempDir home2;
+    const std::string copy2 = home2.str() + "/copy";
+    WriteProject(home2.str() + "/site.qxp", nginx.Url("/index.html"), copy2, professional);
+    ASSERT_EQ(RunProgram(home2.str(), "env QX_NO_BROWSER=1 " + Exe() + " -D -E site.qxp"), 0);
+    const std::string out = ReadFile(home2.str() + "/out.txt");
+    EXPECT_EQ(Count(out, "No browser to parse '" + nginx.Url("/index.html") + "'"), 1u) << out;
+    EXPECT_TRUE(FileExists(copy2 + "/index.html"));
+    EXPECT_FALSE(FileExists(copy2 + "/written.html"));
+    EXPECT_FALSE(FileExists(copy2 + "/build.js"));
+}

@@ -1,0 +1,367 @@
+#include "browser/CBrowserView.h"
+
+#include "browser/QXBookmarkImport.h"
+#include "browser/QXBrowserAddress.h"
+#include "browser/QXBrowserRuntime.h"
+#include "browser/QXDomParseHost.h"
+#include "browser/QXOfflineErrorPage.h"
+#include "browser/QXRequestGuard.h"
+#include "browser/QXViewPage.h"
+#include "model/CQXDoc.h"
+#include "platform/AppServices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+#include <mutex>
+
+namespace {
+constexpr int kMaxAddresses = 25;
+
+// The folder of the project's copy.
+QString CopyFolderOf(CQXDoc* doc)
+{
+    if (!doc)
+        return {};
+    std::string folder = doc->GetCurrentFolder();
+    if (folder.empty())
+        folder = doc->GetSettings().downloadFolder;
+    return QString::fromStdString(folder);
+}
+
+constexpr double kZoomStep = 0.1;
+}
+
+CBrowserView::CBrowserView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserView"));
+    m_parseHost = new QXDomParseHost(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateToolbar();
+    layout->addWidget(m_toolbar);
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("browserFind"));
+    m_find->setPlaceholderText(tr("Find in page"));
+    m_find->setClearButtonEnabled(true);
+    m_find->hide();
+    connect(m_find, &QLineEdit::returnPressed, this, [this] { FindText(m_find->text(), false); });
+    layout->addWidget(m_find);
+    m_stack = new QStackedWidget(this);
+    m_placeholder = new QLabel(tr("Browser"), m_stack);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setEnabled(false);
+    m_stack->addWidget(m_placeholder);
+    layout->addWidget(m_stack, 1);
+}
+
+CBrowserView::~CBrowserView()
+{
+    // Pages go before the profile they belong to.
+    delete m_web;
+    delete m_page;
+}
+
+void CBrowserView::CreateToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("browserToolBar"));
+    auto add = [this](const char* icon, QStyle::StandardPixmap fallback, const QString& text,
+                      const char* name, std::function<void()> f) {
+        QAction* a = m_toolbar->addAction(QIcon::fromTheme(QLatin1String(icon), style()->standardIcon(fallback)),
+                                          text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, std::move(f));
+        return a;
+    };
+    add("go-previous", QStyle::SP_ArrowBack, tr("Back"), "actBack", [this] { GoBack(); });
+    add("go-next", QStyle::SP_ArrowForward, tr("Forward"), "actForward", [this] { GoForward(); });
+    add("process-stop", QStyle::SP_BrowserStop, tr("Stop"), "actStop", [this] { StopLoading(); });
+    add("view-refresh", QStyle::SP_BrowserReload, tr("Refresh"), "actRefresh", [this] { Refresh(); });
+    m_address = new QComboBox(m_toolbar);
+    m_address->setObjectName(QStringLiteral("browserAddress"));
+    m_address->setEditable(true);
+    m_address->setInsertPolicy(QComboBox::NoInsert);
+    m_address->setMaxCount(kMaxAddresses);
+    m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_address->lineEdit()->setPlaceholderText(tr("Address"));
+    connect(m_address->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { NavigateText(m_address->currentText()); });
+    connect(m_address, &QComboBox::activated, this, [this](int i) { NavigateText(m_address->itemText(i)); });
+    m_toolbar->addWidget(m_address);
+    add("go-jump", QStyle::SP_CommandLink, tr("Go"), "actGo", [this] { NavigateText(m_address->currentText()); });
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {add("zoom-in", QStyle::SP_ArrowUp, tr("Zoom In"), "actZoomIn", [this] { ZoomIn(); }), QKeySequence::ZoomIn},
+        {add("zoom-out", QStyle::SP_ArrowDown, tr("Zoom Out"), "actZoomOut", [this] { ZoomOut(); }),
+         QKeySequence::ZoomOut},
+        {add("zoom-original", QStyle::SP_DialogResetButton, tr("Actual Size"), "actZoomReset",
+             [this] { ZoomReset(); }),
+         QKeySequence(Qt::CTRL | Qt::Key_0)},
+        {add("edit-find", QStyle::SP_FileDialogContentsView, tr("Find"), "actFind", [this] { ShowFindBar(); }),
+         QKeySequence::Find}};
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    m_bookmarks = new QMenu(tr("Bookmarks"), this);
+    m_bookmarks->setObjectName(QStringLiteral("browserBookmarks"));
+    connect(m_bookmarks, &QMenu::aboutToShow, this, [this] {
+        if (m_bookmarks->isEmpty())
+            BuildBookmarksMenu();
+    });
+    auto* button = new QToolButton(m_toolbar);
+    button->setObjectName(QStringLiteral("actBookmarks"));
+    button->setIcon(QIcon::fromTheme(QStringLiteral("bookmarks"), style()->standardIcon(QStyle::SP_DirIcon)));
+    button->setToolTip(tr("Bookmarks"));
+    button->setMenu(m_bookmarks);
+    button->setPopupMode(QToolButton::InstantPopup);
+    m_toolbar->addWidget(button);
+}
+
+bool CBrowserView::IsBrowserReady() const { return QXBrowserRuntime::IsAvailable(); }
+
+bool CBrowserView::EnsureBrowser()
+{
+    if (m_web)
+        return true;
+    QWebEngineProfile* profile = QXBrowserRuntime::ViewProfile();
+    if (!profile)
+        return false;
+    m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);
+    m_guard->SetLocalRoot(m_localRoot);
+    m_page = new QXViewPage(profile, [this](const QUrl& url) {
+        ++m_popups;
+        return m_popupMode == 1 && url.isValid();
+    }, nullptr);
+    m_page->setUrlRequestInterceptor(m_guard);
+    m_web = new QWebEngineView(m_stack);
+    m_web->setObjectName(QStringLiteral("browserWeb"));
+    m_web->setPage(m_page);
+    m_stack->addWidget(m_web);
+    m_stack->setCurrentWidget(m_web);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &CBrowserView::OnUrlChanged);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &CBrowserView::LoadFinished);
+    return true;
+}
+
+int CBrowserView::RunXparser(const QXXparseRequest& request) { return m_parseHost->Serve(request); }
+
+bool CBrowserView::Navigate(const QUrl& url)
+{
+    if (!url.isValid() || !EnsureBrowser())
+        return false;
+    // Internal error addresses never leave the program.
+    if (QXBrowserAddress::IsErrorAddress(url))
+        return ShowErrorPage(GetCurrentDoc(), QXBrowserAddress::AddressOfErrorUrl(url));
+    if (url.isLocalFile() && m_localRoot.isEmpty())
+        SetLocalRoot(CopyFolderOf(GetCurrentDoc()));
+    m_page->setUrl(url);
+    return true;
+}
+
+bool CBrowserView::ShowErrorPage(CQXDoc* doc, const QString& address)
+{
+    int bits = 0, reason = 0;
+    {
+        const std::string url = address.toStdString();
+        std::unique_lock<std::recursive_mutex> g;
+        CQXDocNode* node = nullptr;
+        if (doc) {
+            g = std::unique_lock<std::recursive_mutex>(doc->m_treeLock);
+            node = doc->SearchNodeByUrl(url);
+        }
+        bits = QXOfflineErrorPage::NodeBits(node, !address.isEmpty(), &reason);
+    }
+    ShowHtml(QXOfflineErrorPage::Build(bits, address, reason), QXBrowserAddress::ErrorUrlFor(address));
+    return true;
+}
+
+bool CBrowserView::NavigateText(const QString& text)
+{
+    const QUrl url = QXBrowserAddress::FromUserText(text);
+    if (!url.isValid())
+        return false;
+    RememberAddress(text.trimmed());
+    return Navigate(url);
+}
+
+void CBrowserView::RememberAddress(const QString& text)
+{
+    const int at = m_address->findText(text);
+    if (at >= 0)
+        m_address->removeItem(at);
+    m_address->insertItem(0, text);
+    m_address->setCurrentIndex(0);
+}
+
+void CBrowserView::SetLocalRoot(const QString& folder)
+{
+    m_localRoot = folder;
+    if (m_guard)
+        m_guard->SetLocalRoot(folder);
+}
+
+void CBrowserView::ShowHtml(const QString& html, const QUrl& base)
+{
+    if (EnsureBrowser())
+        m_page->setHtml(html, base);
+}
+
+bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
+{
+    if (!doc)
+        return false;
+    std::string url, local;
+    int bits = 0, reason = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        CQXDocNode* node = doc->FindNodeById(nodeId);
+        if (!node)
+            return false;
+        url = node->GetUrl();
+        local = node->GetLocalPath();
+        bits = QXOfflineErrorPage::NodeBits(node, !url.empty(), &reason);
+    }
+    const QString folder = CopyFolderOf(doc);
+    if (!EnsureBrowser())
+        return false;
+    SetLocalRoot(folder);
+    const QString path = QString::fromStdString(local);
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QXRequestGuard::IsBelow(path, folder)) {
+        m_page->setUrl(QUrl::fromLocalFile(path));
+        return true;
+    }
+    // A downloaded node whose file is gone says so.
+    const QString address = QString::fromStdString(url);
+    ShowHtml(QXOfflineErrorPage::Build(bits, address, reason), QXBrowserAddress::ErrorUrlFor(address));
+    return true;
+}
+
+QUrl CBrowserView::CurrentUrl() const { return m_page ? m_page->url() : QUrl(); }
+
+QString CBrowserView::AddressText() const { return m_address->currentText(); }
+
+void CBrowserView::OnUrlChanged(const QUrl& url)
+{
+    m_address->setEditText(QXBrowserAddress::DisplayText(url, QString()));
+}
+
+void CBrowserView::GoBack()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void CBrowserView::GoForward()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+void CBrowserView::StopLoading()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void CBrowserView::Refresh()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+bool CBrowserView::CanGoBack() const { return m_page && m_page->history()->canGoBack(); }
+
+bool CBrowserView::CanGoForward() const { return m_page && m_page->history()->canGoForward(); }
+
+void CBrowserView::ZoomIn()
+{
+    if (m_page)
+        m_page->setZoomFactor(std::min(5.0, m_page->zoomFactor() + kZoomStep));
+}
+
+void CBrowserView::ZoomOut()
+{
+    if (m_page)
+        m_page->setZoomFactor(std::max(0.25, m_page->zoomFactor() - kZoomStep));
+}
+
+void CBrowserView::ZoomReset()
+{
+    if (m_page)
+        m_page->setZoomFactor(1.0);
+}
+
+double CBrowserView::Zoom() const { return m_page ? m_page->zoomFactor() : 1.0; }
+
+void CBrowserView::ShowFindBar()
+{
+    m_find->show();
+    m_find->setFocus();
+    m_find->selectAll();
+}
+
+void CBrowserView::FindText(const QString& text, bool backward)
+{
+    if (m_page)
+        m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+}
+
+void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> done)
+{
+    if (!m_page) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                    [this, conn, done](const QString& file, bool ok) {
+                        disconnect(*conn);
+                        emit PdfPrinted(file, ok);
+                        if (done)
+                            done(ok);
+                    });
+    m_page->printToPdf(path);
+}
+
+void CBrowserView::AddBookmarks(QMenu* menu, const QXBookmark& folder)
+{
+    for (const QXBookmark& b : folder.children) {
+        if (b.IsFolder()) {
+            AddBookmarks(menu->addMenu(b.title.isEmpty() ? tr("(untitled)") : b.title), b);
+            continue;
+        }
+        QAction* a = menu->addAction(b.title.isEmpty() ? b.url : b.title);
+        const QUrl url(b.url);
+        a->setToolTip(b.url);
+        connect(a, &QAction::triggered, this, [this, url] { Navigate(url); });
+    }
+}
+
+void CBrowserView::BuildBookmarksMenu(const QStringList& files)
+{
+    m_bookmarks->clear();
+    const QStringList sources = files.isEmpty() ? QXBookmarkImport::FindBookmarkFiles(QDir::homePath()) : files;
+    for (const QString& f : sources) {
+        const QXBookmark tree = QXBookmarkImport::LoadFile(f);
+        if (tree.children.empty())
+            continue;
+        AddBookmarks(m_bookmarks->addMenu(tree.title.isEmpty() ? QFileInfo(f).fileName() : tree.title), tree);
+    }
+    if (m_bookmarks->isEmpty())
+        m_bookmarks->addAction(tr("(no bookmarks found)"))->setEnabled(false);
+}

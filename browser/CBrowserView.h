@@ -1,0 +1,110 @@
+#pragma once
+// The view of the Browser tab: its toolbar (back, forward, stop, refresh,
+// zoom, find, print to PDF, bookmarks menu) with the address box, and the
+// browser that shows web pages and the project's saved files. The browser
+// engine starts with the first page shown; until then a plain label stands
+// in its place. The view also serves the document-model parse requests
+// (QXDomParseHost) and shows a node of the contents tree: its saved file,
+// or an offline error page that explains the node's state.
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+struct QXXparseRequest;
+struct QXBookmark;
+class CQXDoc;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+class QWebEngineView;
+class QXDomParseHost;
+class QXRequestGuard;
+class QXViewPage;
+
+class CBrowserView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CBrowserView(QWidget* parent = nullptr);
+    ~CBrowserView() override;
+
+    // Serves a parse request (1), or answers 0 when there is no browser.
+    int RunXparser(const QXXparseRequest& request);
+    QXDomParseHost* ParseHost() const { return m_parseHost; }
+
+    bool IsBrowserReady() const;
+    // Opens an address (web or a local file below the project's folder).
+    bool Navigate(const QUrl& url);
+    // Opens what the user typed in the address box.
+    bool NavigateText(const QString& text);
+    // Shows a node: its saved file when there is one, else the offline
+    // error page. False without a document or node.
+    bool ShowNode(CQXDoc* doc, std::uint64_t nodeId);
+    // The offline error page of an address of the project (of none
+    // without a document).
+    bool ShowErrorPage(CQXDoc* doc, const QString& address);
+    // The folder whose files the view may open (the project's copy).
+    void SetLocalRoot(const QString& folder);
+    // Shows generated HTML under a base address.
+    void ShowHtml(const QString& html, const QUrl& base);
+    QUrl CurrentUrl() const;
+    QString AddressText() const;
+
+    // Commands.
+    void GoBack();
+    void GoForward();
+    void StopLoading();
+    void Refresh();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    double Zoom() const;
+    void ShowFindBar();
+    void FindText(const QString& text, bool backward);
+    // Prints the shown page to a PDF file; done receives whether it worked.
+    void PrintToPdf(const QString& path, std::function<void(bool)> done = {});
+    // Fills the bookmarks menu from the given files (found ones when empty).
+    void BuildBookmarksMenu(const QStringList& files = {});
+    QMenu* BookmarksMenu() const { return m_bookmarks; }
+
+    // Pop-ups: 0 refused, 1 shown in this view (the default).
+    void SetPopupMode(int mode) { m_popupMode = mode; }
+    int PopupCount() const { return m_popups; }
+
+    QWebEngineView* WebView() const { return m_web; }
+    QToolBar* ToolBar() const { return m_toolbar; }
+    QComboBox* AddressBox() const { return m_address; }
+
+signals:
+    void LoadFinished(bool ok);
+    void PdfPrinted(const QString& path, bool ok);
+
+private:
+    bool EnsureBrowser();
+    void CreateToolbar();
+    void AddBookmarks(QMenu* menu, const QXBookmark& folder);
+    void OnUrlChanged(const QUrl& url);
+    void RememberAddress(const QString& text);
+
+    QToolBar* m_toolbar = nullptr;
+    QComboBox* m_address = nullptr;
+    QMenu* m_bookmarks = nullptr;
+    QLineEdit* m_find = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_placeholder = nullptr;
+    QWebEngineView* m_web = nullptr;
+    QXViewPage* m_page = nullptr;
+    QXRequestGuard* m_guard = nullptr;
+    QXDomParseHost* m_parseHost = nullptr;
+    QString m_localRoot;
+    int m_popupMode = 1;
+    int m_popups = 0;
+};

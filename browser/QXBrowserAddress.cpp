@@ -1,0 +1,61 @@
+#include "browser/QXBrowserAddress.h"
+
+#include <QDir>
+
+namespace {
+const QString kErrorMarker = QStringLiteral("localhost/_qxerror/");
+}
+
+QUrl QXBrowserAddress::FromUserText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char('\n')))
+        return {};
+    if (t.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(QDir::cleanPath(t));
+    const QUrl direct(t);
+    const QString scheme = direct.scheme().toLower();
+    if (direct.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("file") || scheme == QLatin1String("ftp")))
+        return direct;
+    if (t.contains(QLatin1Char(' ')))
+        return {};
+    const QUrl guessed(QStringLiteral("http://") + t, QUrl::StrictMode);
+    if (!guessed.isValid() || guessed.host().isEmpty())
+        return {};
+    return guessed;
+}
+
+QString QXBrowserAddress::DisplayText(const QUrl& url, const QString& welcomePath)
+{
+    if (url.isEmpty() || url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data") ||
+        IsErrorAddress(url))
+        return {};
+    if (url.isLocalFile() && !welcomePath.isEmpty() &&
+        QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(welcomePath))
+        return {};
+    return url.toDisplayString(QUrl::RemovePassword);
+}
+
+bool QXBrowserAddress::IsErrorAddress(const QUrl& url)
+{
+    return url.toString().contains(kErrorMarker, Qt::CaseInsensitive);
+}
+
+QString QXBrowserAddress::AddressOfErrorUrl(const QUrl& url)
+{
+    QString s = url.toString();
+    const int at = static_cast<int>(s.indexOf(kErrorMarker, 0, Qt::CaseInsensitive));
+    if (at < 0)
+        return s;
+    s.remove(at, kErrorMarker.size());
+    return s;
+}
+
+QUrl QXBrowserAddress::ErrorUrlFor(const QString& address)
+{
+    const int sep = static_cast<int>(address.indexOf(QStringLiteral("://")));
+    if (sep < 0)
+        return QUrl(QStringLiteral("http://") + kErrorMarker + address);
+    return QUrl(address.left(sep + 3) + kErrorMarker + address.mid(sep + 3));
+}

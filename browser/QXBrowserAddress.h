@@ -1,0 +1,23 @@
+#pragma once
+// Address handling of the Browser view, without widgets: what a typed
+// address opens, what the address box shows for an address, and whether a
+// local file may be opened.
+#include <QString>
+#include <QUrl>
+
+class QXBrowserAddress {
+public:
+    // The address a typed text opens: a web address with a scheme as it
+    // is, "host/path" as http, an absolute local path as a file URL. An
+    // empty or unusable text gives an invalid URL.
+    static QUrl FromUserText(const QString& text);
+    // What the address box shows: empty for the program's internal pages
+    // (welcome and offline error pages, blank pages), the address otherwise.
+    static QString DisplayText(const QUrl& url, const QString& welcomePath);
+    // Whether url is one of the program's internal offline error addresses.
+    static bool IsErrorAddress(const QUrl& url);
+    // The node address an internal error address stands for.
+    static QString AddressOfErrorUrl(const QUrl& url);
+    // The internal error address for a node address.
+    static QUrl ErrorUrlFor(const QString& address);
+};

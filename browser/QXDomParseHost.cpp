@@ -1,0 +1,136 @@
+#include "browser/QXDomParseHost.h"
+
+#include "browser/QXBrowserRuntime.h"
+#include "browser/QXParserPage.h"
+#include "browser/QXRequestGuard.h"
+#include "browser/QXXparser.h"
+#include "model/CQXDoc.h"
+
+#include <QFile>
+#include <QSet>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+constexpr int kProbeMs = 2000;
+
+// The hosts the hidden page may reach: the page's own and the project's
+// start addresses'.
+QSet<QString> AllowedHosts(const QXXparseRequest& r)
+{
+    QSet<QString> hosts;
+    const QString own = QUrl(QString::fromStdString(r.pageUrl)).host();
+    if (!own.isEmpty())
+        hosts.insert(own);
+    if (r.doc) {
+        const QXProjectSettings& s = r.doc->GetSettings();
+        const int n = std::clamp(s.startUrlCount, 0, static_cast<int>(s.startUrls.size()));
+        for (int i = 0; i < n; ++i) {
+            const QString h = QUrl(QString::fromStdString(s.startUrls[static_cast<size_t>(i)])).host();
+            if (!h.isEmpty())
+                hosts.insert(h);
+        }
+    }
+    return hosts;
+}
+
+// The saved page's bytes, or none when it is missing or too large to hand over.
+QByteArray ReadSaved(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > QXParserPage::kMaxDirectBytes)
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+QXDomParseHost::QXDomParseHost(QObject* parent) : QObject(parent) {}
+
+QXDomParseHost::~QXDomParseHost() { delete m_page; }
+
+void QXDomParseHost::SetTimeouts(int loadMs, int scriptMs)
+{
+    m_loadMs = loadMs;
+    m_scriptMs = scriptMs;
+}
+
+QXParserPage* QXDomParseHost::Page()
+{
+    if (m_page && m_page->IsDead()) {
+        delete m_page;
+        m_page = nullptr;
+    }
+    if (!m_page) {
+        QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
+        if (!profile)
+            return nullptr;
+        if (!m_guard)
+            m_guard = new QXRequestGuard(QXRequestGuard::Mode::Parser, this);
+        m_page = new QXParserPage(profile, m_guard);
+    }
+    return m_page;
+}
+
+int QXDomParseHost::Serve(const QXXparseRequest& request)
+{
+    if (!request.doc || !request.node || !QXBrowserRuntime::IsAvailable())
+        return 0;
+    // The core asks from one worker at a time; a request arriving while one
+    // is served (from inside its waits) gets a page of its own.
+    std::unique_ptr<QXParserPage> own;
+    QXParserPage* page = nullptr;
+    if (m_busy) {
+        QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
+        if (!profile)
+            return 0;
+        auto* guard = new QXRequestGuard(QXRequestGuard::Mode::Parser);
+        own = std::make_unique<QXParserPage>(profile, guard);
+        guard->setParent(own.get());
+        page = own.get();
+    } else {
+        page = Page();
+    }
+    if (!page)
+        return 0;
+    struct Busy {
+        bool& flag;
+        bool was;
+        explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
+        ~Busy() { flag = was; }
+    } busy(m_busy);
+
+    CQXDoc* doc = request.doc;
+    const auto stop = [doc] { return doc->IsStopping(); };
+    page->Guard()->SetAllowedHosts(AllowedHosts(request));
+    page->LoadPage(QUrl(QString::fromStdString(request.pageUrl)), ReadSaved(request.savedFile));
+    // A page that did not finish loading is walked as far as it was built.
+    page->WaitForPage(m_loadMs, stop);
+    if (page->IsDead()) {
+        // An engine whose pages die one after another is taken as broken.
+        if (++m_deaths >= 3)
+            QXBrowserRuntime::SetFailed();
+        return 0;
+    }
+    m_deaths = 0;
+    // A page still loading after its time may be stuck in a script of its
+    // own: a page that does not answer at once is not walked.
+    const bool answers = !page->TimedOut() ||
+                         page->RunScript(QStringLiteral("1"), kProbeMs, stop).isValid();
+    if (answers) {
+        page->Settle(m_loadMs, stop);
+        std::string base = request.base;
+        QXXparser parser(page, m_scriptMs);
+        parser.Parse(request.pageUrl, request.savedFile, base, request.node, doc);
+    }
+    ++m_served;
+    if (page->TimedOut() && page == m_page) {
+        // The next page starts in a renderer of its own.
+        m_page->Discard();
+        m_page->deleteLater();
+        m_page = nullptr;
+    }
+    return 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Serves the core's document-model parse requests on the user-interface
+// thread, one at a time: loads the saved page into the hidden parser page
+// (30 s at most), lets its zero-delay timers run, walks it (60 s at most
+// per script call) and answers. Without a working browser engine the
+// request is answered at once with 0 and the core logs it.
+#include <QObject>
+
+#include <memory>
+
+struct QXXparseRequest;
+class QXParserPage;
+class QXRequestGuard;
+
+class QXDomParseHost : public QObject {
+    Q_OBJECT
+public:
+    explicit QXDomParseHost(QObject* parent = nullptr);
+    ~QXDomParseHost() override;
+
+    // 1 when the page went through the browser, 0 when no browser is there.
+    int Serve(const QXXparseRequest& request);
+
+    void SetTimeouts(int loadMs, int scriptMs);
+    int ServedCount() const { return m_served; }
+
+private:
+    QXParserPage* Page();
+
+    QXRequestGuard* m_guard = nullptr;
+    QXParserPage* m_page = nullptr;
+    bool m_busy = false;
+    int m_loadMs = 30000;
+    int m_scriptMs = 60000;
+    int m_served = 0;
+    int m_deaths = 0;
+};

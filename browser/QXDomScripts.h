@@ -1,0 +1,20 @@
+#pragma once
+// Scripts run inside the hidden parser page (the page's own world, so that
+// its handlers can call the page's functions).
+//   Guard: installed before any script of the page runs. Every navigation
+//     the page starts and every window it opens is recorded, never followed:
+//     into the capture list while the walk runs a script, else into the
+//     list of late links.
+//   Walk: visits every element in document order and returns, as JSON, the
+//     title, one record per element that gave links, and the late links.
+//   Apply: writes new link values into the walked elements and returns the
+//     document's HTML.
+#include <QString>
+
+const QString& QXGuardScript();
+// analyse: run javascript: links; events: run the elements' event handlers.
+QString QXWalkScript(bool analyse, bool events);
+// writes: JSON array of [element index, value, target].
+QString QXApplyScript(const QString& writesJson);
+// Bumps a counter once the page's zero-delay timers have run.
+const QString& QXSettleScript();

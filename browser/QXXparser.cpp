@@ -1,0 +1,129 @@
+#include "browser/QXXparser.h"
+
+#include "browser/QXDomScripts.h"
+#include "browser/QXParserPage.h"
+#include "model/CQXDoc.h"
+#include "model/FileTypes.h"
+#include "offline/OfflineRewriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringEncoder>
+
+#include <cstdio>
+
+QXXparser::QXXparser(QXParserPage* page, int scriptTimeoutMs) : m_page(page), m_scriptTimeoutMs(scriptTimeoutMs) {}
+
+bool QXXparser::Stopping(CQXDoc* doc) const { return doc && doc->IsStopping(); }
+
+int QXXparser::GetInternetScheme(const std::string& link)
+{
+    const size_t colon = link.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return -1;
+    std::string scheme = link.substr(0, colon);
+    for (char& c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return -1;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    static const std::pair<const char*, int> kSchemes[] = {
+        {"ftp", 1}, {"http", 3}, {"https", 4}, {"file", 5}, {"javascript", 9}, {"vbscript", 10}};
+    for (const auto& [name, number] : kSchemes)
+        if (scheme == name)
+            return number;
+    return 0;
+}
+
+bool QXXparser::Parse(const std::string& pageUrl, const std::string& savedFile, std::string& base,
+                      CQXDocNode* node, CQXDoc* doc)
+{
+    if (!m_page || !doc)
+        return false;
+    m_doc = doc;
+    const auto stop = [doc] { return doc->IsStopping(); };
+    const QVariant result = m_page->RunScript(
+        QXWalkScript(doc->GetAnalyzeJavaScript() != 0, doc->GetProcessDhtmlEvents() != 0), m_scriptTimeoutMs, stop);
+    const QJsonObject walk = QJsonDocument::fromJson(result.toString().toUtf8()).object();
+    if (walk.isEmpty())
+        return false;
+    const bool convert = doc->GetConvertDuringDownload() != 0;
+    const bool replaceScripted = doc->GetReplaceScriptedLinks() != 0;
+    std::vector<Write> writes;
+    const QJsonArray items = walk.value(QLatin1String("items")).toArray();
+    int tagIndex = 0;
+    for (qsizetype n = 0; n < items.size(); ++n) {
+        if (Stopping(doc))
+            break;
+        if (n % 50 == 0)
+            doc->ThrottleBySpeed();
+        const QJsonObject item = items[n].toObject();
+        const QString kind = item.value(QLatin1String("k")).toString();
+        tagIndex = kind.isEmpty() ? 0 : GetTagIndex(kind.toStdString());
+        const std::string value = item.value(QLatin1String("v")).toString().toStdString();
+        const std::string captured = item.value(QLatin1String("c")).toString().toStdString();
+        const int element = item.value(QLatin1String("i")).toInt();
+        if (!captured.empty()) {
+            if (convert)
+                writes.push_back({element, QString::fromStdString(doc->MakeRelativeLink(captured, base)), {}});
+            else if (replaceScripted)
+                writes.push_back({element, QString::fromStdString(captured), {}});
+        } else if (convert && !value.empty() && kind != QLatin1String("FORM") && kind != QLatin1String("SELECT")) {
+            const int s = GetInternetScheme(value);
+            if (s == 1 || s == 3 || s == 4 || s == 5 ||
+                (s == -1 && GetUrlTypeGroupIn(&doc->GetSettings(), value, false, nullptr) != 0))
+                writes.push_back({element, QString::fromStdString(doc->MakeRelativeLink(value, base)), {}});
+        }
+        QXLinkList batch;
+        for (const QJsonValue& l : item.value(QLatin1String("l")).toArray())
+            batch.push_back(l.toString().toStdString());
+        AddFoundLinks(batch, base, tagIndex, node, doc, false, nullptr);
+    }
+    // What the page tried to open by itself: redirects while loading,
+    // windows opened, navigations the walk did not see start.
+    QXLinkList late;
+    for (const QJsonValue& l : walk.value(QLatin1String("late")).toArray())
+        late.push_back(l.toString().toStdString());
+    for (const QString& l : m_page->TakeLateLinks())
+        late.push_back(l.toStdString());
+    if (!late.empty())
+        AddFoundLinks(late, base, QX_TAG_A, node, doc, false, nullptr);
+    SetPageTitle(node, walk.value(QLatin1String("title")).toString().toStdString());
+    if (!writes.empty())
+        SavePage(savedFile, writes);
+    (void)pageUrl;
+    return true;
+}
+
+bool QXXparser::SavePage(const std::string& savedFile, const std::vector<Write>& writes)
+{
+    QJsonArray list;
+    for (const Write& w : writes)
+        list.append(QJsonArray{w.element, w.value, w.target});
+    const QVariant result = m_page->RunScript(
+        QXApplyScript(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))), m_scriptTimeoutMs,
+        [this] { return Stopping(m_doc); });
+    const QJsonObject page = QJsonDocument::fromJson(result.toString().toUtf8()).object();
+    if (page.isEmpty())
+        return false;
+    const QString html = page.value(QLatin1String("html")).toString();
+    // The file keeps the character set the page declared.
+    QStringEncoder encoder(page.value(QLatin1String("charset")).toString().toLatin1().constData());
+    QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(html)) : html.toUtf8();
+    if (encoder.hasError())
+        bytes = html.toUtf8();
+    return ReplaceFileAtomically(savedFile, [&](std::FILE* out) {
+        return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out) ==
+               static_cast<size_t>(bytes.size());
+    });
+}
+
+std::string QXXparser::EvalScript(const std::string& expression)
+{
+    if (!m_page)
+        return {};
+    const QVariant v = m_page->RunScript(QString::fromStdString(expression), m_scriptTimeoutMs,
+                                         [this] { return Stopping(m_doc); });
+    return v.typeId() == QMetaType::QString ? v.toString().toStdString() : std::string();
+}
