@@ -6,6 +6,7 @@
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
+#include "engine/CQXSchedule.h"
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
@@ -218,6 +219,9 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
     case WM_QX_PROJECT_CURRENT:
+        if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen())
+            return m_projects->OnProjectCurrent(doc->GetTitle(), doc->GetProjectPathRef());
+        return 1;
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
@@ -496,6 +500,9 @@ void CQXMainFrame::OnFrameTimer(int id)
     if (id == QX_TIMER_AUTOSAVE) {
         if (CQXDoc* doc = GetCurrentDoc())
             doc->SaveProjectLocked();
+    } else if (id == QX_TIMER_SCHEDULE) {
+        if (CQXSchedule* s = GetScheduler())
+            s->OnTimerTick();
     } else if (id == QX_TIMER_UPDATE_CHECK) {
         StopFrameTimer(id);   // the update check comes later
     }

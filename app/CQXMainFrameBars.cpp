@@ -176,6 +176,12 @@ void CQXMainFrame::CreatePanes()
     tabifyDockWidget(m_projects, m_contents);
     tabifyDockWidget(m_projects, m_log);
     m_projects->raise();
+    m_projects->SetCommandSink([this](int id) {
+        if (id == CQXContentsPanel::kId)
+            ActivateContentsPane();
+        else
+            OnCommand(id);
+    });
 }
 
 void CQXMainFrame::FillTrayMenu()
