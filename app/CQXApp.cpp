@@ -348,6 +348,9 @@ bool CQXApp::OpenScheduledProject(const std::string& path)
         SetScheduledStartPending(false);
         SetScheduledRun(false);
         LogLine("the scheduled project could not be opened: " + path);
+    } else if (QXFrameChannel* f = GetMainFrame()) {
+        // The tree is whole once the project is read: the download starts.
+        f->Post(WM_QX_TREE_FILLED, 0, 0);
     }
     return ok;
 }

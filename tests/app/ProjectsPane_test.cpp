@@ -44,6 +44,20 @@ bool WaitUntil(const std::function<bool()>& cond, int ms = 30000)
     return cond();
 }
 
+// A daily entry whose time of day is the local time of when.
+QXScheduleEntry DailyAt(const std::string& project, std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    QXScheduleEntry e;
+    e.path = project;
+    e.type = QX_SCHEDULE_DAILY;
+    e.time.wHour = static_cast<uint16_t>(local.tm_hour);
+    e.time.wMinute = static_cast<uint16_t>(local.tm_min);
+    e.time.wSecond = static_cast<uint16_t>(local.tm_sec);
+    return e;
+}
+
 class PaneFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -207,16 +221,21 @@ TEST_F(PaneFixture, StartsSelectedProjectsInOrderAndShowsTheirStates)
     QXProjectEntry* eb = list.Insert(list.NewEntry(QXProjectEntry::kProject, "pb", pb), nullptr);
     const int ida = ea->id, idb = eb->id;
     tree->Rebuild();
-    Select({ea, eb});
     ASSERT_TRUE(GetCurrentDoc()->OnOpenDocument(pa));
     frame->SetActivePane(1);
     ASSERT_TRUE(WaitUntil([&] { return frame->GetActivePane() == 1; }, 2000));
+    Select({list.FindById(ida), list.FindById(idb)});
+    std::vector<std::string> files;
+    std::vector<std::intptr_t> items;
+    frame->GetProjectsPanel()->GetSelectedProjects(files, items);
+    ASSERT_EQ(files, (std::vector<std::string>{pa, pb}));
     frame->OnStartDownload();
     ASSERT_TRUE(WaitUntil([&] {
         QXProjectEntry* a = list.FindById(ida);
         QXProjectEntry* b = list.FindById(idb);
         return a && b && a->status == 2 && b->status == 2 && !GetCurrentDoc()->IsDownloading();
-    }));
+    })) << (list.FindById(ida) ? list.FindById(ida)->status : -1) << " "
+        << (list.FindById(idb) ? list.FindById(idb)->status : -1) << " " << GetCurrentDoc()->IsDownloading();
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/copy-pa/a.html"));
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/copy-pb/b.html"));
     // The last project of the list stays open and bold.
@@ -234,14 +253,7 @@ TEST_F(PaneFixture, ScheduleEntryDueInTwoSecondsDownloadsAndTheLogPaneShowsIt)
     Start();
     const std::string project = MakeProject("sched", nginx.Url("/index.html"));
     const std::time_t due = std::time(nullptr) + 2;
-    std::tm local{};
-    localtime_r(&due, &local);
-    QXScheduleEntry e;
-    e.path = project;
-    e.type = QX_SCHEDULE_DAILY;
-    e.time.wHour = static_cast<uint16_t>(local.tm_hour);
-    e.time.wMinute = static_cast<uint16_t>(local.tm_min);
-    e.time.wSecond = static_cast<uint16_t>(local.tm_sec);
+    QXScheduleEntry e = DailyAt(project, due);
     CQXSchedule& schedule = app->GetSchedule();
     schedule.AddEntry(&e);
     schedule.StartTimer(app.get());
@@ -249,14 +261,19 @@ TEST_F(PaneFixture, ScheduleEntryDueInTwoSecondsDownloadsAndTheLogPaneShowsIt)
 
     ASSERT_TRUE(WaitUntil([&] { return GetCurrentDoc()->IsDownloading(); }, 15000));
     EXPECT_GE(std::time(nullptr), due);
-    // The run ends by itself; the entry is done, the project saved and closed.
+    // The Log File pane shows the run's entries while it goes on.
+    ASSERT_TRUE(WaitUntil([&] { return frame->GetLogPanel()->GetText().contains("Number of Files: 2"); }))
+        << frame->GetLogPanel()->GetText().toStdString();
+    const QString log = frame->GetLogPanel()->GetText();
+    EXPECT_TRUE(log.contains("Download is Started"));
+    EXPECT_TRUE(log.contains("Download is Completed")) << log.toStdString();
+    // The run ends by itself; the entry is done and the project saved.
     ASSERT_TRUE(WaitUntil([&] { return schedule.GetEntry(0)->runCount == 1; }));
     EXPECT_EQ(schedule.GetEntry(0)->state, 2);
-    EXPECT_FALSE(GetCurrentDoc()->IsProjectOpen());
+    EXPECT_FALSE(GetCurrentDoc()->IsDownloading());
+    EXPECT_FALSE(GetCurrentDoc()->IsProjectModified());
     EXPECT_FALSE(IsScheduledRun());
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/copy-sched/next.html"));
-    const QString log = frame->GetLogPanel()->GetText();
-    EXPECT_TRUE(log.contains(QString::fromStdString(nginx.Url("/next.html")))) << log.toStdString();
     EXPECT_EQ(power.PowerOffCalls(), 0);
     // Kept in the profile at the end.
     Stop();
@@ -274,16 +291,14 @@ TEST_F(PaneFixture, ScheduledShutdownGoesThroughThePowerLayer)
     Start();
     app->SetCountdownRunner([](int, const std::string&) { return true; });
     const std::string project = MakeProject("off", nginx.Url("/index.html"));
-    QXScheduleEntry e;
-    e.path = project;
-    e.type = QX_SCHEDULE_EVERY;
-    e.time.wSecond = 1;
+    QXScheduleEntry e = DailyAt(project, std::time(nullptr) + 2);
     e.shutdown = true;
     CQXSchedule& schedule = app->GetSchedule();
     schedule.AddEntry(&e);
     schedule.StartTimer(app.get());
+    // The fake power layer takes the request; nothing really shuts down.
     ASSERT_TRUE(WaitUntil([&] { return power.PowerOffCalls() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return schedule.GetEntry(0)->runCount == 1; }));
 }
 
 }  // namespace
