@@ -133,14 +133,9 @@ void CQXProjectTree::ReadListFile(const std::string& path)
 {
     m_listPath = path;
     std::string message;
-    QXProjectList fresh(m_list.Root()->name);
-    if (fresh.ReadFile(path, &message)) {
-        m_list.Clear();
-        m_list.Root()->name = fresh.Root()->name;
-        while (!fresh.Root()->children.empty())
-            m_list.Insert(fresh.Detach(fresh.Root()->children.front().get()), nullptr);
-        m_currentId = 0;
-    }
+    m_list.Clear();
+    m_currentId = 0;
+    m_list.ReadFile(path, &message);
     if (!message.empty()) {
         // The end of the program writes the list again: the damaged file
         // is kept beside it first, so nothing unread is lost.
@@ -296,9 +291,7 @@ void CQXProjectTree::SelectEntry(QXProjectEntry* entry)
 {
     QTreeWidgetItem* item = ItemOf(entry);
     if (!item) return;
-    clearSelection();
-    setCurrentItem(item);
-    item->setSelected(true);
+    selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::ClearAndSelect);
     scrollToItem(item);
 }
 

@@ -28,6 +28,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 using qxtest::ReadFile;
 using qxtest::TempDir;
@@ -135,6 +136,17 @@ TEST_F(PaneFixture, ListFileIsReadAtStartAndWrittenAtTheEnd)
     ASSERT_EQ(Names(list.Root()), std::vector<std::string>{"Sites"});
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->child(0)->text(0), "A");
     EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+    // A project opened now gets an entry of its own, selected alone.
+    tree->SetCurrentProject("B", "/p/b.qxp");
+    std::vector<std::string> files;
+    std::vector<std::intptr_t> items;
+    tree->GetSelectedProjects(files, items);
+    EXPECT_EQ(files, std::vector<std::string>{"/p/b.qxp"});
+    std::set<int> ids;
+    for (QXProjectEntry* e : list.PreOrder())
+        ids.insert(e->id);
+    EXPECT_EQ(ids.size(), list.Count());
+    tree->RemoveEntriesOfFile("/p/b.qxp");
     tree->SelectEntry(list.Root());
     frame->GetProjectsPanel()->OnCommand(ID_QX_ADD_FOLDER);
     Stop();
