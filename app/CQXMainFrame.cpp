@@ -242,6 +242,7 @@ bool CQXMainFrame::OnCommand(int id)
 void CQXMainFrame::UpdateCommands()
 {
     m_commands.UpdateAll();
+    m_projects->UpdateToolBar();
 }
 
 void CQXMainFrame::OnIdleTick()

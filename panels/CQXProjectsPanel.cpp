@@ -67,17 +67,19 @@ CQXProjectsPanel::CQXProjectsPanel(QWidget* parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_tree, 1);
     setWidget(body);
-    // The toolbar's buttons follow the pane's own rules.
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
-        for (QAction* a : m_toolBar->actions()) {
-            const int id = a->objectName().mid(4).toInt();
-            if (!id) continue;
-            QXCmdUI ui;
-            ui.id = id;
-            OnUpdateCommand(ui);
-            a->setEnabled(ui.enabled.value_or(false));
-        }
-    });
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CQXProjectsPanel::UpdateToolBar);
+}
+
+void CQXProjectsPanel::UpdateToolBar()
+{
+    for (QAction* a : m_toolBar->actions()) {
+        const int id = a->objectName().mid(4).toInt();
+        if (!id) continue;
+        QXCmdUI ui;
+        ui.id = id;
+        OnUpdateCommand(ui);
+        a->setEnabled(ui.enabled.value_or(false));
+    }
 }
 
 bool CQXProjectsPanel::IsDocumentOpen() const

@@ -42,6 +42,8 @@ public:
     std::intptr_t GetLastState() const { return m_lastState; }
 
     void DeleteProjectFromTree();
+    // The pane toolbar's buttons by the pane's own rules (idle tick, selection).
+    void UpdateToolBar();
     bool OnCommand(int id) override;
     void OnUpdateCommand(QXCmdUI& ui) override;
 

@@ -10,5 +10,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libcurl4-openssl-dev zlib1g-dev libzip-dev libpugixml-dev \
   clang libclang-rt-14-dev \
   python3 python3-pyftpdlib nginx-light vsftpd curl linkchecker wget2 time bc linux-perf ccache \
-  qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps \
+  qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps xdotool \
   >/dev/null
