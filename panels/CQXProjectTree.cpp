@@ -74,13 +74,18 @@ CQXProjectTree::CQXProjectTree(QXProjectTreeHost* host, QWidget* parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setRootIsDecorated(true);
     connect(this, &QTreeWidget::itemChanged, this, &CQXProjectTree::OnItemChanged);
+    // A rebuild sets the items from the entries, not the other way round.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (QXProjectEntry* e = EntryOf(item)) e->expanded = true;
-        if (!m_rebuilding && item) Decorate(item, EntryOf(item));
+        if (m_rebuilding) return;
+        QXProjectEntry* e = EntryOf(item);
+        if (e) e->expanded = true;
+        Decorate(item, e);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (QXProjectEntry* e = EntryOf(item)) e->expanded = false;
-        if (!m_rebuilding && item) Decorate(item, EntryOf(item));
+        if (m_rebuilding) return;
+        QXProjectEntry* e = EntryOf(item);
+        if (e) e->expanded = false;
+        Decorate(item, e);
     });
     m_list.Root()->name = tr("All Projects").toStdString();
     BuildContextMenu();
@@ -468,12 +473,8 @@ bool CQXProjectTree::CopyToClipboard()
 
 bool CQXProjectTree::CutToClipboard()
 {
-    // The block goes on the clipboard before any entry is removed.
-    const std::string block = BuildClipboardBlock(false);
-    if (block.empty()) return false;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kMimeType), QByteArray(block.data(), static_cast<qsizetype>(block.size())));
-    QApplication::clipboard()->setMimeData(data);
+    // The entries go only once their block is on the clipboard.
+    if (!CopyToClipboard()) return false;
     BuildClipboardBlock(true);
     return true;
 }
