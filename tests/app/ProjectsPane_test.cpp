@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -379,4 +381,57 @@ TEST(ScheduleDialog, EditsACopyAndGivesItBackOnOk)
     cancelled.InitDialog();
     cancelled.reject();
     EXPECT_EQ(cancelled.m_schedule.GetCount(), 0);
+}
+
+// The time entry control as the user types and steps.
+TEST(TimeControl, TypingAndSteppingInTheFields)
+{
+    CQXTimer timer(nullptr);
+    timer.SetTwelveHourForTest(true);
+    timer.SetLocaleFormat(true);
+    timer.SetTime(13, 5, 9);
+    EXPECT_EQ(timer.Edit(0)->text(), "1");
+    EXPECT_EQ(timer.Edit(1)->text(), "05");
+    EXPECT_TRUE(timer.AmPm()->isVisibleTo(&timer));
+    EXPECT_EQ(timer.AmPm()->currentIndex(), 1);
+    // "75" is undone to "7", a further bad value resets the field.
+    timer.Edit(1)->clear();
+    QTest::keyClicks(timer.Edit(1), "75");
+    EXPECT_EQ(timer.Edit(1)->text(), "7");
+    QTest::keyClicks(timer.Edit(1), "9");
+    EXPECT_EQ(timer.Edit(1)->text(), "00");
+    timer.Edit(1)->selectAll();
+    QTest::keyClicks(timer.Edit(1), "59");
+    EXPECT_EQ(timer.Edit(1)->text(), "59");
+    // The up button steps the field that had the focus last.
+    timer.show();
+    timer.Edit(1)->setFocus();
+    QApplication::processEvents();
+    timer.StepUp();
+    EXPECT_EQ(timer.Edit(1)->text(), "00");
+    int h = 0, m = 0, s = 0;
+    ASSERT_TRUE(timer.GetTime(h, m, s));
+    EXPECT_EQ(h * 10000 + m * 100 + s, 130009);
+    // The 24-hour form hides AM/PM and keeps the time.
+    timer.SetLocaleFormat(false);
+    EXPECT_FALSE(timer.AmPm()->isVisibleTo(&timer));
+    EXPECT_EQ(timer.Edit(0)->text(), "13");
+}
+
+TEST_F(PaneFixture, DeleteProjectFromTheTreeRemovesItsEntriesAndClosesTheProject)
+{
+    Start();
+    const std::string one = MakeProject("one", "http://127.0.0.1:9/");
+    ASSERT_TRUE(GetCurrentDoc()->OnOpenDocument(one));
+    QXProjectList& list = tree->List();
+    ASSERT_NE(list.FindProjectEntry(one), nullptr);
+    QXProjectEntry* folder = list.Insert(list.NewEntry(QXProjectEntry::kFolder, "F"), nullptr);
+    list.Insert(list.NewEntry(QXProjectEntry::kProject, "one again", one), folder);
+    tree->Rebuild();
+    tree->SelectEntry(list.FindProjectEntry(one));
+    frame->GetProjectsPanel()->OnCommand(ID_QX_DELETE_PROJECT_FROM_TREE);
+    EXPECT_EQ(list.FindProjectEntry(one), nullptr);
+    EXPECT_EQ(list.Count(), 2u);   // the root and the folder
+    EXPECT_TRUE(std::filesystem::exists(one));
+    EXPECT_FALSE(GetCurrentDoc()->IsProjectOpen());
 }
