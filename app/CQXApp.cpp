@@ -390,6 +390,12 @@ void CQXApp::OnCommandLineProjectFailed()
 
 void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
 {
+    // A scheduled start that did not become a run frees its entry.
+    if (IsScheduledRun()) {
+        SetScheduledRun(false);
+        m_schedule.AbandonRunning();
+        LogLine("the scheduled run did not take place: " + why);
+    }
     if (!IsUnattended() || !HasCmdLineProject())
         return;
     LogLine("the run did not take place: " + why);

@@ -266,10 +266,13 @@ bool CQXSchedule::StartEntry(QXScheduleEntry* entry) {
     m_runningHangUp.store(entry->hangUp);
     m_runningShutdown.store(entry->shutdown);
     if (m_host && m_host->OpenScheduledProject(entry->path)) return true;
-    // A project that cannot be opened does not hold the entry: it comes
-    // again at its next time.
-    entry->state = 2;
+    // A project that cannot be opened does not hold the entry.
+    AbandonRunning();
     return false;
+}
+
+void CQXSchedule::AbandonRunning() {
+    if (m_running && m_running->state == 1) m_running->state = 2;
 }
 
 bool CQXSchedule::SetRunningState(int state) {

@@ -90,6 +90,9 @@ public:
     // The end of a scheduled run, from the run's thread: the host's
     // EndScheduledRun, or without a host the entry marked done.
     void OnScheduledRunEnded();
+    // A scheduled start that never became a run: the entry is done without
+    // counting a run, so it comes again at its next time.
+    void AbandonRunning();
     // The running entry's after-download flags (readable from any thread).
     bool GetRunningHangUp() const { return m_runningHangUp.load(); }
     bool GetRunningShutdown() const { return m_runningShutdown.load(); }

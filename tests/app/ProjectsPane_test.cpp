@@ -435,3 +435,19 @@ TEST_F(PaneFixture, DeleteProjectFromTheTreeRemovesItsEntriesAndClosesTheProject
     EXPECT_TRUE(std::filesystem::exists(one));
     EXPECT_FALSE(GetCurrentDoc()->IsProjectOpen());
 }
+
+TEST_F(PaneFixture, ScheduledProjectThatCannotOpenFreesItsEntry)
+{
+    Start();
+    const std::string broken = dir.str() + "/broken.qxp";
+    WriteFile(broken, "not a project");
+    CQXSchedule& schedule = app->GetSchedule();
+    const QXScheduleEntry e = DailyAt(broken, std::time(nullptr) + 2);
+    schedule.AddEntry(&e);
+    schedule.StartTimer(app.get());
+    ASSERT_TRUE(WaitUntil([&] { return schedule.GetEntry(0)->state == 2; }, 15000));
+    EXPECT_EQ(schedule.GetEntry(0)->runCount, 0);
+    EXPECT_FALSE(IsScheduledRun());
+    EXPECT_FALSE(IsScheduledStartPending());
+    EXPECT_FALSE(GetCurrentDoc()->IsDownloading());
+}
