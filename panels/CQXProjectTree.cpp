@@ -498,8 +498,10 @@ bool CQXProjectTree::PasteFromClipboard()
         QXProjectEntry* parent = nullptr;
         QXProjectEntry* after = nullptr;
         GetInsertPosition(parent, after);
-        const std::string stem = QFileInfo(QString::fromStdString(copy)).completeBaseName().toStdString();
-        const std::string suffix = stem.substr(stem.rfind('_') == std::string::npos ? stem.size() : stem.rfind('_'));
+        // The copy's name adds "_N" to the file's: the entry's name does too.
+        const QString original = QFileInfo(QString::fromStdString(r.file)).completeBaseName();
+        const QString stem = QFileInfo(QString::fromStdString(copy)).completeBaseName();
+        const std::string suffix = stem.startsWith(original) ? stem.mid(original.size()).toStdString() : std::string();
         QXProjectEntry* e = m_list.Insert(m_list.NewEntry(QXProjectEntry::kProject, r.name + suffix, copy), parent, after);
         if (e->parent) e->parent->expanded = true;
         Rebuild();
