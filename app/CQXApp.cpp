@@ -12,6 +12,7 @@
 #include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
+#include "panels/CQXProjectsPanel.h"
 #include "platform/CommandLine.h"
 #include "platform/FrameChannel.h"
 #include "platform/SystemPower.h"
@@ -147,6 +148,7 @@ void CQXApp::LoadSettings()
     LoadProgramOptions(m_profile, m_secrets, options);
     InstallProgramOptions(options);
     LoadMruLists(m_profile, m_mru);
+    m_schedule.Load(m_profile);
 }
 
 bool CQXApp::SaveSettings()
@@ -162,6 +164,7 @@ bool CQXApp::SaveSettings()
     SaveDesktopPlacement(ini, m_desktop);
     SaveProgramOptions(ini, secrets, GetProgramOptions());
     SaveMruLists(ini, m_mru);
+    m_schedule.Save(ini);
     std::string error;
     // Passwords first: the main profile loses its old copies only after
     // they are safe in the secrets file.
@@ -342,7 +345,39 @@ bool CQXApp::OpenScheduledProject(const std::string& path)
     SetOptAutoSave(1);
     bool ok = doc->OnOpenDocument(path);
     SetOptAutoSave(autoSave);
+    if (!ok) {
+        SetScheduledStartPending(false);
+        SetScheduledRun(false);
+        LogLine("the scheduled project could not be opened: " + path);
+    } else if (QXFrameChannel* f = GetMainFrame()) {
+        // The tree is whole once the project is read: the download starts.
+        f->Post(WM_QX_TREE_FILLED, 0, 0);
+    }
     return ok;
+}
+
+void CQXApp::StartScheduleTimer()
+{
+    if (CQXMainFrame* f = GetMainFrameWindow())
+        f->StartFrameTimer(QX_TIMER_SCHEDULE, 1000);
+}
+
+void CQXApp::StopScheduleTimer()
+{
+    if (CQXMainFrame* f = GetMainFrameWindow())
+        f->StopFrameTimer(QX_TIMER_SCHEDULE);
+}
+
+void CQXApp::EndScheduledRun()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        const int autoSave = GetOptAutoSave();
+        SetOptAutoSave(1);
+        if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen() && !doc->IsDownloading())
+            doc->CloseProject();
+        SetOptAutoSave(autoSave);
+        m_schedule.SetRunningState(2);
+    }, Qt::QueuedConnection);
 }
 
 void CQXApp::OnCommandLineProjectFailed()
@@ -356,6 +391,12 @@ void CQXApp::OnCommandLineProjectFailed()
 
 void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
 {
+    // A scheduled start that did not become a run frees its entry.
+    if (IsScheduledRun()) {
+        SetScheduledRun(false);
+        m_schedule.AbandonRunning();
+        LogLine("the scheduled run did not take place: " + why);
+    }
     if (!IsUnattended() || !HasCmdLineProject())
         return;
     LogLine("the run did not take place: " + why);
@@ -525,6 +566,7 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     InstallUiPrompts(m_prompts.get());
     SetConvertLinksUi(m_convertUi.get());
     InstallEndActionHost(this);
+    frame->GetProjectsPanel()->GetProjectTree()->ReadListFile(GetProjectListPath());
     if (!m_power) {
         m_ownPower = std::make_unique<QXLogindSystemPower>();
         InstallSystemPower(m_ownPower.get());
@@ -559,6 +601,8 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
         frame->show();
     m_startupComplete = true;
     frame->setAcceptDrops(true);
+    InstallScheduler(&m_schedule);
+    m_schedule.StartTimer(this);
     RunFirstStart();
     return true;
 }
@@ -567,6 +611,8 @@ int CQXApp::ExitInstance()
 {
     if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen() && !doc->IsDownloading())
         doc->CloseProject();
+    m_schedule.StopTimer();
+    InstallScheduler(nullptr);
     SaveSettings();
     DeleteErrorPageFiles();
     InstallEndActionHost(nullptr);

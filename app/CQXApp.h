@@ -4,6 +4,7 @@
 // template (document, main frame, tabbed view), the end of unattended work
 // and the program's folders. Every part of the program reaches it through
 // GetApp() and the free accessors of platform/AppServices.h.
+#include "engine/CQXSchedule.h"
 #include "platform/EndActions.h"
 #include "platform/ProgramProfile.h"
 
@@ -44,7 +45,7 @@ private:
     std::unique_ptr<CQXMainFrame> m_frame;
 };
 
-class CQXApp : public QObject, public QXEndActionHost {
+class CQXApp : public QObject, public QXEndActionHost, public QXScheduleHost {
     Q_OBJECT
 public:
     CQXApp();
@@ -81,7 +82,15 @@ public:
     bool OpenCommandLineProject();
     bool ReopenLastProject();
     void OpenDroppedFile(const std::string& path);
-    bool OpenScheduledProject(const std::string& path);
+    bool OpenScheduledProject(const std::string& path) override;
+
+    // ---- download schedule (QXScheduleHost) ----
+    CQXSchedule& GetSchedule() { return m_schedule; }
+    void StartScheduleTimer() override;
+    void StopScheduleTimer() override;
+    // From the run's thread: the project is saved and closed, the entry
+    // marked done, on the user-interface thread.
+    void EndScheduledRun() override;
     // The project named on the command line could not be opened.
     void OnCommandLineProjectFailed();
     // A command-line run could not start; ends an unattended run.
@@ -141,6 +150,7 @@ private:
     std::unique_ptr<QXQtConvertLinksUi> m_convertUi;
     std::unique_ptr<QXSystemPower> m_ownPower;
     int m_exitWaits = 0;
+    CQXSchedule m_schedule;
     CQXDocTemplate m_template;
 };
 

@@ -8,6 +8,7 @@
 #include "app/QXTrayIcon.h"
 #include "browser/CBrowserView.h"
 #include "extract/CQXParser.h"
+#include "engine/CQXSchedule.h"
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
@@ -232,6 +233,9 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return request && browser ? browser->RunXparser(*request) : 0;
     }
     case WM_QX_PROJECT_CURRENT:
+        if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen())
+            return m_projects->OnProjectCurrent(doc->GetTitle(), doc->GetProjectPathRef());
+        return 1;
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
@@ -259,6 +263,7 @@ bool CQXMainFrame::OnCommand(int id)
 void CQXMainFrame::UpdateCommands()
 {
     m_commands.UpdateAll();
+    m_projects->UpdateToolBar();
 }
 
 void CQXMainFrame::OnIdleTick()
@@ -519,6 +524,9 @@ void CQXMainFrame::OnFrameTimer(int id)
     if (id == QX_TIMER_AUTOSAVE) {
         if (CQXDoc* doc = GetCurrentDoc())
             doc->SaveProjectLocked();
+    } else if (id == QX_TIMER_SCHEDULE) {
+        if (CQXSchedule* s = GetScheduler())
+            s->OnTimerTick();
     } else if (id == QX_TIMER_UPDATE_CHECK) {
         StopFrameTimer(id);   // the update check comes later
     }

@@ -74,6 +74,8 @@ public:
     void RefreshDownloadTypes();
     void OnConvertLinks();
     void DownloadBranch(const std::string& url);
+    // Tools: the Schedule dialog.
+    void OnSchedule();
     // A command by id, as a menu choice would run it (false: unknown id).
     bool OnCommand(int id);
     // Runs every update rule (menu opening, idle tick).

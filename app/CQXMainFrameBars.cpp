@@ -185,6 +185,12 @@ void CQXMainFrame::CreatePanes()
     m_projects->raise();
     if (QItemSelectionModel* caret = m_contents->GetTreeView()->selectionModel())
         connect(caret, &QItemSelectionModel::currentChanged, this, [this] { OnTreeCaretChanged(); });
+    m_projects->SetCommandSink([this](int id) {
+        if (id == CQXContentsPanel::kId)
+            ActivateContentsPane();
+        else
+            OnCommand(id);
+    });
 }
 
 void CQXMainFrame::FillTrayMenu()

@@ -13,6 +13,7 @@
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
+#include "dialogs/CQXScheduleDlg.h"
 #include "model/CQXDoc.h"
 #include "offline/ReportText.h"
 #include "panels/CQXContentsPanel.h"
@@ -518,9 +519,9 @@ void CQXMainFrame::RegisterViewCommands()
 
 void CQXMainFrame::RegisterToolCommands()
 {
-    // The Program Options and Schedule dialogs come later.
+    // The Program Options dialog comes later.
     AddCmd(ID_QX_PROGRAM_OPTIONS, tr("Program &Options..."), [] {}, kNotYet);
-    AddCmd(ID_QX_SCHEDULE, tr("&Schedule..."), [] {}, kNotYet);
+    AddCmd(ID_QX_SCHEDULE, tr("&Schedule..."), [this] { OnSchedule(); }, QXCommandRegistry::NoRule());
     // Help pages, tips and the update check come later.
     AddCmd(ID_QX_HELP_FINDER, tr("Help &Topics"), [] {}, kNotYet);
     AddCmd(ID_QX_TIP_OF_DAY, tr("Tip of the day..."), [] {}, kNotYet);
@@ -539,6 +540,22 @@ void CQXMainFrame::RegisterToolCommands()
 }
 
 // ---- handlers ----
+
+void CQXMainFrame::OnSchedule()
+{
+    CQXApp* app = GetApp();
+    if (!app)
+        return;
+    CQXScheduleDlg dlg(this);
+    if (CQXDoc* d = Doc(); d && d->IsProjectOpen())
+        dlg.m_startPath = d->GetProjectPathRef();
+    dlg.m_schedule.CopyFrom(app->GetSchedule());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    app->GetSchedule().CopyFrom(dlg.m_schedule);
+    app->GetSchedule().StartTimer(app);
+    app->SaveSettings();
+}
 
 void CQXMainFrame::OnDeleteProject()
 {

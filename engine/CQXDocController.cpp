@@ -1,6 +1,8 @@
 // The controller of one run: preparation, one pool of workers per start
 // address, the wait for them, and the end of the run.
 #include "engine/CQXInet.h"
+#include "engine/CQXRas.h"
+#include "engine/CQXSchedule.h"
 #include "engine/DownloadRun.h"
 #include "engine/QXDocInetDocument.h"
 #include "model/CQXDoc.h"
@@ -73,11 +75,19 @@ void ConvertAndExportAfterRun(CQXDoc* doc) {
 // Hang-up, then close or shut-down, by how the run was started. A run the
 // user stopped ends no program.
 void TakeEndActions(CQXDoc* doc) {
-    const QXEndActionPlan plan = DecideEndActions(false, false);
-    std::string refused;
-    HangUpAfterDownload(plan, &refused);
-    if (!refused.empty()) doc->WriteLogEntry(4, refused);
+    const CQXSchedule* schedule = GetScheduler();
+    const QXEndActionPlan plan = DecideEndActions(schedule && schedule->GetRunningShutdown(),
+                                                  schedule && schedule->GetRunningHangUp());
+    GetRasManager().HangUpIfNeeded(plan);
     if (plan.closeProgram && !doc->WasStoppedByUser()) ExitOrShutdown(plan.shutdown);
+}
+
+// A scheduled run, however it ended, saves and closes its project and marks
+// its entry done.
+void EndScheduledRun() {
+    if (!IsScheduledRun()) return;
+    SetScheduledRun(false);
+    if (CQXSchedule* schedule = GetScheduler()) schedule->OnScheduledRunEnded();
 }
 
 }  // namespace
@@ -104,9 +114,11 @@ bool RunDownload(QXDownloadJob* job) {
         if (!doc->PrepareDownload(first)) {
             doc->EndDownload();
             doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, "Stopped", {}, {}, QXDS_NO_ROW, 0, 0, true);
+            EndScheduledRun();
             return false;
         }
         doc->WriteLogEntry(0);
+        if (!GetRasManager().DialIfNeeded()) doc->WriteLogEntry(4, "Dialer Error: " + GetRasManager().TakeErrorText());
         doc->WriteReportHeader();
         SendCounters(doc, QXDS_MASK_PREPARED, {}, QXDS_SPEED_RUN_START, 0);
 
@@ -152,13 +164,15 @@ bool RunDownload(QXDownloadJob* job) {
         doc->WriteReportFooter();
 
         if (!doc->IsClosing()) TakeEndActions(doc);
-        if (IsScheduledRun()) SetScheduledRun(false);
+        EndScheduledRun();
     } catch (const std::exception&) {
         doc->LogInternalError(0);
         if (doc->IsDownloading()) doc->EndDownload();
+        EndScheduledRun();
     } catch (...) {
         doc->LogInternalError(0);
         if (doc->IsDownloading()) doc->EndDownload();
+        EndScheduledRun();
     }
     return true;
 }

@@ -49,6 +49,7 @@ struct QXFileDialogResult {
 // Main frame timers the document starts and stops.
 constexpr int QX_TIMER_AUTOSAVE = 1111;
 constexpr int QX_TIMER_UPDATE_CHECK = 1113;
+constexpr int QX_TIMER_SCHEDULE = 1100;
 
 class QXUiPrompts {
 public:

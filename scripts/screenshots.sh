@@ -20,6 +20,9 @@
 #   16-browser-copy.png  the Browser tab showing the saved start page
 #   17-browser-error.png the offline error page of an address not in the copy
 #   18-browser-find.png  the find bar over the saved page, zoomed in
+#   19-projects.png      the Projects pane: folders, projects and their states
+#   20-log.png           the Log File pane after a download
+#   21-schedule.png      the Schedule dialog with entries
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -276,6 +279,57 @@ xdotool type --delay 5 "Sample"
 xdotool key Return
 sleep 1
 shot 18-browser-find.png
+stop_qx
+
+# Keys to the window (no window manager: the window takes the focus itself).
+send_keys() {
+  local w
+  w=$(xdotool search --name '^Quarrydex' | head -n 1)
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  for k in "$@"; do xdotool key --window "$w" "$k"; sleep 0.3; done
+}
+
+write_profile projects
+mkdir -p "$WORK/projects/data/_qx_pro"
+printf '%s\r\n' '<ALL_PROJECTS name="All Projects"/>' '<FOLDER name="Archived sites"/>' \
+  "<PROJECT name=\"Sample Site\" file=\"$WORK/sample.qxp\" status=\"2\"/>" \
+  "<PROJECT name=\"Slow Site\" file=\"$WORK/slow.qxp\" status=\"3\"/>" '</FOLDER>' \
+  '<FOLDER name="Weekly"/>' '<PROJECT name="News" file="/nowhere/news.qxp" status="5"/>' '</FOLDER>' \
+  '<PROJECT name="Paused copy" file="/nowhere/paused.qxp" status="4"/>' '</ALL_PROJECTS>' \
+  > "$WORK/projects/data/_qx_pro/_QXprojects.qxpl"
+run_qx projects "$WORK/sample.qxp"
+wait_window 3
+shot 19-projects.png
+stop_qx
+
+write_profile log
+run_qx log -D "$WORK/sample.qxp"
+wait_window
+for _ in $(seq 300); do
+  ls "$WORK"/copy/*_Report.htm >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+# The Log File tab below the panes.
+w=$(xdotool search --name '^Quarrydex' | head -n 1)
+xdotool mousemove --window "$w" 184 763 click 1
+sleep 1
+shot 20-log.png
+stop_qx
+
+write_profile schedule
+{
+  echo "[Schedule]"; echo "ProjectQuant=3"
+  echo "FieName01=$WORK/sample.qxp"; echo "Data01=$(( (1 << 16) | 2 ))"; echo "Time01=$(( (6 << 16) | (30 << 8) ))"; echo "Other01=0"
+  echo "FieName02=$WORK/slow.qxp"; echo "Data02=6"; echo "Time02=0"; echo "Other02=256"
+  echo "FieName03=$WORK/sample.qxp"; echo "Data03=5"; echo "Time03=$(( 2 << 16 ))"; echo "Other03=1"
+} >> "$WORK/schedule/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx schedule
+wait_window 3
+# Edit menu: Schedule...
+send_keys alt+e s
+sleep 1.5
+shot 21-schedule.png
 stop_qx
 
 echo "done: $OUT"
