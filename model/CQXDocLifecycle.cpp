@@ -105,12 +105,6 @@ private:
     int fd_;
 };
 
-// ---- Stand-ins for services that have no implementation yet ----
-
-// Template files: reading and writing them is not available yet.
-bool ReadTemplateIntoSettings(CQXDoc&, const std::string&) { return false; }
-bool WriteSettingsAsTemplate(CQXDoc&, const std::string&) { return false; }
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -276,8 +270,7 @@ bool CQXDoc::OpenProjectFile() {
         ok = LoadProjectFile(m_projectPath, true);
         break;
     case 2:
-        ok = ReadTemplateIntoSettings(*this, m_projectPath) ||
-             LoadProjectFile(m_projectPath, true);
+        ok = ReadTemplate(m_projectPath) || LoadProjectFile(m_projectPath, true);
         if (ok) m_projectPath = ReplaceExtension(m_projectPath, "qxp");
         break;
     default:
@@ -498,7 +491,7 @@ void CQXDoc::OnFileSaveAs() {
                                                 : fs::path(m_projectPath).filename().string();
     if (!PromptProjectFileName(path, true, kinds, initial)) return;
     if (kinds == QX_FILEKIND_TEMPLATE) {
-        if (!WriteSettingsAsTemplate(*this, path))
+        if (!WriteTemplate(path))
             GetUiPrompts().ShowError(FormatText(65073, path));
         return;
     }
@@ -520,7 +513,7 @@ void CQXDoc::OnFileOpen() {
     int kinds = QX_FILEKIND_PROJECT | QX_FILEKIND_TEMPLATE;
     if (!PromptProjectFileName(path, false, kinds, std::string())) return;
     if (kinds == QX_FILEKIND_TEMPLATE) {
-        if (ReadTemplateIntoSettings(*this, path)) {
+        if (ReadTemplate(path)) {
             NotifyRibbonRefresh();
             m_projectOpen = 1;
             UpdateTitle();
