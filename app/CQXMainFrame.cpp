@@ -217,6 +217,10 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
     case WM_QX_TREE_DELETE:
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
+    case WM_QX_NEW_PROJECT_WIZARD:
+        return RunNewProjectWizard();
+    case WM_QX_NEW_PROJECT_SETTINGS:
+        return OnProjectSettings(0, true) ? 1 : 0;
     case WM_QX_PROJECT_CURRENT:
     case WM_QX_RIBBON_REFRESH:
     case WM_QX_SHOW_LOG_FILE:

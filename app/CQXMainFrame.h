@@ -72,6 +72,13 @@ public:
     void RefreshDownloadTypes();
     void OnConvertLinks();
     void DownloadBranch(const std::string& url);
+    // New projects and their settings (CQXMainFrameProject.cpp).
+    // Runs the new-project wizard on a copy of the new project's settings;
+    // 1 after Finish.
+    int RunNewProjectWizard();
+    // The Project Settings dialog on a copy of the settings at a page (0-4),
+    // applied under the document locks after OK; true after OK.
+    bool OnProjectSettings(int page, bool newProject = false);
     // A command by id, as a menu choice would run it (false: unknown id).
     bool OnCommand(int id);
     // Runs every update rule (menu opening, idle tick).

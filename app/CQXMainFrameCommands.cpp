@@ -122,8 +122,7 @@ void CQXMainFrame::RegisterProjectCommands()
         CQXDoc* d = Doc();
         if (!d || d->IsDownloading())
             return;
-        d->CloseProjectAndReset();
-        d->OnNewDocument();
+        d->NewProject(true);
     }, kIdle);
     AddCmd(ID_QX_FILE_OPEN, tr("&Open...\tCtrl+O"), [this] {
         CQXDoc* d = Doc();
@@ -176,10 +175,10 @@ void CQXMainFrame::RegisterProjectCommands()
     // The export wizard and the device copy come later.
     AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {}, kNotYet);
     AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {}, kNotYet);
-    // The Project Settings dialog comes later.
-    AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [] {}, kNotYet);
+    AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [this] { OnProjectSettings(0); }, kOpen);
     for (int i = 0; i < 4; ++i)
-        AddCmd(ID_QX_PROJECT_SETTINGS_PAGE1 + i, tr("Project Settings"), [] {}, kNotYet);
+        AddCmd(ID_QX_PROJECT_SETTINGS_PAGE1 + i, tr("Project Settings"),
+               [this, i] { OnProjectSettings(i + 1); }, kOpen);
 
     AddCmd(ID_QX_START_DOWNLOAD, tr("Start &Download\tCtrl+D"), [this] { OnStartDownload(); },
            [](QXCmdUI& ui) {
