@@ -231,7 +231,7 @@ TEST(PrjWizModel, DefaultFolderAndBrowserAddress)
         {"", "Site", "", "/docs/", "/docs/Site"},
         {"/dl", "", "", "", "/dl"},
         {"/dl/", "A very long project title here", "", "", "/dl/A_very_long_project_"},
-        {"/dl/", "a b:c/d?e*\"<>|\\", "", "", "/dl/a_b_c_d?e_______"},
+        {"/dl/", "a b:c/d?e*\"<>|\\", "", "", "/dl/a_b_c_d?e______"},
         {"/dl/", "..", "", "", "/dl/__"},
     };
     for (const Case& c : cases)
