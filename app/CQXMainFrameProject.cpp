@@ -40,7 +40,11 @@ int CQXMainFrame::RunNewProjectWizard()
             if (CQXApp* app = GetApp())
                 app->AddRecentFile(doc->GetProjectPathRef());
         if (saved && wizard.m_model.saveAndStart)
-            QTimer::singleShot(0, this, [this] { OnCommand(ID_QX_START_DOWNLOAD); });
+            QTimer::singleShot(0, this, [this] {
+                // The new project's run, not a selection in the Projects pane.
+                SetActivePane(2);
+                OnCommand(ID_QX_START_DOWNLOAD);
+            });
     }
     CQXDoc::ClearSettingsLists(copy);
     return result;
