@@ -79,6 +79,10 @@ public:
     // The Project Settings dialog on a copy of the settings at a page (0-4),
     // applied under the document locks after OK; true after OK.
     bool OnProjectSettings(int page, bool newProject = false);
+    // Paste in the Projects pane: copied project files become numbered
+    // copies that open; text becomes a project of its lines' addresses.
+    void PasteIntoProjects();
+    bool CanPasteIntoProjects() const;
     // A command by id, as a menu choice would run it (false: unknown id).
     bool OnCommand(int id);
     // Runs every update rule (menu opening, idle tick).

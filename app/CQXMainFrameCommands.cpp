@@ -360,11 +360,18 @@ void CQXMainFrame::RegisterPaneCommands()
         const int id = c.id;
         AddCmd(id, tr(c.text), [this, id] {
             const int pane = GetActivePane();
-            if (pane == 1 || pane == 3)
+            if (pane == 1 && id == ID_QX_EDIT_PASTE)
+                PasteIntoProjects();
+            else if (pane == 1 || pane == 3)
                 RouteToPane(id, false);
         }, [this, id](QXCmdUI& ui) {
             switch (GetActivePane()) {
             case 1:
+                if (id == ID_QX_EDIT_PASTE)
+                    ui.Enable(CanPasteIntoProjects());
+                else
+                    PaneRule(ui, id);
+                break;
             case 3: PaneRule(ui, id); break;
             case 2: ui.Enable(false); break;
             default: break;

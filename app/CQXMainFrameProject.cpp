@@ -10,7 +10,11 @@
 #include "dialogs/CQXProjectDlg.h"
 #include "model/CQXDoc.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -72,4 +76,29 @@ bool CQXMainFrame::OnProjectSettings(int page, bool newProject)
             app->AddRecentFile(doc->GetProjectPathRef());
     }
     return true;
+}
+
+bool CQXMainFrame::CanPasteIntoProjects() const
+{
+    CQXDoc* doc = GetCurrentDoc();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    return doc && !doc->IsDownloading() && mime && (mime->hasUrls() || mime->hasText());
+}
+
+void CQXMainFrame::PasteIntoProjects()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!doc || doc->IsDownloading() || !mime)
+        return;
+    bool pasted = false;
+    if (mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".qxp"), Qt::CaseInsensitive))
+                pasted = doc->PasteProject(url.toLocalFile().toStdString()) || pasted;
+    if (!pasted && mime->hasText())
+        pasted = doc->CreateProjectFromText(mime->text().toStdString());
+    if (pasted && doc->HasProjectPath())
+        if (CQXApp* app = GetApp())
+            app->AddRecentFile(doc->GetProjectPathRef());
 }

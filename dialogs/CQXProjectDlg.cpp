@@ -85,6 +85,7 @@ int CQXProjectDlg::exec()
         p->Load(m_form);
     }
     ShowPage(m_startPage);
+    m_nav->setFocus();
     return QDialog::exec();
 }
 

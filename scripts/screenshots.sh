@@ -8,6 +8,8 @@
 #   04-downloaded.png    after the download
 #   05-dark.png          the project in the dark theme
 #   06-scale-200.png     the project at 200 % scale
+#   07-wizard-*.png      the new-project wizard's pages (File > New)
+#   08-settings-*.png    the Project Settings pages and the Advanced tabs
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -169,6 +171,50 @@ write_profile scale
 QT_SCALE_FACTOR=2 run_qx scale "$WORK/sample.qxp"
 wait_window
 shot 06-scale-200.png
+stop_qx
+
+# The wizard: Ctrl+N opens it; Enter moves to the next page.
+write_profile wizard
+run_qx wizard
+wait_window
+xdotool key ctrl+n
+sleep 1.5
+for page in 00-welcome 01-kind 02-title 03-method 04-address 05-login 06-folder 07-options 08-finish; do
+  case $page in
+    02-title) xdotool type --delay 20 "Sample Site" ;;
+    04-address) xdotool type --delay 20 "http://127.0.0.1:$PORT/index.html" ;;
+  esac
+  sleep 0.5
+  shot "07-wizard-$page.png"
+  xdotool key Return
+  sleep 0.7
+done
+stop_qx
+
+# Project Settings: "P" in the Project menu; the page list has the focus,
+# Down shows the next page; the Advanced tabs follow Ctrl+Tab once the
+# focus is inside them.
+write_profile settings
+run_qx settings "$WORK/sample.qxp"
+wait_window
+xdotool key alt+p
+sleep 0.5
+xdotool key p
+sleep 1.5
+for page in 1-general 2-download 3-contents 4-advanced; do
+  shot "08-settings-$page.png"
+  xdotool key Down
+  sleep 0.7
+done
+shot 08-settings-5-pro.png
+xdotool key Up
+sleep 0.5
+xdotool key Tab
+for tab in file-filters url-filters other privacy; do
+  xdotool key ctrl+Tab
+  sleep 0.7
+  shot "08-settings-4-$tab.png"
+done
 stop_qx
 
 echo "done: $OUT"
