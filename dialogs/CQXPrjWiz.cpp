@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -108,6 +109,11 @@ void CQXPrjWiz::Activate(int index)
     m_caption->setText(p->Caption());
     setWindowTitle(p->Caption());
     SetButtons(p->Buttons());
+    // Typing goes to the page's field, Enter to the next page.
+    if (auto* edit = p->findChild<QLineEdit*>())
+        edit->setFocus();
+    else if (m_next->isVisible())
+        m_next->setFocus();
 }
 
 void CQXPrjWiz::SetButtons(int buttons)

@@ -33,11 +33,8 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     m_nav = new QListWidget(this);
     m_nav->setObjectName(QStringLiteral("ctl_1119"));
-    m_nav->setViewMode(QListView::IconMode);
-    m_nav->setFlow(QListView::TopToBottom);
-    m_nav->setMovement(QListView::Static);
-    m_nav->setWrapping(false);
-    m_nav->setIconSize(QSize(32, 32));
+    m_nav->setIconSize(QSize(24, 24));
+    m_nav->setSpacing(2);
     for (const NavItem& n : kNav)
         new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
     m_nav->setFixedWidth(fontMetrics().averageCharWidth() * 16);

@@ -173,12 +173,23 @@ wait_window
 shot 06-scale-200.png
 stop_qx
 
-# The wizard: Ctrl+N opens it; Enter moves to the next page.
+# There is no window manager: the window that takes the keys is focused
+# by hand. $1: the start of its title.
+focus_qx() {
+  local w
+  w=$(xdotool search --onlyvisible --name "^${1:-Quarrydex}" | head -n 1)
+  [ -n "$w" ] && xdotool windowfocus --sync "$w" 2>/dev/null || true
+  sleep 0.2
+}
+
+# The wizard: Ctrl+N opens it; Alt+N moves to the next page.
 write_profile wizard
 run_qx wizard
 wait_window
+focus_qx
 xdotool key ctrl+n
 sleep 1.5
+focus_qx "Create a New"
 for page in 00-welcome 01-kind 02-title 03-method 04-address 05-login 06-folder 07-options 08-finish; do
   case $page in
     02-title) xdotool type --delay 20 "Sample Site" ;;
@@ -186,7 +197,7 @@ for page in 00-welcome 01-kind 02-title 03-method 04-address 05-login 06-folder 
   esac
   sleep 0.5
   shot "07-wizard-$page.png"
-  xdotool key Return
+  xdotool key alt+n
   sleep 0.7
 done
 stop_qx
@@ -197,10 +208,12 @@ stop_qx
 write_profile settings
 run_qx settings "$WORK/sample.qxp"
 wait_window
+focus_qx
 xdotool key alt+p
 sleep 0.5
 xdotool key p
 sleep 1.5
+focus_qx "Project Settings"
 for page in 1-general 2-download 3-contents 4-advanced; do
   shot "08-settings-$page.png"
   xdotool key Down
