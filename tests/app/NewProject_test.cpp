@@ -224,3 +224,28 @@ TEST_F(NewProjectGui, SettingsDialogAppliesOnOkAndDropsOnCancel)
     EXPECT_EQ(Doc()->m_settings.retries, retries + 2);
     EXPECT_TRUE(Doc()->IsProjectModified());
 }
+
+TEST_F(NewProjectGui, SetAsDefaultWritesTheEditedValuesWithoutTheLogin)
+{
+    QXProgramOptions o = GetProgramOptions();
+    o.LastDir = dir.str();
+    InstallProgramOptions(o);
+    Doc()->ResetToNewProject();
+    WhenModal<CQXProjectDlg>([](CQXProjectDlg* d) {
+        Ctl<QLineEdit>(d->Page(1), 1031)->setText(QStringLiteral("7"));
+        Ctl<QLineEdit>(d->Page(1), 1047)->setText(QStringLiteral("someone"));
+        Ctl<QLineEdit>(d->Page(1), 1048)->setText(QStringLiteral("hidden-pw"));
+        ASSERT_TRUE(d->SetAsDefaultButton()->isEnabled());
+        d->SetAsDefaultButton()->click();
+        EXPECT_TRUE(d->isVisible());   // the dialog stays open
+        d->reject();
+    });
+    EXPECT_FALSE(frame->OnProjectSettings(1));
+    const std::string text = ReadFile(dir.str() + "/default.qxt");
+    EXPECT_NE(text.find("QX_THREADS \t\t7\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("someone"), std::string::npos);
+    EXPECT_EQ(text.find("hidden-pw"), std::string::npos);
+    EXPECT_EQ(GetOptUseTemplFile(), 1);
+    EXPECT_EQ(GetOptTemplFile(), dir.str() + "/default.qxt");
+    EXPECT_EQ(Doc()->m_settings.connections, 5);   // Cancel after it
+}
