@@ -51,7 +51,7 @@ bool PathExists(const std::string& path) {
     X(onlyDownloaded) X(folderLayout) X(updateMethod) X(linkConversion) X(timeout)          \
     X(retries) X(levelLimitOn) X(levels) X(offsiteLevelLimitOn) X(offsiteLevels)            \
     X(startingFolderOnly) X(protocols) X(detailedPreview) X(keepPreviewPages) X(identity)    \
-    X(identityVersion) X(ownIdentity) X(lastRunState) X(packingWords) X(effectiveFolder)    \
+    X(identityVersion) X(ownIdentity)                                                        \
     X(defaultPage) X(report) X(renamePages) X(pageBreak) X(loginForms) X(forms) X(keepLog)   \
     X(protectProject) X(protectDownloads) X(protectionPassword) X(fastParsing) X(keepQuery)  \
     X(pause) X(imagesAnywhere) X(referrer) X(deleteOutdated) X(checkCache)                  \
@@ -64,20 +64,22 @@ bool PathExists(const std::string& path) {
     X(exportAfterDownload) X(externalPrinting) X(deviceText) X(syncId)                      \
     X(intermediateArchives) X(archiveSize) X(imagesFirst)
 
-// Writes only the fields that differ, so a field a worker reads is touched
-// only when the user changed it.
-void CopyChangedFields(QXProjectSettings& dst, const QXProjectSettings& src) {
+// Writes only the fields the user changed (edited differs from before), so
+// a field a worker reads is touched only then, and what the run itself
+// keeps in the record (last run state, effective folder) is never put back.
+void CopyChangedFields(QXProjectSettings& dst, const QXProjectSettings& before,
+                       const QXProjectSettings& edited) {
 #define QX_COPY_IF_CHANGED(f) \
-    if (!(dst.f == src.f)) dst.f = src.f;
+    if (!(before.f == edited.f)) dst.f = edited.f;
     QX_SETTINGS_FIELDS(QX_COPY_IF_CHANGED)
 #undef QX_COPY_IF_CHANGED
     for (std::size_t i = 0; i < dst.startUrls.size(); ++i)
-        if (dst.startUrls[i] != src.startUrls[i]) dst.startUrls[i] = src.startUrls[i];
+        if (before.startUrls[i] != edited.startUrls[i]) dst.startUrls[i] = edited.startUrls[i];
     for (std::size_t i = 0; i < dst.fileTypeLists.size(); ++i)
-        if (!CQXDoc::AreFileTypeListsEqual(dst.fileTypeLists[i], src.fileTypeLists[i]) ||
-            dst.fileTypeLists[i].GetSize() != src.fileTypeLists[i].GetSize())
-            dst.fileTypeLists[i] = src.fileTypeLists[i];
-    if (!dst.urlFilters.IsEqual(src.urlFilters)) dst.urlFilters = src.urlFilters;
+        if (before.fileTypeLists[i].GetSize() != edited.fileTypeLists[i].GetSize() ||
+            !CQXDoc::AreFileTypeListsEqual(before.fileTypeLists[i], edited.fileTypeLists[i]))
+            dst.fileTypeLists[i] = edited.fileTypeLists[i];
+    if (!before.urlFilters.IsEqual(edited.urlFilters)) dst.urlFilters = edited.urlFilters;
 }
 
 // The project file name of a title: separators, ".." and other characters
@@ -152,7 +154,7 @@ bool CQXDoc::ApplyEditedSettings(const QXProjectSettings& before, const QXProjec
     {
         std::lock_guard<std::recursive_mutex> tree(m_treeLock);
         std::lock_guard<std::recursive_mutex> settings(m_settingsLock);
-        CopyChangedFields(m_settings, edited);
+        CopyChangedFields(m_settings, before, edited);
     }
     ApplySettingsChange(&before, &m_settings);
     return true;
