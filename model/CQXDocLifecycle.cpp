@@ -325,7 +325,12 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
     try {
         CQXArchive ar = CQXArchive::ForWritingFd(fd.get());
         ar.SetFilePath(path);
-        WriteProjectStream(ar);
+        {
+            // The settings dialog may apply changes while a run saves.
+            std::lock_guard<std::recursive_mutex> tree(m_treeLock);
+            std::lock_guard<std::recursive_mutex> settings(m_settingsLock);
+            WriteProjectStream(ar);
+        }
         ar.Flush();
         if (::fsync(fd.get()) != 0) {
             throw CQXArchiveException(errno == ENOSPC ? CQXArchiveException::diskFull
