@@ -232,6 +232,10 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         CBrowserView* browser = m_view->GetBrowserView();
         return request && browser ? browser->RunXparser(*request) : 0;
     }
+    case WM_QX_NEW_PROJECT_WIZARD:
+        return RunNewProjectWizard();
+    case WM_QX_NEW_PROJECT_SETTINGS:
+        return OnProjectSettings(0, true) ? 1 : 0;
     case WM_QX_PROJECT_CURRENT:
         if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen())
             return m_projects->OnProjectCurrent(doc->GetTitle(), doc->GetProjectPathRef());

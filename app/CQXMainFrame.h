@@ -76,6 +76,19 @@ public:
     void DownloadBranch(const std::string& url);
     // Tools: the Schedule dialog.
     void OnSchedule();
+    // New projects and their settings (CQXMainFrameProject.cpp).
+    // Runs the new-project wizard on a copy of the new project's settings;
+    // 1 after Finish.
+    int RunNewProjectWizard();
+    // The Project Settings dialog on a copy of the settings at a page (0-4),
+    // applied under the document locks after OK; true after OK.
+    bool OnProjectSettings(int page, bool newProject = false);
+    // Paste in the Projects pane: copied project files become numbered
+    // copies that open; text becomes a project of its lines' addresses.
+    void PasteIntoProjects();
+    bool CanPasteIntoProjects() const;
+    // True when the clipboard holds the Projects tree's own block.
+    static bool ProjectsBlockOnClipboard();
     // A command by id, as a menu choice would run it (false: unknown id).
     bool OnCommand(int id);
     // Runs every update rule (menu opening, idle tick).

@@ -124,8 +124,7 @@ void CQXMainFrame::RegisterProjectCommands()
         CQXDoc* d = Doc();
         if (!d || d->IsDownloading())
             return;
-        d->CloseProjectAndReset();
-        d->OnNewDocument();
+        d->NewProject(true);
     }, kIdle);
     AddCmd(ID_QX_FILE_OPEN, tr("&Open...\tCtrl+O"), [this] {
         CQXDoc* d = Doc();
@@ -178,10 +177,10 @@ void CQXMainFrame::RegisterProjectCommands()
     // The export wizard and the device copy come later.
     AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {}, kNotYet);
     AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {}, kNotYet);
-    // The Project Settings dialog comes later.
-    AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [] {}, kNotYet);
+    AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [this] { OnProjectSettings(0); }, kOpen);
     for (int i = 0; i < 4; ++i)
-        AddCmd(ID_QX_PROJECT_SETTINGS_PAGE1 + i, tr("Project Settings"), [] {}, kNotYet);
+        AddCmd(ID_QX_PROJECT_SETTINGS_PAGE1 + i, tr("Project Settings"),
+               [this, i] { OnProjectSettings(i + 1); }, kOpen);
 
     AddCmd(ID_QX_START_DOWNLOAD, tr("Start &Download\tCtrl+D"), [this] { OnStartDownload(); },
            [](QXCmdUI& ui) {
@@ -363,11 +362,20 @@ void CQXMainFrame::RegisterPaneCommands()
         const int id = c.id;
         AddCmd(id, tr(c.text), [this, id] {
             const int pane = GetActivePane();
-            if (pane == 1 || pane == 3 || (pane == 2 && id == ID_QX_EDIT_COPY))
+            // A "QX_PROJECTS" block is the Projects tree's own; files and
+            // text become new projects.
+            if (pane == 1 && id == ID_QX_EDIT_PASTE && !ProjectsBlockOnClipboard())
+                PasteIntoProjects();
+            else if (pane == 1 || pane == 3 || (pane == 2 && id == ID_QX_EDIT_COPY))
                 RouteToPane(id, false);
         }, [this, id](QXCmdUI& ui) {
             switch (GetActivePane()) {
             case 1:
+                if (id == ID_QX_EDIT_PASTE && !ProjectsBlockOnClipboard())
+                    ui.Enable(CanPasteIntoProjects());
+                else
+                    PaneRule(ui, id);
+                break;
             case 3: PaneRule(ui, id); break;
             case 2:
                 // The tree copies the addresses of its selection.

@@ -246,6 +246,34 @@ public:
     void ReadProjectStream(CQXArchive& ar);
     void WriteProjectStream(CQXArchive& ar);
 
+    // ---- New projects and templates (model/CQXDocNewProject.cpp) ----
+    // Applies the default template when the options ask for it; false (with
+    // message 55495) when it cannot be read.
+    bool LoadDefaultTemplate();
+    // Writes "default.qxt" (from the given record, else the document's) and
+    // makes it the template of new projects.
+    bool SaveAsDefaultTemplate(const QXProjectSettings* from = nullptr);
+    bool ReadTemplate(const std::string& path);
+    bool WriteTemplate(const std::string& path);
+    // Copies the fields of edited that differ from before into the live
+    // record under the tree and settings locks, then acts on the change.
+    // False when nothing changed.
+    bool ApplyEditedSettings(const QXProjectSettings& before, const QXProjectSettings& edited);
+    // Closes the open project and opens a new one on the defaults and the
+    // default template.
+    void ResetToNewProject();
+    // The New command: a new project, then the wizard or the settings dialog
+    // (WM_QX_NEW_PROJECT_WIZARD / WM_QX_NEW_PROJECT_SETTINGS, posted or sent).
+    int NewProject(bool post);
+    // After Finish on the website road: applies the wizard's copy, keeps the
+    // wizard on or off for next time and saves (asking for a name). False
+    // when the project was not saved.
+    bool FinishNewProjectWizard(const QXProjectSettings& copy, bool hideWizard);
+    bool PasteProject(const std::string& path);
+    // One address per non-empty line, "http://" put before lines without a scheme.
+    static std::vector<std::string> SplitUrlList(std::string_view text);
+    bool CreateProjectFromText(std::string_view text);
+
     // ---- Frame notifications (model/CQXDocNotify.cpp) ----
     // Each returns 1 (true) unless stated, also when there is no main frame.
     int NotifyTreeRebuild();

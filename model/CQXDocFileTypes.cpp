@@ -122,6 +122,7 @@ bool CQXDoc::CheckSizeLimitsByType(unsigned int size, std::string_view url, bool
 {
     if (applied)
         *applied = 0;
+    std::lock_guard<std::recursive_mutex> lock(const_cast<CQXDoc*>(this)->m_settingsLock);
     const CQXCustomArray* list = m_settings.GetFileTypeList(GetFileTypeGroupIn(&m_settings, url, false, nullptr));
     if (!list)
         return true;

@@ -28,6 +28,8 @@ std::string CQXDoc::GetBaseUrl() {
 }
 
 bool CQXDoc::MatchUrlFilters(const std::string& url, int& include) const {
+    // The rules may be replaced by the settings dialog during a run.
+    std::lock_guard<std::recursive_mutex> lock(const_cast<CQXDoc*>(this)->m_settingsLock);
     return m_settings.urlFilters.Match(url, include);
 }
 

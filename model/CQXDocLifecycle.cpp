@@ -105,12 +105,6 @@ private:
     int fd_;
 };
 
-// ---- Stand-ins for services that have no implementation yet ----
-
-// Template files: reading and writing them is not available yet.
-bool ReadTemplateIntoSettings(CQXDoc&, const std::string&) { return false; }
-bool WriteSettingsAsTemplate(CQXDoc&, const std::string&) { return false; }
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -276,8 +270,7 @@ bool CQXDoc::OpenProjectFile() {
         ok = LoadProjectFile(m_projectPath, true);
         break;
     case 2:
-        ok = ReadTemplateIntoSettings(*this, m_projectPath) ||
-             LoadProjectFile(m_projectPath, true);
+        ok = ReadTemplate(m_projectPath) || LoadProjectFile(m_projectPath, true);
         if (ok) m_projectPath = ReplaceExtension(m_projectPath, "qxp");
         break;
     default:
@@ -332,7 +325,12 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
     try {
         CQXArchive ar = CQXArchive::ForWritingFd(fd.get());
         ar.SetFilePath(path);
-        WriteProjectStream(ar);
+        {
+            // The settings dialog may apply changes while a run saves.
+            std::lock_guard<std::recursive_mutex> tree(m_treeLock);
+            std::lock_guard<std::recursive_mutex> settings(m_settingsLock);
+            WriteProjectStream(ar);
+        }
         ar.Flush();
         if (::fsync(fd.get()) != 0) {
             throw CQXArchiveException(errno == ENOSPC ? CQXArchiveException::diskFull
@@ -498,7 +496,7 @@ void CQXDoc::OnFileSaveAs() {
                                                 : fs::path(m_projectPath).filename().string();
     if (!PromptProjectFileName(path, true, kinds, initial)) return;
     if (kinds == QX_FILEKIND_TEMPLATE) {
-        if (!WriteSettingsAsTemplate(*this, path))
+        if (!WriteTemplate(path))
             GetUiPrompts().ShowError(FormatText(65073, path));
         return;
     }
@@ -520,7 +518,7 @@ void CQXDoc::OnFileOpen() {
     int kinds = QX_FILEKIND_PROJECT | QX_FILEKIND_TEMPLATE;
     if (!PromptProjectFileName(path, false, kinds, std::string())) return;
     if (kinds == QX_FILEKIND_TEMPLATE) {
-        if (ReadTemplateIntoSettings(*this, path)) {
+        if (ReadTemplate(path)) {
             NotifyRibbonRefresh();
             m_projectOpen = 1;
             UpdateTitle();

@@ -145,21 +145,26 @@ int GetFileTypeGroupIn(const QXProjectSettings* settings, std::string_view name,
 }
 
 namespace {
-const QXProjectSettings* CurrentSettings()
+// The open project's lists, read under its settings lock: the settings
+// dialog may replace them while a download runs.
+int GroupInCurrentSettings(std::string_view name, bool strict, int* enabled)
 {
-    const CQXDoc* doc = GetCurrentDoc();
-    return doc ? &doc->m_settings : nullptr;
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc)
+        return GetFileTypeGroupIn(nullptr, name, strict, enabled);
+    std::lock_guard<std::recursive_mutex> lock(doc->m_settingsLock);
+    return GetFileTypeGroupIn(&doc->m_settings, name, strict, enabled);
 }
 } // namespace
 
 int GetFileTypeGroup(std::string_view name, bool strict, int* enabled)
 {
-    return GetFileTypeGroupIn(CurrentSettings(), name, strict, enabled);
+    return GroupInCurrentSettings(name, strict, enabled);
 }
 
 int GetFileTypeGroupOf(std::string_view name, int* enabled, bool strict)
 {
-    return GetFileTypeGroupIn(CurrentSettings(), name, strict, enabled);
+    return GroupInCurrentSettings(name, strict, enabled);
 }
 
 int GetUrlTypeGroupIn(const QXProjectSettings* settings, std::string_view url, bool strict, int* enabled)
@@ -183,7 +188,11 @@ int GetUrlTypeGroupIn(const QXProjectSettings* settings, std::string_view url, b
 
 int GetUrlTypeGroup(std::string_view url, bool strict, int* enabled)
 {
-    return GetUrlTypeGroupIn(CurrentSettings(), url, strict, enabled);
+    CQXDoc* doc = GetCurrentDoc();
+    if (!doc)
+        return GetUrlTypeGroupIn(nullptr, url, strict, enabled);
+    std::lock_guard<std::recursive_mutex> lock(doc->m_settingsLock);
+    return GetUrlTypeGroupIn(&doc->m_settings, url, strict, enabled);
 }
 
 // ---------------------------------------------------------------------------

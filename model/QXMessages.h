@@ -34,6 +34,10 @@ constexpr unsigned WM_QX_PROJECT_FILE = 0x8151;
 constexpr unsigned WM_QX_PROJECT_STATUS = 0x8152;
 // send; 0, payload project file path (std::string)
 constexpr unsigned WM_QX_PROJECT_SELECT = 0x8153;
+// post or send; 0, 0: run the new-project wizard on the new project
+constexpr unsigned WM_QX_NEW_PROJECT_WIZARD = 0x8111;
+// post or send; 0, 0: show the Project Settings dialog of the new project
+constexpr unsigned WM_QX_NEW_PROJECT_SETTINGS = 0x8125;
 // post; 0, 0: refresh the enabled state of commands
 constexpr unsigned WM_QX_RIBBON_REFRESH = 0x8181;
 // send; 0, payload the caption (std::string): set the main window's caption

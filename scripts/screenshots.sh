@@ -23,6 +23,8 @@
 #   19-projects.png      the Projects pane: folders, projects and their states
 #   20-log.png           the Log File pane after a download
 #   21-schedule.png      the Schedule dialog with entries
+#   22-wizard-*.png      the new-project wizard's pages (File > New)
+#   23-settings-*.png    the Project Settings pages and the Advanced tabs
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -330,6 +332,63 @@ wait_window 3
 send_keys alt+e s
 sleep 1.5
 shot 21-schedule.png
+stop_qx
+
+# There is no window manager: the window that takes the keys is focused
+# by hand. $1: the start of its title.
+focus_qx() {
+  local w
+  w=$(xdotool search --onlyvisible --name "^${1:-Quarrydex}" | head -n 1)
+  [ -n "$w" ] && xdotool windowfocus --sync "$w" 2>/dev/null || true
+  sleep 0.2
+}
+
+# The wizard: Ctrl+N opens it; Alt+N moves to the next page.
+write_profile wizard
+run_qx wizard
+wait_window
+focus_qx
+xdotool key ctrl+n
+sleep 1.5
+focus_qx "Create a New"
+for page in 00-welcome 01-kind 02-title 03-method 04-address 05-login 06-folder 07-options 08-finish; do
+  case $page in
+    02-title) xdotool type --delay 20 "Sample Site" ;;
+    04-address) xdotool type --delay 20 "http://127.0.0.1:$PORT/index.html" ;;
+  esac
+  sleep 0.5
+  shot "22-wizard-$page.png"
+  xdotool key alt+n
+  sleep 0.7
+done
+stop_qx
+
+# Project Settings: "P" in the Project menu; the page list has the focus,
+# Down shows the next page; the Advanced tabs follow Ctrl+Tab once the
+# focus is inside them.
+write_profile settings
+run_qx settings "$WORK/sample.qxp"
+wait_window
+focus_qx
+xdotool key alt+p
+sleep 0.5
+xdotool key p
+sleep 1.5
+focus_qx "Project Settings"
+for page in 1-general 2-download 3-contents 4-advanced; do
+  shot "23-settings-$page.png"
+  xdotool key Down
+  sleep 0.7
+done
+shot 23-settings-5-pro.png
+xdotool key Up
+sleep 0.5
+xdotool key Tab
+for tab in file-filters url-filters other privacy; do
+  xdotool key ctrl+Tab
+  sleep 0.7
+  shot "23-settings-4-$tab.png"
+done
 stop_qx
 
 echo "done: $OUT"

@@ -349,12 +349,38 @@ TEST_F(DocLifecycle, SaveAsProjectAndTemplate) {
     EXPECT_EQ(doc.m_projectPath, P("copy.qxp"));
     EXPECT_TRUE(doc.IsProjectModified());
 
-    // Templates cannot be written yet: reported, path unchanged.
+    // Save As a template writes the settings; the project keeps its file.
     ui.ClearCalls();
+    doc.m_settings.connections = 12;
     ui.PushFileDialogAnswer(P("t.qxt"), 2);
     doc.OnFileSaveAs();
     EXPECT_EQ(doc.m_projectPath, P("copy.qxp"));
-    EXPECT_EQ(ui.MessageBoxTexts().size(), 1u);
+    EXPECT_TRUE(ui.MessageBoxTexts().empty());
+    EXPECT_NE(qxtest::ReadFile(P("t.qxt")).find("QX_THREADS \t\t12\r\n"), std::string::npos);
+}
+
+TEST_F(DocLifecycle, OpeningATemplateMakesAnUnsavedProjectFromIt) {
+    qxtest::WriteFile(P("site.qxt"), "QX_START_URL \t\t\"http://t.example/\"\r\n"
+                                     "QX_TITLE \t\t\"From template\"\r\nQX_THREADS \t\t8\r\n");
+    CQXDoc doc;
+    ASSERT_TRUE(doc.OpenProjectByPath(P("site.qxt"), true));
+    EXPECT_TRUE(ui.MessageBoxTexts().empty());
+    EXPECT_TRUE(doc.IsProjectOpen());
+    EXPECT_EQ(doc.m_settings.title, "From template");
+    EXPECT_EQ(doc.m_settings.startUrls[0], "http://t.example/");
+    EXPECT_EQ(doc.m_settings.connections, 8);
+    EXPECT_EQ(doc.m_projectPath, P("site.qxp"));
+    EXPECT_FALSE(fs::exists(P("site.qxp")));
+
+    // The Open command with the template filter reads it into the open project.
+    MakeProject(P("p.qxp"), "Project");
+    CQXDoc other;
+    ASSERT_TRUE(other.OpenProjectByPath(P("p.qxp"), true));
+    ui.PushFileDialogAnswer(P("site.qxt"), 2);
+    other.OnFileOpen();
+    EXPECT_EQ(other.m_settings.title, "From template");
+    EXPECT_EQ(other.m_projectPath, P("p.qxp"));
+    EXPECT_TRUE(other.IsProjectModified());
 }
 
 TEST_F(DocLifecycle, OpenCommandClosesTheCurrentProjectFirst) {

@@ -1,0 +1,154 @@
+#include "dialogs/CQXProjectDlg.h"
+
+#include "dialogs/CQXPanel.h"
+#include "dialogs/CQXPrjPage1.h"
+#include "dialogs/CQXPrjPage2.h"
+#include "dialogs/CQXPrjPage3.h"
+#include "dialogs/CQXPrjPage4.h"
+#include "dialogs/CQXPrjPage5.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+struct NavItem { const char* text; const char* icon; };
+constexpr NavItem kNav[5] = {{"General", "document-properties"},
+                             {"Download", "folder-download"},
+                             {"Contents", "view-list-tree"},
+                             {"Advanced", "preferences-system"},
+                             {"Pro Settings", "applications-engineering"}};
+} // namespace
+
+CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlg_143"));
+    setWindowTitle(tr("Project Settings"));
+    auto* col = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    m_nav = new QListWidget(this);
+    m_nav->setObjectName(QStringLiteral("ctl_1119"));
+    m_nav->setIconSize(QSize(24, 24));
+    m_nav->setSpacing(2);
+    for (const NavItem& n : kNav)
+        new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
+    m_nav->setFixedWidth(fontMetrics().averageCharWidth() * 16);
+    row->addWidget(m_nav);
+    auto* right = new QVBoxLayout;
+    m_caption = new CQXPanel(this);
+    m_caption->setObjectName(QStringLiteral("ctl_1123"));
+    m_caption->CreateFonts(font());
+    m_caption->SetColors(palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText));
+    right->addWidget(m_caption);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("ctl_1122"));
+    m_pages = {new CQXPrjPage1(m_stack), new CQXPrjPage2(m_stack), new CQXPrjPage3(m_stack),
+               new CQXPrjPage4(m_stack), new CQXPrjPage5(m_stack)};
+    for (CQXPrjPage* p : m_pages)
+        m_stack->addWidget(p);
+    right->addWidget(m_stack, 1);
+    row->addLayout(right, 1);
+    col->addLayout(row, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
+                                         this);
+    m_default = buttons->addButton(tr("Set As Default"), QDialogButtonBox::ResetRole);
+    m_default->setObjectName(QStringLiteral("ctl_3"));
+    col->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_default, &QPushButton::clicked, this, [this] {
+        if (m_setAsDefault && StoreSettings())
+            m_setAsDefault(*m_settings);
+    });
+    connect(m_nav, &QListWidget::currentRowChanged, this, [this](int row) { ShowPage(row); });
+    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 36);
+}
+
+int CQXProjectDlg::exec()
+{
+    if (!m_settings)
+        return QDialog::Rejected;
+    m_default->setEnabled(static_cast<bool>(m_setAsDefault));
+    m_form.Load(*m_settings);
+    static_cast<CQXPrjPage4*>(m_pages[3])->SetRecord(m_settings);
+    for (CQXPrjPage* p : m_pages) {
+        p->SetDownloadRunning(m_downloadRunning != 0);
+        p->Load(m_form);
+    }
+    ShowPage(m_startPage);
+    m_nav->setFocus();
+    return QDialog::exec();
+}
+
+CQXPrjPage* CQXProjectDlg::Page(int index) const
+{
+    return index >= 0 && index < 5 ? m_pages[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int CQXProjectDlg::CurrentPage() const
+{
+    return m_stack->currentIndex();
+}
+
+void CQXProjectDlg::ShowPage(int index)
+{
+    if (index < 0 || index > 4) {
+        m_caption->SetTexts(QString(), QString());
+        return;
+    }
+    {
+        const QSignalBlocker block(m_nav);
+        m_nav->setCurrentRow(index);
+    }
+    m_stack->setCurrentIndex(index);
+    m_caption->SetTexts(tr(kNav[index].text), QString());
+}
+
+void CQXProjectDlg::Fail(int page, int tab, const std::string& message)
+{
+    ShowPage(page);
+    if (tab >= 0)
+        static_cast<CQXPrjPage4*>(m_pages[3])->Tabs()->setCurrentIndex(tab);
+    if (!message.empty())
+        QMessageBox::warning(this, tr("Quarrydex"), QString::fromStdString(message));
+}
+
+bool CQXProjectDlg::StoreSettings()
+{
+    if (!m_settings)
+        return false;
+    QXSettingsForm form = m_form;
+    // The list tabs write the record's lists while storing; keep them until
+    // every page has passed.
+    const CQXUrlArray rules = m_settings->urlFilters;
+    for (int i = 0; i < 5; ++i) {
+        CQXPrjPage* p = m_pages[static_cast<std::size_t>(i)];
+        if (!p->Store(form)) {
+            m_settings->urlFilters = rules;
+            const int tab = i == 3 ? static_cast<CQXPrjPage4*>(p)->Tabs()->currentIndex() : -1;
+            Fail(i, tab, p->Error());
+            return false;
+        }
+    }
+    const QXSettingsForm::Failure f = form.Validate();
+    if (!f.ok()) {
+        m_settings->urlFilters = rules;
+        Fail(f.page, f.tab, f.message);
+        return false;
+    }
+    form.Store(*m_settings);
+    m_form = form;
+    return true;
+}
+
+void CQXProjectDlg::accept()
+{
+    if (StoreSettings())
+        QDialog::accept();
+}

@@ -1,0 +1,51 @@
+#include "dialogs/QXDialogControls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+template <class W>
+W* Named(W* w, int id)
+{
+    if (id > 0)
+        w->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    return w;
+}
+} // namespace
+
+QCheckBox* QXCheck(QWidget* parent, int id, const QString& text)
+{
+    return Named(new QCheckBox(text, parent), id);
+}
+
+QRadioButton* QXRadio(QWidget* parent, int id, const QString& text)
+{
+    return Named(new QRadioButton(text, parent), id);
+}
+
+QLineEdit* QXEdit(QWidget* parent, int id)
+{
+    return Named(new QLineEdit(parent), id);
+}
+
+QPushButton* QXButton(QWidget* parent, int id, const QString& text)
+{
+    auto* b = Named(new QPushButton(text, parent), id);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* QXText(QWidget* parent, int id, const QString& text, bool heading)
+{
+    auto* l = Named(new QLabel(text, parent), id);
+    l->setWordWrap(true);
+    if (heading) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
