@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kAnalyzingTextId = 55477;
-constexpr int kNoDomParserTextId = 59904;
+constexpr int kNoDomParserTextId = 59905;
 
 // The document as a sink: links go to the hand-back, Stop and the speed
 // throttle come from the document, cut input goes to the log.

@@ -60,7 +60,7 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {65330, "<li>Add this address to the project or open it online.</li>"},
         {65331, "<li>Start or continue the download.</li>"},
         {65332, "<li>The file is at level %d of links to other websites: raise that limit in the project settings.</li>"},
-        {59904, " No browser to parse '%s' through the document model: no links read from it."},
+        {59905, " No browser to parse '%s' through the document model: no links read from it."},
         {65531, "Failed to Download file."},
         {55485, "bytes"},
         {55486, "KB"},
