@@ -154,8 +154,9 @@ void CQXDoc::WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay) {
 }
 
 int CQXDoc::ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
-                                CQXParser* parser, CQXDocNode* node, const std::string* received) {
-    if (GetUseProfessionalParser() != 1) return ExtractLinks(url, localPath, index, parser, node, received);
+                                CQXParser* parser, CQXDocNode* node, const std::string* received,
+                                QXPageRewrite* rewrite) {
+    if (GetUseProfessionalParser() != 1) return ExtractLinks(url, localPath, index, parser, node, received, rewrite);
     if (index != 0) {
         PushDeferredLink(QXDeferredLink{url, localPath, node});
         return 1;
@@ -250,9 +251,37 @@ struct WorkerState {
     WorkerState(CQXDoc* d, int i, bool f) : doc(d), index(i), first(f), idoc(d), firstPending(f) {}
 };
 
+// Scans the file just fetched. A page still held in memory is written once:
+// after its scan, rewritten, when the scan reads it from memory; before,
+// as received, for scans that read the file. False when it could not be
+// saved.
+bool ScanAndSave(WorkerState& w, const std::string& localPath) {
+    CQXDoc* doc = w.doc;
+    CQXInet& inet = w.inet;
+    const std::string* received = inet.GetReceivedPage(localPath);
+    if (!received || !inet.IsHeldPageUnsaved()) {
+        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, received);
+        return true;
+    }
+    bool fromMemory = false;
+    if (w.node && doc->GetUseProfessionalParser() != 1) {
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        fromMemory = CQXParser::ChooseEntry(w.node->typeGroup, w.node->parseHint, localPath).entry ==
+                     CQXParser::Entry::Html;
+    }
+    if (!fromMemory) {
+        if (!inet.SaveHeldPage(&w.idoc)) return false;
+        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, received);
+        return true;
+    }
+    QXPageRewrite rewrite;
+    doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, received, &rewrite);
+    return inet.SaveHeldPage(&w.idoc, rewrite.changed ? &rewrite.text : nullptr);
+}
+
 // The node's fields are written under the tree lock: the searches of the
-// other workers read them.
-void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, int pageKind) {
+// other workers read them. False when the file could not be saved.
+bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, int pageKind) {
     CQXDoc* doc = w.doc;
     CQXInet& inet = w.inet;
     w.lastTime = NowSeconds();
@@ -285,9 +314,15 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     }
     if (w.node) doc->NotifyNodeChanged(0, w.node);
     const int kind = inet.GetResultKind();
-    if (kind == QX_RESULT_BODY || kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild)
-        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node,
-                                 kind == QX_RESULT_BODY ? inet.GetReceivedPage(localPath) : nullptr);
+    if (kind == QX_RESULT_BODY && !ScanAndSave(w, localPath)) {
+        if (w.node) {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            w.node->SetLocalPath({});
+        }
+        return false;
+    }
+    if (kind != QX_RESULT_BODY && (kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild))
+        doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, nullptr);
     if (doc->IsPaused()) {
         BlankRow(doc, w.index);
     } else {
@@ -315,6 +350,7 @@ void OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
             doc->NotifyNodeChanged(0, w.node);
         }
     }
+    return true;
 }
 
 // The report row of the file just handled.
@@ -523,13 +559,15 @@ bool FetchOne(WorkerState& w) {
     int contentGroup = 0, pageKind = 0;
     const bool ok = w.inet.Request(w.url, localPath, w.index, &w.idoc, exhausted, retry, stopped, expected, referer,
                                    contentGroup, &pageKind, 0, w.node, &incomplete);
-    if (ok) {
-        OnSuccess(w, localPath, contentGroup, pageKind);
+    if (ok && OnSuccess(w, localPath, contentGroup, pageKind)) {
         RecordByteCounts(doc, w.inet, expected);
         SendRunCounters(doc);
         WriteReportRow(w, false);
         return true;
     }
+    // A page that could not be saved fails as a file that could not be
+    // opened; a full disk stops the run.
+    if (ok) stopped = doc->IsStopping();
     return OnFailure(w, retry, stopped, incomplete);
 }
 

@@ -114,9 +114,13 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
         if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 0; }
     }
     if (t->dialog && t->dialog->IsStopped()) { t->stopped = true; return 0; }
+    if (t->sink == Sink::Held && t->copy->size() + n > t->copyLimit && !t->SpillHeld()) return 0;
     if (t->sink == Sink::Memory) {
         if (t->memory->size() + n > (64u << 20)) { t->tooBig = true; return 0; }
         t->memory->append(data, n);
+        t->received += n;
+    } else if (t->sink == Sink::Held) {
+        t->copy->append(data, n);
         t->received += n;
     } else {
         if (!t->file && t->openLocal && !t->openLocal(*t)) return 0;
@@ -189,11 +193,27 @@ bool CQXInet::Transfer::HasAnnouncedLength() const {
 }
 
 bool CQXInet::Transfer::CloseFile() {
+    if (sink != Sink::Held) claim.Release();
     if (!file) return true;
     const bool ok = std::fclose(file) == 0;
     if (!ok && !writeError) { writeError = true; writeErrno = errno; }
     file = nullptr;
     return ok;
+}
+
+bool CQXInet::Transfer::SpillHeld() {
+    claim.UnlockFile();
+    openError = OpenLocalFile(saveRoot, localPath, false, file);
+    if (openError != 0) return false;
+    sink = Sink::File;
+    if (!copy->empty() && std::fwrite(copy->data(), 1, copy->size(), file) != copy->size()) {
+        writeError = true;
+        writeErrno = errno;
+        return false;
+    }
+    copy->clear();
+    copy = nullptr;
+    return true;
 }
 
 CURLcode CQXInet::Transfer::Perform(CURL* h) {
@@ -228,23 +248,25 @@ int InetErrorFromCurl(CURLcode code) {
     }
 }
 
+int LocalFileErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EISDIR: return QX_INET_PATH_NOT_FOUND;
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+    case EROFS: return QX_INET_ACCESS_DENIED;
+    case ETXTBSY: return QX_INET_SHARING_VIOLATION;
+    default: return QX_INET_CANT_SAVE;
+    }
+}
+
 int OpenLocalFile(const std::string& root, const std::string& path, bool append, std::FILE*& file) {
     file = nullptr;
     int fd = NoFollowFiles::Open(root, path, O_WRONLY | O_CREAT);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT: return QX_INET_PATH_NOT_FOUND;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case EISDIR: return QX_INET_PATH_NOT_FOUND;
-        case ELOOP:
-        case EACCES:
-        case EPERM:
-        case EROFS: return QX_INET_ACCESS_DENIED;
-        case ETXTBSY: return QX_INET_SHARING_VIOLATION;
-        default: return QX_INET_CANT_SAVE;
-        }
-    }
+    if (fd < 0) return LocalFileErrorFromErrno(errno);
     // Another client of this process writing the same file holds its lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -389,6 +411,7 @@ bool AddFileToIECache(const std::string&, const std::string&, bool) { return fal
 CQXInet::CQXInet() { RegisterInetStrings(); }
 
 CQXInet::~CQXInet() {
+    SaveHeldPage(nullptr);
     if (m_headers) curl_slist_free_all(m_headers);
     // The handle belongs to CloseSession; a client dropped without it still
     // must not leak the connection.

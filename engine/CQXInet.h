@@ -4,6 +4,7 @@
 // that made it, every call blocking. Connections stay alive in the handle
 // between fetches; redirects of the worker's fetch are followed here, not by
 // libcurl.
+#include "engine/LocalFileClaim.h"
 #include "engine/QXInetDocument.h"
 #include "platform/QXSystemTime.h"
 
@@ -143,6 +144,14 @@ public:
         return !m_heldPagePath.empty() && m_heldPagePath == localPath ? &m_heldPage : nullptr;
     }
     static constexpr std::size_t kHeldPageLimit = 1u << 20;
+    // True when the page GetReceivedPage returns is not on disk yet (the
+    // document saves pages after their scan): SaveHeldPage writes it.
+    bool IsHeldPageUnsaved() const { return m_heldUnsaved; }
+    // Writes the unsaved held page, or text in its place, to its local path
+    // in one go (a temporary file renamed into place) with the server's
+    // time. False, logged, when it could not be saved; a full disk also
+    // stops the run. True when nothing was waiting.
+    bool SaveHeldPage(QXInetDocument* doc, const std::string* text = nullptr);
     int GetSkipReason() const { return m_skipReason; }
     int GetErrorCode() const { return m_errorCode; }
     int GetHttpStatus() const { return m_httpStatus; }
@@ -216,6 +225,11 @@ private:
     bool m_partialLocal = false;
     std::string m_heldPage;
     std::string m_heldPagePath;
+    // A held page that is not on disk yet, its claim, folder and time.
+    bool m_heldUnsaved = false;
+    LocalFileClaim m_heldClaim;
+    std::string m_heldRoot;
+    std::int64_t m_heldTime = -1;
 
     // Session settings taken at OpenSession.
     std::string m_agent;

@@ -51,7 +51,31 @@ bool IsRemoteScheme(const std::string& url) {
 
 } // namespace
 
+bool CQXInet::SaveHeldPage(QXInetDocument* doc, const std::string* text) {
+    if (!m_heldUnsaved) return true;
+    m_heldUnsaved = false;
+    const std::string& bytes = text ? *text : m_heldPage;
+    const bool ok = NoFollowFiles::WriteWhole(m_heldRoot, m_heldPagePath, bytes, m_heldClaim.ExistingMode(),
+                                              m_heldTime);
+    const int error = errno;
+    m_heldClaim.Release();
+    if (ok) return true;
+    m_errorCode = QX_INET_CANT_SAVE;
+    if (error == ENOSPC || error == EDQUOT) {
+        // As when the disk fills while a body is written.
+        if (doc) doc->StopDownload();
+        LogDiskFull(65072, doc);
+    } else {
+        const int code = LocalFileErrorFromErrno(error);
+        LogError(code == QX_INET_PATH_NOT_FOUND ? FolderPart(m_heldPagePath) : m_heldPagePath, code, doc);
+    }
+    return false;
+}
+
 void CQXInet::ReleaseHeldPage() {
+    // Nothing received is lost: a page nobody saved is saved as it came.
+    SaveHeldPage(nullptr);
+    m_heldTime = -1;
     m_heldPagePath.clear();
     if (m_heldPage.capacity() > (256u << 10))
         std::string().swap(m_heldPage);
@@ -184,14 +208,20 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
             return false;
         }
         const bool append = cont && tr.status == 206;
-        tr.openError = OpenLocalFile(doc->GetSaveFolder(), localPath, append, tr.file);
+        const bool holdPage = !append && (isPage || contentGroup == 1);
+        // A page written after its scan is not opened now: only claimed.
+        const bool saveAfterScan = holdPage && doc->SavesPagesAfterScan();
+        tr.saveRoot = doc->GetSaveFolder();
+        tr.openError = tr.claim.Take(tr.saveRoot, localPath, saveAfterScan);
+        if (tr.openError == 0 && !saveAfterScan)
+            tr.openError = OpenLocalFile(tr.saveRoot, localPath, append, tr.file);
         if (tr.openError != 0) return false;
         if (append) {
             already = GetFileLengthByName(localPath);
             if (m_size > 0) m_size += already;
         }
-        tr.sink = Transfer::Sink::File;
-        if (!append && (isPage || contentGroup == 1)) {
+        tr.sink = saveAfterScan ? Transfer::Sink::Held : Transfer::Sink::File;
+        if (holdPage) {
             m_heldPage.clear();
             tr.copy = &m_heldPage;
             tr.copyLimit = kHeldPageLimit;
@@ -255,6 +285,7 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
                          const std::string& localPath, QXInetDocument* doc,
                          bool retriesExhausted, bool& retry, bool& stopped, bool* incomplete) {
     t.CloseFile();
+    const bool held = t.sink == Transfer::Sink::Held;
     if (incomplete) *incomplete = false;
     std::uint64_t received = already + t.received;
     if (t.writeError) {
@@ -281,6 +312,14 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
         if (incomplete) *incomplete = true;
         if (m_size > 0) m_size = received * 100 / m_size;
     };
+    const std::int64_t lm = SystemTimeToUnix(m_lastModified);
+    if (held && (t.stopped || t.aborted || (m_size > 0 && m_size != received) ||
+                 (curlCode != CURLE_OK && !t.intentionalAbort))) {
+        // What arrived is on disk as a streamed body would be: a later try
+        // continues it.
+        NoFollowFiles::WriteWhole(t.saveRoot, localPath, m_heldPage, t.claim.ExistingMode(), -1);
+        t.claim.Release();
+    }
     if (t.stopped || t.aborted) {
         if (t.stopped) stopped = true;
         else retry = false;
@@ -298,7 +337,15 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
         markIncomplete();
         return false;
     }
-    const std::int64_t lm = SystemTimeToUnix(m_lastModified);
+    if (held) {
+        m_size = m_heldPage.size();
+        m_heldPagePath = localPath;
+        m_heldUnsaved = true;
+        m_heldClaim = std::move(t.claim);
+        m_heldRoot = t.saveRoot;
+        m_heldTime = lm;
+        return true;
+    }
     if (lm >= 0) SetFileTime(localPath, lm);
     m_size = GetFileLengthByName(localPath);
     // The copy stands for the file only when it holds every byte written.
@@ -393,7 +440,8 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
             folderFailed = true;
             return false;
         }
-        tr.openError = OpenLocalFile(doc->GetSaveFolder(), localPath, false, tr.file);
+        tr.openError = tr.claim.Take(doc->GetSaveFolder(), localPath, false);
+        if (tr.openError == 0) tr.openError = OpenLocalFile(doc->GetSaveFolder(), localPath, false, tr.file);
         return tr.openError == 0;
     };
     t.openLocal = open;

@@ -3,6 +3,7 @@
 // body goes, and the stop, abort, pacing and limit checks made while it
 // arrives. Internal to engine/CQXInet*.cpp.
 #include "engine/CQXInet.h"
+#include "engine/LocalFileClaim.h"
 
 #include <curl/curl.h>
 
@@ -25,10 +26,15 @@ struct CQXInet::Transfer {
     // transfer before the body (intended, not an error).
     std::function<bool(Transfer&)> onHeaders;
 
-    enum class Sink { Discard, File, Memory };
+    // Held: a page kept in *copy only, written once after its scan; past
+    // copyLimit it goes on to the file like any other body.
+    enum class Sink { Discard, File, Memory, Held };
     Sink sink = Sink::Discard;
     std::FILE* file = nullptr;
     std::string localPath;
+    std::string saveRoot;
+    // The local path, held while the file is written (or the page held).
+    LocalFileClaim claim;
     // Opens the file at the first body bytes when not yet open (FTP).
     std::function<bool(Transfer&)> openLocal;
     std::string* memory = nullptr;
@@ -59,14 +65,20 @@ struct CQXInet::Transfer {
 
     std::string Header(std::string_view name) const;
     bool HasAnnouncedLength() const;
-    // Closes the file; false when the close reported a write error.
+    // Closes the file and ends the claim; false when the close reported a
+    // write error. A held page keeps its claim.
     bool CloseFile();
+    // Moves a held page that outgrew copyLimit to the file; false when the
+    // file could not be opened or written.
+    bool SpillHeld();
     // Runs the transfer on the handle with this state's callbacks.
     CURLcode Perform(CURL* h);
 };
 
 // Maps a libcurl failure to the number logged for it.
 int InetErrorFromCurl(CURLcode code);
+// The client code of a failure to open or make a local file.
+int LocalFileErrorFromErrno(int error);
 // Opens a local file for the body, never through a symbolic link below
 // root (NoFollowFiles); 0 or the client code of the failure.
 int OpenLocalFile(const std::string& root, const std::string& path, bool append, std::FILE*& file);

@@ -161,3 +161,9 @@ bool QXDocInetDocument::LocalNameChanges(const std::string& url) {
     m_doc->MakeLocalFileName(u, path, false, true, &changed);
     return changed != 0;
 }
+
+bool QXDocInetDocument::SavesPagesAfterScan() {
+    // The document-model parser reads the saved file: it needs it on disk.
+    return m_doc->GetSavePagesAfterScan() && m_doc->GetLinkConversion() != 0 &&
+           m_doc->GetConvertDuringDownload() != 0 && m_doc->GetUseProfessionalParser() != 1;
+}

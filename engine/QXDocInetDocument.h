@@ -46,6 +46,7 @@ public:
     void SetNodeQueueState(CQXDocNode* node, int state) override;
     bool AcceptRedirectTarget(const std::string& url, CQXDocNode* node) override;
     bool LocalNameChanges(const std::string& url) override;
+    bool SavesPagesAfterScan() override;
 
 private:
     CQXDoc* m_doc;

@@ -101,6 +101,9 @@ public:
     virtual bool MayReadLocalFile(CQXDocNode* node) = 0;
     // Whether the local name of the URL differs from its plain mapping.
     virtual bool LocalNameChanges(const std::string& url) = 0;
+    // Whether received pages are rewritten as they are scanned: a page is
+    // then held in memory and written once, after its scan.
+    virtual bool SavesPagesAfterScan() { return false; }
 };
 
 // Defaults of a project with no limits, no login and no tree. Settings are
@@ -161,6 +164,8 @@ public:
     bool MayReadLocalFile(CQXDocNode*) override { return true; }
     bool AcceptRedirectTarget(const std::string&, CQXDocNode*) override { return true; }
     bool LocalNameChanges(const std::string&) override { return false; }
+    bool savesPagesAfterScan = false;
+    bool SavesPagesAfterScan() override { return savesPagesAfterScan; }
 
     // Stop and per-worker abort, settable from any thread.
     void SetStopping(bool on) { stopping_ = on; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CQXDoc;
+struct QXPageRewrite;
 class CQXDocNode;
 class CQXParser;
 class QXScriptVariables;
@@ -80,8 +81,10 @@ public:
     // ---- Entry points by file type (CQXParserDispatch.cpp) ----
     // received, when given, holds the saved file's bytes (read in place of
     // the file).
+    // With rewrite, the page is not on disk: its new text goes there.
     int ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
-                      int row, int scriptPage, CQXDoc* doc, const std::string* received = nullptr);
+                      int row, int scriptPage, CQXDoc* doc, const std::string* received = nullptr,
+                      QXPageRewrite* rewrite = nullptr);
     int ParseScriptFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
                         int row, int text, int parentBase, CQXDoc* doc);
     int ParseFlvFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node,
@@ -111,7 +114,8 @@ public:
     };
     static Dispatch ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile);
     int RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
-                 CQXDocNode* node, int row, CQXDoc* doc, const std::string* received = nullptr);
+                 CQXDocNode* node, int row, CQXDoc* doc, const std::string* received = nullptr,
+                 QXPageRewrite* rewrite = nullptr);
 
     // ---- Script, binary and PDF scanners (CQXParserBinary.cpp) ----
     // Each reads an open file from its start. The doc (or, without one, the

@@ -159,9 +159,10 @@ CQXParser::Dispatch CQXParser::ChooseEntry(int typeGroup, int parseHint, std::st
 }
 
 int CQXParser::RunEntry(const Dispatch& d, const std::string& pageUrl, const std::string& savedFile,
-                        CQXDocNode* node, int row, CQXDoc* doc, const std::string* received) {
+                        CQXDocNode* node, int row, CQXDoc* doc, const std::string* received,
+                        QXPageRewrite* rewrite) {
     switch (d.entry) {
-    case Entry::Html: return ParseHtmlFile(pageUrl, savedFile, node, row, d.flag1, doc, received);
+    case Entry::Html: return ParseHtmlFile(pageUrl, savedFile, node, row, d.flag1, doc, received, rewrite);
     case Entry::Script: return ParseScriptFile(pageUrl, savedFile, node, row, d.flag1, d.flag2, doc);
     case Entry::Xml: return ParseXmlFile(pageUrl, savedFile, node, row, doc);
     case Entry::Wml: return ParseWmlFile(pageUrl, savedFile, node, row, doc);
@@ -177,21 +178,21 @@ int CQXParser::RunEntry(const Dispatch& d, const std::string& pageUrl, const std
 }
 
 int CQXDoc::ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row, CQXParser* parser,
-                         CQXDocNode* node, const std::string* received) {
+                         CQXDocNode* node, const std::string* received, QXPageRewrite* rewrite) {
     if (!node || !parser)
         return 0;
     if (m_tree.GetCount() >= m_nodeCap.load())
         return 1;
     const CQXParser::Dispatch d = CQXParser::ChooseEntry(node->typeGroup, node->parseHint, savedFile);
     try {
-        return parser->RunEntry(d, pageUrl, savedFile, node, row, this, received);
+        return parser->RunEntry(d, pageUrl, savedFile, node, row, this, received, rewrite);
     } catch (...) {
         return 0;
     }
 }
 
 int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& savedFile, CQXDocNode* node, int row,
-                             int scriptPage, CQXDoc* doc, const std::string* received) {
+                             int scriptPage, CQXDoc* doc, const std::string* received, QXPageRewrite* rewrite) {
     if (!doc)
         return 0;
     std::string base = BaseOf(pageUrl, node, scriptPage != 0);
@@ -210,20 +211,26 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
         doc->NotifyNodeChanged(1, node);
         return 1;
     }
-    const bool rewrite = RewriteWhileDownloading(doc);
+    const bool rewriteLinks = RewriteWhileDownloading(doc);
     FilePtr f = received && !received->empty() ? OpenBytes(*received) : nullptr;
+    // A page not on disk yet is never read from there; fmemopen refuses an
+    // empty buffer, so an empty one is scanned as the empty stream.
     if (!f)
-        f = OpenFile(savedFile, "rb");
+        f = OpenFile(rewrite && received ? std::string("/dev/null") : savedFile, "rb");
     if (!f)
         return 0;
     std::string out;
     DocSink sink(*this, doc);
-    const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewrite, rewrite ? &out : nullptr);
+    const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
     // A page whose links all stayed as they were is not written again.
-    const bool changed = rewrite && complete && !FileHolds(f.get(), out);
+    const bool changed = rewriteLinks && complete && !FileHolds(f.get(), out);
     f.reset();
-    if (changed)
+    if (changed && rewrite) {
+        rewrite->changed = true;
+        rewrite->text = std::move(out);
+    } else if (changed) {
         WriteBack(savedFile, out);
+    }
     doc->NotifyNodeChanged(1, node);
     return 1;
 }

@@ -27,6 +27,12 @@
 
 class CQXDocNode;
 
+// The rewritten text of a received page that its caller writes itself.
+struct QXPageRewrite {
+    bool changed = false;
+    std::string text;
+};
+
 class CQXArchive;
 class QXFrameChannel;
 class QXXparser;
@@ -568,6 +574,11 @@ public:
     int GetRetainFileNames() const { return m_settings.retainNames; }
     int GetLinkConversion() const { return m_settings.linkConversion; }
     int GetConvertDuringDownload() const { return m_settings.convertWhileDownloading; }
+    // Pages converted while downloading are held in memory and written once,
+    // after their scan; off, they are written as they arrive and rewritten
+    // after it (as pages too large to hold always are).
+    bool GetSavePagesAfterScan() const { return m_savePagesAfterScan.load(std::memory_order_relaxed); }
+    void SetSavePagesAfterScan(bool on) { m_savePagesAfterScan.store(on); }
     int GetConvertFlashLinks() const { return m_settings.flashLinks; }
     // The stored choice of the last link conversion (settings field 76).
     int GetConvertNewFilesOnly() const { return m_settings.convertAllFiles; }
@@ -590,14 +601,18 @@ public:
 
 private:
     std::atomic<int> m_localNameChanged{0};
+    std::atomic<bool> m_savePagesAfterScan{true};
 public:
 
     // ---- Link extraction (extract/CQXParserDispatch.cpp, extract/CQXParserRanges.cpp) ----
     // Hands a saved file to the extractor for its type: 1 done (also at the
     // node cap), 0 when no extractor applies, an input is missing or it failed.
     // received, when given, holds the saved file's bytes as they were written.
+    // With rewrite, received is a page not written yet: a page scanned as
+    // HTML is not rewritten on disk, its new text is left in rewrite.
     int ExtractLinks(const std::string& pageUrl, const std::string& savedFile, int row,
-                     class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr);
+                     class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr,
+                     struct QXPageRewrite* rewrite = nullptr);
     // The addresses a URL range stands for; false when it holds no range.
     bool ExpandUrlRange(std::string& url, std::vector<std::string>& list);
 
@@ -723,7 +738,8 @@ public:
     bool IsWorkRemaining() const { return m_workRemains.load() != 0; }
     void WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay);
     int ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
-                            class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr);
+                            class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr,
+                            struct QXPageRewrite* rewrite = nullptr);
     void ClearDeferredLinks();
     bool KeepOrDeletePage(CQXDocNode* node, std::uint64_t size);
     bool KeepOrDeletePreviewPage(CQXDocNode* node);

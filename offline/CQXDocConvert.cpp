@@ -246,6 +246,7 @@ void CQXDoc::SettleLinksAhead() {
     std::stable_sort(links.begin(), links.end(),
                      [](const QXLinkAhead& a, const QXLinkAhead& b) { return a.holderId < b.holderId; });
     std::string path, text;
+    std::vector<bool> saved;
     for (size_t first = 0, next = 0; first < links.size(); first = next) {
         next = first;
         while (next < links.size() && links[next].holderId == links[first].holderId)
@@ -256,15 +257,25 @@ void CQXDoc::SettleLinksAhead() {
             if (CQXDocNode* holder = FindNodeById(links[first].holderId))
                 path = holder->GetLocalPath();
         }
-        if (path.empty() || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
+        if (path.empty())
             continue;
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        // A page whose links already lead to files that are there is not read.
+        saved.clear();
+        bool mayChange = false;
+        for (size_t i = first; i < next; ++i) {
+            const QXLinkAhead& l = links[i];
+            const std::string file = l.localText.substr(0, l.localText.find('#'));
+            saved.push_back(!file.empty() && IsRegularFile((folder / file).lexically_normal().string()));
+            mayChange = mayChange || !saved.back() || (!l.pageText.empty() && l.pageText != l.localText);
+        }
+        if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
+            continue;
         bool changed = false;
         for (size_t i = first; i < next; ++i) {
             const QXLinkAhead& l = links[i];
             const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-            const std::string file = l.localText.substr(0, l.localText.find('#'));
-            if (!file.empty() && IsRegularFile((folder / file).lexically_normal().string()))
+            if (saved[i - first])
                 changed = ReplaceLinkInText(text, now, l.localText) || changed;
             else if (IsNetworkUrl(l.url))
                 changed = ReplaceLinkInText(text, now, l.url) || changed;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +57,11 @@ public:
         }
         fd_ = fd;
     }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -101,6 +107,49 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
     return true;
 }
 
+
+// The folder that holds the last part of path, opened as Open reaches it.
+bool OpenHoldingFolder(const std::string& root, const std::string& path, Fd& dir, std::string& name) {
+    std::vector<std::string> parts;
+    const Place place = SplitBelow(root, path, parts);
+    if (place == Place::Refused) return false;
+    if (place == Place::Below) {
+        name = parts.back();
+        return OpenFolderChain(root, parts, parts.size() - 1, false, dir);
+    }
+    const size_t sep = path.find_last_of('/');
+    if (sep == std::string::npos || sep + 1 == path.size()) {
+        errno = EINVAL;
+        return false;
+    }
+    name = path.substr(sep + 1);
+    dir.Reset(::open(sep == 0 ? "/" : path.substr(0, sep).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.get() >= 0;
+}
+
+// A new file with a name of its own in dir, or -1.
+int CreateTempIn(int dir, std::string& name) {
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = "qx";
+        for (int i = 0; i < 8; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        name += ".tmp";
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t sep = path.find_last_of('/');
@@ -157,6 +206,36 @@ bool NoFollowFiles::RemoveFolder(const std::string& root, const std::string& fol
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
     return ::unlinkat(dir.get(), parts.back().c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool NoFollowFiles::WriteWhole(const std::string& root, const std::string& path, std::string_view bytes,
+                               const mode_t* keepMode, std::int64_t mtime) {
+    Fd dir;
+    std::string name, tmp;
+    if (!OpenHoldingFolder(root, path, dir, name)) return false;
+    Fd file(CreateTempIn(dir.get(), tmp));
+    if (file.get() < 0) return false;
+    bool ok = WriteAll(file.get(), bytes);
+    if (ok && keepMode) ok = ::fchmod(file.get(), *keepMode & 07777) == 0;
+    if (ok && mtime >= 0) {
+        struct timespec ts[2];
+        ts[0].tv_sec = static_cast<time_t>(mtime);
+        ts[0].tv_nsec = 0;
+        ts[1] = ts[0];
+        ok = ::futimens(file.get(), ts) == 0;
+    }
+    if (ok) {
+        // The close's own failure counts (delayed write errors).
+        ok = ::close(file.Release()) == 0;
+    }
+    if (ok) ok = ::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        file.Reset(-1);
+        ::unlinkat(dir.get(), tmp.c_str(), 0);
+        errno = saved;
+    }
+    return ok;
 }
 
 bool NoFollowFiles::Rename(const std::string& root, const std::string& from, const std::string& to) {

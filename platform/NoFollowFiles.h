@@ -5,7 +5,9 @@
 // may be a link. A path below the root with a ".." part is refused; one
 // that is not below the root is used as it stands, only its last part is
 // never followed. Failures set errno (ELOOP where a link was met).
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 class NoFollowFiles {
@@ -22,6 +24,12 @@ public:
     static bool RemoveFolder(const std::string& root, const std::string& folder);
     // Renames within root; the target's folders are reached like Open's.
     static bool Rename(const std::string& root, const std::string& from, const std::string& to);
+    // Writes a whole file in one go: the bytes go to a new temporary file in
+    // path's folder that is then renamed onto path. keepMode (when given)
+    // is set on it, else 0644 under the umask; mtime when >= 0 (seconds).
+    // False with errno set; the temporary file never stays.
+    static bool WriteWhole(const std::string& root, const std::string& path, std::string_view bytes,
+                           const mode_t* keepMode, std::int64_t mtime);
     // True when path lies lexically below root (both absolute).
     static bool IsBelow(const std::string& root, const std::string& path);
 };

@@ -190,6 +190,89 @@ TEST_F(InetNginx, HoldsOnlyWholeReceivedPages) {
     doc_.updateRule = 1;
 }
 
+// With pages saved after their scan, a page is held until SaveHeldPage
+// writes it once (renamed into place, server time and old mode kept); the
+// path stays claimed meanwhile. Larger pages and other files are streamed.
+TEST_F(InetNginx, PagesSavedAfterTheirScanAreWrittenOnce) {
+    doc_.savesPagesAfterScan = true;
+    const std::string page("<html>\0<a href=x.html>\0</html>", 30);
+    WriteFile(root_.path() / "p.html", page);
+    struct timespec ts[2] = {{1500000000, 0}, {1500000000, 0}};
+    ::utimensat(AT_FDCWD, (root_.str() + "/p.html").c_str(), ts, 0);
+    Fetch f = Get(server_->Url("/p.html"), "p.html");
+    ASSERT_TRUE(f.ok);
+    EXPECT_FALSE(fs::exists(f.local));
+    ASSERT_TRUE(inet_.IsHeldPageUnsaved());
+    ASSERT_NE(inet_.GetReceivedPage(f.local), nullptr);
+    EXPECT_TRUE(*inet_.GetReceivedPage(f.local) == page);
+    EXPECT_EQ(inet_.GetSize(), page.size());
+
+    // Another client cannot write the claimed file.
+    CQXInet other;
+    ASSERT_TRUE(other.OpenSession(&doc_, false));
+    std::string url = server_->Url("/p.html"), local = f.local;
+    bool retry = false, stopped = false;
+    int group = 0;
+    EXPECT_FALSE(other.Request(url, local, 1, &doc_, false, retry, stopped, 0, "", group, nullptr, 0, nullptr,
+                               nullptr));
+    EXPECT_EQ(other.GetErrorCode(), QX_INET_SHARING_VIOLATION);
+    EXPECT_FALSE(fs::exists(f.local));
+
+    const std::string rewritten = "<html><a href=\"x.html\"></html>";
+    ASSERT_TRUE(inet_.SaveHeldPage(&doc_, &rewritten));
+    EXPECT_FALSE(inet_.IsHeldPageUnsaved());
+    EXPECT_EQ(ReadFile(f.local), rewritten);
+    EXPECT_EQ(inet_.GetSize(), page.size());  // what was received
+    struct stat st {};
+    ASSERT_EQ(::stat(f.local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_TRUE(other.Request(url, local, 1, &doc_, false, retry, stopped, 0, "", group, nullptr, 0, nullptr,
+                              nullptr));
+    EXPECT_TRUE(other.SaveHeldPage(&doc_));
+    EXPECT_TRUE(ReadFile(f.local) == page);  // as received
+    other.Close(false);
+
+    // A page that was there keeps its mode; one nobody saved is saved as
+    // received before the next fetch.
+    ::chmod(f.local.c_str(), 0600);
+    f = Get(server_->Url("/p.html"), "p.html");
+    ASSERT_TRUE(inet_.IsHeldPageUnsaved());
+    Fetch t = Get(server_->Url("/a.txt"), "a.txt");
+    ASSERT_TRUE(t.ok);
+    EXPECT_FALSE(inet_.IsHeldPageUnsaved());
+    EXPECT_EQ(inet_.GetReceivedPage(t.local), nullptr);
+    EXPECT_TRUE(ReadFile(f.local) == page);
+    ASSERT_EQ(::stat(f.local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Too large to hold: written as it arrives.
+    const std::string big = "<html>" + std::string(CQXInet::kHeldPageLimit, 'b') + "</html>";
+    WriteFile(root_.path() / "big.html", big);
+    f = Get(server_->Url("/big.html"), "big.html");
+    ASSERT_TRUE(f.ok);
+    EXPECT_FALSE(inet_.IsHeldPageUnsaved());
+    EXPECT_EQ(inet_.GetReceivedPage(f.local), nullptr);
+    EXPECT_TRUE(ReadFile(f.local) == big);
+
+    // A part on disk is continued in place, not held.
+    WriteFile(out_.path() / "part.html", page.substr(0, 10));
+    f = Get(server_->Url("/p.html"), "part.html", true);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_FALSE(inet_.IsHeldPageUnsaved());
+    EXPECT_TRUE(ReadFile(f.local) == page);
+
+    // A link where the page goes is refused before the body, as always.
+    fs::create_symlink(root_.path() / "p.html", out_.path() / "link.html");
+    doc_.ClearRecords();
+    f = Get(server_->Url("/p.html"), "link.html");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_symlink(out_.path() / "link.html"));
+    for (const auto& e : fs::directory_iterator(out_.path()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
 TEST_F(InetNginx, LoginGoesOnlyToStartHosts) {
     doc_.user = "user";
     doc_.password = "secret";
@@ -341,6 +424,23 @@ TEST_F(InetScript, ShortBodyIsIncompleteAndKept) {
     ASSERT_EQ(doc_.LogLines().size(), 1u);
     EXPECT_EQ(doc_.LogLines()[0],
               " Warning: the file '" + server_->Url("/short") + "' may be downloaded incompletely.");
+}
+
+// A held page cut short is on disk as a streamed one would be, so that a
+// later try continues it.
+TEST_F(InetScript, HeldPageCutShortIsKeptForContinuing) {
+    doc_.savesPagesAfterScan = true;
+    Fetch f = Get(server_->Url("/short?type=text/html"), "s.html");
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_TRUE(f.incomplete);
+    EXPECT_FALSE(inet_.IsHeldPageUnsaved());
+    EXPECT_EQ(inet_.GetSize(), 40u);
+    EXPECT_TRUE(ReadFile(f.local) == Body1000().substr(0, 400));
+    f = Get(server_->Url("/body?type=text/html"), "s.html", true);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_TRUE(ReadFile(f.local) == Body1000());
 }
 
 TEST_F(InetScript, ResumeAnswered200WritesWholeFile) {

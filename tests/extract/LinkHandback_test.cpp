@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,10 @@ TEST_F(LinkHandbackTest, ReceivedBytesScanLikeTheSavedFile) {
         std::vector<std::string> links;
         std::string saved;
     };
-    auto scan = [](const std::string& bytes, bool fromMemory) {
+    // From the file, from memory, or from memory with the file not written
+    // yet (the caller writes the rewrite it is handed, or the bytes).
+    enum class From { File, Memory, Unsaved };
+    auto scan = [](const std::string& bytes, From from) {
         qxtest::TempDir d;
         CQXDoc doc;
         CQXParser parser;
@@ -185,9 +189,18 @@ TEST_F(LinkHandbackTest, ReceivedBytesScanLikeTheSavedFile) {
         page->level = 1;
         page->typeGroup = 1;
         const std::string saved = d.str() + "/index.htm";
-        qxtest::WriteFile(saved, bytes);
+        if (from != From::Unsaved)
+            qxtest::WriteFile(saved, bytes);
         page->SetLocalPath(saved);
-        EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page, fromMemory ? &bytes : nullptr), 1);
+        QXPageRewrite rewrite;
+        EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page,
+                                   from == From::File ? nullptr : &bytes,
+                                   from == From::Unsaved ? &rewrite : nullptr),
+                  1);
+        if (from == From::Unsaved) {
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            qxtest::WriteFile(saved, rewrite.changed ? rewrite.text : bytes);
+        }
         Result r;
         for (CQXDocNode* c = page->firstChild; c; c = c->next)
             r.links.push_back(c->GetUrl());
@@ -209,13 +222,16 @@ TEST_F(LinkHandbackTest, ReceivedBytesScanLikeTheSavedFile) {
     };
     for (const std::string& bytes : pages) {
         SCOPED_TRACE(bytes.substr(0, 40));
-        const Result file = scan(bytes, false), memory = scan(bytes, true);
-        EXPECT_EQ(memory.links, file.links);
-        EXPECT_TRUE(memory.saved == file.saved);
+        const Result file = scan(bytes, From::File);
+        for (From from : {From::Memory, From::Unsaved}) {
+            const Result memory = scan(bytes, from);
+            EXPECT_EQ(memory.links, file.links);
+            EXPECT_TRUE(memory.saved == file.saved);
+        }
     }
     // The rewrite ran.
-    EXPECT_NE(scan(pages[0], true).saved, pages[0]);
-    EXPECT_NE(scan(pages[1], true).saved, pages[1]);
+    EXPECT_NE(scan(pages[0], From::Memory).saved, pages[0]);
+    EXPECT_NE(scan(pages[1], From::Unsaved).saved, pages[1]);
 
     // What was received counts, not what the file holds.
     const std::string saved = dir.str() + "/index.htm";

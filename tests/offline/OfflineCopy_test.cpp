@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -66,26 +69,33 @@ void WriteSite(const fs::path& root) {
     qxtest::WriteFile(root / "img/logo.gif", "GIF89a");
 }
 
+// Downloads the site below url into folder, converting links (mode) while
+// downloading or not.
+void RunCopy(CQXDoc& doc, const std::string& url, const std::string& folder, int linkConversion,
+             bool whileDownloading) {
+    ASSERT_TRUE(doc.EnsureRootNode());
+    doc.m_settings.startUrls[0] = url;
+    doc.m_settings.startUrlCount = 1;
+    doc.m_settings.downloadFolder = folder + "/";
+    doc.m_settings.connections = 4;
+    doc.m_settings.timeout = 10;
+    doc.m_settings.retries = 0;
+    doc.m_settings.levelLimitOn = 0;
+    doc.m_settings.linkConversion = linkConversion;
+    doc.m_settings.convertWhileDownloading = whileDownloading ? 1 : 0;
+    doc.SetWorkerStartDelay(10);
+    doc.SetDownloadType(1);
+    ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+}
+
 class OfflineCopy : public ::testing::Test {
 protected:
     // Copies the site below url and converts its links afterwards, or
     // while downloading.
     void Copy(const std::string& url, bool whileDownloading = false) {
-        ASSERT_TRUE(doc.EnsureRootNode());
-        doc.m_settings.startUrls[0] = url;
-        doc.m_settings.startUrlCount = 1;
-        doc.m_settings.downloadFolder = out.str() + "/";
-        doc.m_settings.connections = 4;
-        doc.m_settings.timeout = 10;
-        doc.m_settings.retries = 0;
-        doc.m_settings.levelLimitOn = 0;
-        doc.m_settings.linkConversion = 1;
-        doc.m_settings.convertWhileDownloading = whileDownloading ? 1 : 0;
-        doc.SetWorkerStartDelay(10);
-        doc.SetDownloadType(1);
-        ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
-        ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
-        if (whileDownloading)
+        RunCopy(doc, url, out.str(), 1, whileDownloading);
+        if (HasFatalFailure() || whileDownloading)
             return;
         doc.SetConvertNewFilesOnly(0);
         ASSERT_TRUE(doc.ConvertLinks(true, nullptr, nullptr));
@@ -143,6 +153,118 @@ TEST_F(OfflineCopy, PagesConvertedWhileDownloadingPointAtLocalFiles) {
         return;
     std::string report;
     EXPECT_EQ(CountBrokenLinks(out.str(), LocalPathOf(nginx.Url("/index.html")), report), 0) << report;
+}
+
+// What happened to each name in one folder, from inotify.
+class FolderEvents {
+public:
+    explicit FolderEvents(const std::string& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~FolderEvents() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Counts by name of each event kind seen since the last call.
+    std::map<std::string, std::map<std::uint32_t, int>> Take() {
+        std::map<std::string, std::map<std::uint32_t, int>> out;
+        alignas(struct inotify_event) char buf[1 << 16];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(p);
+                if (e->len > 0)
+                    for (std::uint32_t kind : {IN_CREATE, IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_TO})
+                        if (e->mask & kind)
+                            ++out[e->name][kind];
+                p += sizeof(struct inotify_event) + e->len;
+            }
+        }
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::map<std::string, std::string> FilesBelow(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            out[fs::relative(e.path(), root).string()] = qxtest::ReadFile(e.path());
+    return out;
+}
+
+// A page converted while downloading is written once: its name appears
+// only by one rename of a finished file, never created or written under it.
+// The copy is byte for byte the one the write-then-rewrite way gives; a page
+// too large to hold in memory still goes that way.
+TEST(OfflineCopyWrites, PagesConvertedWhileDownloadingAreWrittenOnce) {
+    qxtest::TempDir site;
+    std::string index = "<html><body><img src=\"img/logo.gif\">\n";
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        index += "<a href=\"" + name + "\">" + name + "</a>\n";
+        qxtest::WriteFile(site.path() / name, "<a href=\"/index.html\">home</a> <a href=\"p" +
+                                                  std::to_string(i % 4 + 1) + ".html\">next</a>" +
+                                                  std::string(i * 1000, ' ') + "<img src=\"/img/logo.gif\">\n");
+    }
+    index += "<a href=\"big.html\">big</a><a href=\"empty.html\">empty</a></body></html>\n";
+    qxtest::WriteFile(site.path() / "index.html", index);
+    qxtest::WriteFile(site.path() / "empty.html", "");
+    qxtest::WriteFile(site.path() / "big.html",
+                      "<a href=\"/p1.html\">p1</a>" + std::string(1536 * 1024, 'x') + "<a href=\"index.html\">i</a>");
+    qxtest::WriteFile(site.path() / "img/logo.gif", "GIF89a");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string start = nginx.Url("/index.html");
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scoped{&frame};
+
+    struct Copy {
+        std::map<std::string, std::map<std::uint32_t, int>> events;
+        std::map<std::string, std::string> files;
+    };
+    auto copy = [&](bool savedAfterScan) {
+        Copy c;
+        qxtest::TempDir out;
+        CQXDoc doc;
+        doc.SetSavePagesAfterScan(savedAfterScan);
+        // The pages are saved in the download folder itself.
+        FolderEvents events(out.str());
+        EXPECT_TRUE(events.ok());
+        // Every link converted, whether its file is there yet or not: no
+        // pass at the end of the run touches the pages again.
+        RunCopy(doc, start, out.str(), 2, true);
+        EXPECT_EQ(doc.GetDownloadedCount(), 8);
+        c.events = events.Take();
+        c.files = FilesBelow(out.path());
+
+        return c;
+    };
+    const Copy once = copy(true), twice = copy(false);
+
+    const std::string pages[] = {"index.html", "p1.html", "p2.html", "p3.html", "p4.html", "empty.html"};
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(once.events.count(page));
+        const auto& seen = once.events.at(page);
+        EXPECT_EQ(seen, (std::map<std::uint32_t, int>{{IN_MOVED_TO, 1}}));
+    }
+    // The other way writes a page under its name, then renames over it.
+    ASSERT_TRUE(twice.events.count("p1.html") && once.events.count("big.html"));
+    EXPECT_EQ(twice.events.at("p1.html").count(IN_CREATE), 1u);
+    EXPECT_EQ(twice.events.at("p1.html").count(IN_MOVED_TO), 1u);
+    EXPECT_EQ(once.events.at("big.html").count(IN_CREATE), 1u);
+
+    EXPECT_EQ(once.files.size(), 8u);
+    EXPECT_TRUE(once.files == twice.files);
+    for (const auto& [name, text] : once.files) {
+        EXPECT_NE(fs::path(name).extension(), ".tmp") << name;
+        EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << name;
+    }
 }
 
 TEST_F(OfflineCopy, DebianDocumentationBrowsesFromDisk) {

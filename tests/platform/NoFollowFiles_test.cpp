@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -56,4 +59,45 @@ TEST(NoFollowFiles, NeverThroughALinkBelowTheRoot) {
     // A link is removed as itself.
     EXPECT_TRUE(NoFollowFiles::RemoveFile(root, root + "/file"));
     EXPECT_EQ(qxtest::ReadFile(away + "/victim"), "V");
+}
+
+// A whole file is written under a name of its own and renamed into place:
+// bytes, mode and time as asked, never through a link, nothing left over.
+TEST(NoFollowFiles, WritesAWholeFileByRenamingIntoPlace) {
+    qxtest::TempDir dir;
+    const std::string root = dir.str() + "/root", away = dir.str() + "/away";
+    fs::create_directories(root + "/sub");
+    fs::create_directories(away);
+    fs::create_directory_symlink(away, root + "/sym");
+    const std::string bytes("page\0with a NUL", 15);
+
+    const std::string path = root + "/sub/p.html";
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, bytes, nullptr, 1500000000));
+    EXPECT_TRUE(qxtest::ReadFile(path) == bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    const ino_t first = st.st_ino;
+
+    // Over an existing file: a new file with the mode given.
+    const mode_t mode = 0600;
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, "new", &mode, -1));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(qxtest::ReadFile(path), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(st.st_ino, first);
+    EXPECT_GT(st.st_mtime, 1500000000);
+
+    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sym/p.html", "x", nullptr, -1));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(away + "/p.html"));
+    // A folder in the way: the rename fails and the temporary file goes.
+    fs::create_directories(root + "/sub/dir.html/inner");
+    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sub/dir.html", "x", nullptr, -1));
+    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/missing/p.html", "x", nullptr, -1));
+    EXPECT_EQ(errno, ENOENT);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root + "/sub")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
 }

@@ -105,7 +105,7 @@ class Handler(BaseHTTPRequestHandler):
             # Announces more than it sends, then closes.
             self.send_response(200)
             self.send_header("Content-Length", "1000")
-            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Type", q.get("type", "application/octet-stream"))
             self.end_headers()
             self.wfile.write(BODY[:400])
             self.wfile.flush()
