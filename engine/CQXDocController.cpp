@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kExportNotAvailable = "Export after download is not available in this version; it was skipped.";
 
 const char* StopReasonText(int reason) {
     switch (reason) {
@@ -66,8 +65,7 @@ void ConvertAndExportAfterRun(CQXDoc* doc) {
     }
     // A stopped run goes on later: its pages' links wait for their files.
     if (!doc->IsStopping() && doc->GetStopReason() == 0) doc->SettleLinksAhead();
-    // This build has no export: the run goes on without it.
-    if (doc->GetAutoExport()) doc->WriteLogEntry(4, kExportNotAvailable);
+    if (doc->GetAutoExport() && ConfirmExportCountdown()) doc->RunExportAfterDownload();
 }
 
 // Hang-up, then close or shut-down, by how the run was started. A run the

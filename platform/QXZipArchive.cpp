@@ -1,0 +1,280 @@
+#include "platform/QXZipArchive.h"
+
+#include "platform/NoFollowFiles.h"
+
+#include <zip.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDriveLetterPart(std::string_view part) {
+    return part.size() >= 2 && part[1] == ':' &&
+           ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
+}
+
+bool WriteAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+std::string TempNameBeside(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    return path + ".qxpart" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+}
+
+int CancelThunk(zip_t*, void* state) {
+    auto* cancel = static_cast<std::function<bool()>*>(state);
+    return (*cancel && (*cancel)()) ? 1 : 0;
+}
+
+}  // namespace
+
+QXZipArchive::~QXZipArchive() { Discard(); }
+
+std::string QXZipArchive::EntryNameOf(std::string_view name) {
+    std::string out;
+    size_t i = 0;
+    while (i <= name.size()) {
+        size_t j = i;
+        while (j < name.size() && name[j] != '/' && name[j] != '\\') ++j;
+        const std::string_view part = name.substr(i, j - i);
+        for (unsigned char c : part)
+            if (c < 0x20 || c == 0x7f) return {};
+        if (part == "..") return {};
+        if (out.empty() && IsDriveLetterPart(part)) return {};
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out.append(part);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+bool QXZipArchive::Fail(const std::string& what) {
+    m_error = what;
+    if (m_zip) {
+        const char* detail = zip_strerror(m_zip);
+        if (detail && *detail) m_error += ": " + std::string(detail);
+    }
+    return false;
+}
+
+bool QXZipArchive::Create(const std::string& path) {
+    Discard();
+    int err = 0;
+    m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!m_zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        m_error = "cannot create " + path + ": " + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    m_path = path;
+    m_writing = true;
+    zip_register_cancel_callback_with_state(m_zip, CancelThunk, nullptr, &m_cancel);
+    return true;
+}
+
+bool QXZipArchive::OpenForReading(const std::string& path) {
+    Discard();
+    int err = 0;
+    m_zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!m_zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        m_error = "cannot open " + path + ": " + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    m_path = path;
+    m_writing = false;
+    return true;
+}
+
+bool QXZipArchive::AddFile(const std::string& filePath, std::string_view name) {
+    if (!m_zip || !m_writing) return Fail("archive not open for writing");
+    struct stat st {};
+    if (::stat(filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a file: " + filePath);
+    zip_source_t* src = zip_source_file(m_zip, filePath.c_str(), 0, -1);
+    if (!src) return Fail("cannot read " + filePath);
+    return AddSource(src, name, st.st_mtime);
+}
+
+bool QXZipArchive::AddBytes(std::string_view bytes, std::string_view name) {
+    if (!m_zip || !m_writing) return Fail("archive not open for writing");
+    // The archive keeps its own copy until Close.
+    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+    if (!copy) return Fail("out of memory");
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* src = zip_source_buffer(m_zip, copy, bytes.size(), 1);
+    if (!src) {
+        std::free(copy);
+        return Fail("cannot add bytes");
+    }
+    return AddSource(src, name, std::time(nullptr));
+}
+
+bool QXZipArchive::AddSource(zip_source_t* src, std::string_view name, std::time_t mtime) {
+    const std::string stored = EntryNameOf(name);
+    if (stored.empty()) {
+        zip_source_free(src);
+        return Fail("refused entry name: " + std::string(name));
+    }
+    const zip_int64_t idx = zip_file_add(m_zip, stored.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+        zip_source_free(src);
+        return Fail("cannot add " + stored);
+    }
+    const auto i = static_cast<zip_uint64_t>(idx);
+    zip_file_set_mtime(m_zip, i, mtime, 0);
+    if (m_level != -1 && zip_set_file_compression(m_zip, i, m_level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                  static_cast<zip_uint32_t>(m_level == 0 ? 0 : m_level)) != 0)
+        return Fail("cannot set compression of " + stored);
+    if (!m_password.empty() && zip_file_set_encryption(m_zip, i, ZIP_EM_AES_256, m_password.c_str()) != 0)
+        return Fail("cannot encrypt " + stored);
+    return true;
+}
+
+bool QXZipArchive::Close() {
+    if (!m_zip) return Fail("archive not open");
+    if (!m_writing) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return true;
+    }
+    // An archive without entries is still written: libzip would leave no file.
+    if (zip_get_num_entries(m_zip, 0) == 0) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
+        const std::string temp = TempNameBeside(m_path);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return Fail("cannot write " + m_path);
+        const bool ok = WriteAll(fd, reinterpret_cast<const char*>(kEmpty), sizeof kEmpty) && ::close(fd) == 0;
+        if (!ok || ::rename(temp.c_str(), m_path.c_str()) != 0) {
+            if (ok == false) ::close(fd);
+            ::unlink(temp.c_str());
+            return Fail("cannot write " + m_path);
+        }
+        return true;
+    }
+    if (zip_close(m_zip) != 0) {
+        Fail("cannot write " + m_path);
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return false;
+    }
+    m_zip = nullptr;
+    return true;
+}
+
+void QXZipArchive::Discard() {
+    if (m_zip) zip_discard(m_zip);
+    m_zip = nullptr;
+}
+
+std::int64_t QXZipArchive::EntryCount() const { return m_zip ? zip_get_num_entries(m_zip, 0) : 0; }
+
+std::string QXZipArchive::EntryName(std::int64_t index) const {
+    const char* n = m_zip ? zip_get_name(m_zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW) : nullptr;
+    return n ? n : "";
+}
+
+bool QXZipArchive::IsEncrypted(std::int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!m_zip || zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+    return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+}
+
+std::int64_t QXZipArchive::Find(std::string_view name) const {
+    if (!m_zip) return -1;
+    return zip_name_locate(m_zip, std::string(name).c_str(), 0);
+}
+
+bool QXZipArchive::CopyEntryTo(std::int64_t index, int fd) {
+    zip_file_t* f = m_password.empty()
+                        ? zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0)
+                        : zip_fopen_index_encrypted(m_zip, static_cast<zip_uint64_t>(index), 0, m_password.c_str());
+    if (!f) return Fail("cannot read entry " + EntryName(index));
+    std::string buf(1 << 16, '\0');
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        if (n < 0) {
+            const char* detail = zip_file_strerror(f);
+            m_error = "cannot read entry " + EntryName(index) + (detail ? std::string(": ") + detail : "");
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (!WriteAll(fd, buf.data(), static_cast<size_t>(n))) {
+            m_error = "write failed";
+            ok = false;
+            break;
+        }
+    }
+    // Closing checks the CRC of what was read.
+    if (zip_fclose(f) != 0 && ok) {
+        m_error = "damaged entry " + EntryName(index);
+        ok = false;
+    }
+    return ok;
+}
+
+bool QXZipArchive::ExtractToFile(std::int64_t index, const std::string& path) {
+    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+    const std::string temp = TempNameBeside(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Fail("cannot write " + path);
+    bool ok = CopyEntryTo(index, fd);
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = Fail("cannot write " + path);
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool QXZipArchive::ExtractBelow(std::int64_t index, const std::string& folder) {
+    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+    const std::string raw = EntryName(index);
+    const std::string rel = EntryNameOf(raw);
+    if (rel.empty()) return Fail("refused entry name: " + raw);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &opsys, &attr) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK)
+        return Fail("refused symbolic link: " + raw);
+    std::error_code ec;
+    std::string root = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (ec || root.empty()) return Fail("bad folder " + folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string target = (root == "/" ? "" : root) + "/" + rel;
+    if (!raw.empty() && (raw.back() == '/' || raw.back() == '\\'))
+        return NoFollowFiles::MakeFolders(root, target) ? true : Fail("cannot make " + target);
+    if (!NoFollowFiles::MakeFileFolders(root, target)) return Fail("cannot make the folders of " + target);
+    const std::string temp = TempNameBeside(target);
+    const int fd = NoFollowFiles::Open(root, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail("cannot write " + target);
+    bool ok = CopyEntryTo(index, fd);
+    ok = (::close(fd) == 0) && ok;
+    if (ok && !NoFollowFiles::Rename(root, temp, target)) ok = Fail("cannot write " + target);
+    if (!ok) NoFollowFiles::RemoveFile(root, temp);
+    return ok;
+}
