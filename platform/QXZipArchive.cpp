@@ -167,9 +167,9 @@ bool QXZipArchive::Close() {
         const std::string temp = TempNameBeside(m_path);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) return Fail("cannot write " + m_path);
-        const bool ok = WriteAll(fd, reinterpret_cast<const char*>(kEmpty), sizeof kEmpty) && ::close(fd) == 0;
+        bool ok = WriteAll(fd, reinterpret_cast<const char*>(kEmpty), sizeof kEmpty);
+        ok = (::close(fd) == 0) && ok;
         if (!ok || ::rename(temp.c_str(), m_path.c_str()) != 0) {
-            if (ok == false) ::close(fd);
             ::unlink(temp.c_str());
             return Fail("cannot write " + m_path);
         }
@@ -265,6 +265,7 @@ bool QXZipArchive::ExtractBelow(std::int64_t index, const std::string& folder) {
     std::string root = std::filesystem::absolute(folder, ec).lexically_normal().string();
     if (ec || root.empty()) return Fail("bad folder " + folder);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    std::filesystem::create_directories(root, ec);
     const std::string target = (root == "/" ? "" : root) + "/" + rel;
     if (!raw.empty() && (raw.back() == '/' || raw.back() == '\\'))
         return NoFollowFiles::MakeFolders(root, target) ? true : Fail("cannot make " + target);

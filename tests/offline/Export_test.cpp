@@ -16,6 +16,7 @@
 #include "platform/QXZipArchive.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
+#include "offline/ExportTestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -31,31 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-// Runs argv (test paths only) and gives its standard output; status gets
-// the exit status.
-std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
-    std::string cmd;
-    for (const std::string& a : argv) cmd += Quoted(a) + " ";
-    cmd += "2>/dev/null";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = ::pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
+using qxtest::RunTool;
 
 std::string Checker() { return std::string(QX_SOURCE_DIR) + "/tests/offline/export_check.py"; }
 
