@@ -204,6 +204,13 @@ bool QXZipArchive::IsEncrypted(std::int64_t index) const {
     return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
+std::uint64_t QXZipArchive::EntrySize(std::int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!m_zip || zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+    return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+}
+
 std::int64_t QXZipArchive::Find(std::string_view name) const {
     if (!m_zip) return -1;
     return zip_name_locate(m_zip, std::string(name).c_str(), 0);

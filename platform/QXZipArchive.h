@@ -48,6 +48,8 @@ public:
     std::int64_t EntryCount() const;
     std::string EntryName(std::int64_t index) const;
     bool IsEncrypted(std::int64_t index) const;
+    // Uncompressed size the archive states for the entry (0 when unknown).
+    std::uint64_t EntrySize(std::int64_t index) const;
     // Index of the entry with that name, or -1.
     std::int64_t Find(std::string_view name) const;
     // Writes the entry to the file at path (replaced atomically).

@@ -36,6 +36,8 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {59971, "Project files won't be decrypted."},
         {59972, "Downloaded files won't be decrypted."},
         {59973, " File '%s' lies outside the download folder and was not packed."},
+        {65336, "Failed to copy downloaded files to iPhone."},
+        {65517, "Failed to copy this file to the device (%s)\n%s\n\nDo you want to Continue?\n"},
         {55459, "The Project has been changed.\nDo you want to save it?"},
         {55507, "Cannot open project file '%s'."},
         {65072, "The disk is full !"},
