@@ -20,6 +20,7 @@ class CQXDoc;
 class CQXMainFrame;
 class QXQtUiPrompts;
 class QXQtConvertLinksUi;
+class QXQtExportUi;
 class QXSystemPower;
 
 // Exit statuses of the program.
@@ -139,6 +140,7 @@ private:
     QXSystemPower* m_power = nullptr;
     std::unique_ptr<QXQtUiPrompts> m_prompts;
     std::unique_ptr<QXQtConvertLinksUi> m_convertUi;
+    std::unique_ptr<QXQtExportUi> m_exportUi;
     std::unique_ptr<QXSystemPower> m_ownPower;
     int m_exitWaits = 0;
     CQXDocTemplate m_template;

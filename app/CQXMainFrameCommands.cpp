@@ -13,6 +13,7 @@
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
 #include "model/CQXDoc.h"
+#include "offline/ExportJob.h"
 #include "offline/ReportText.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
@@ -173,9 +174,20 @@ void CQXMainFrame::RegisterProjectCommands()
         default: break;
         }
     });
-    // The export wizard and the device copy come later.
-    AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {}, kNotYet);
-    AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {}, kNotYet);
+    auto exportState = [](QXCmdUI& ui) {
+        CQXDoc* d = Doc();
+        ui.Enable(d && d->IsProjectOpen() && d->IsTreeReady() && !d->IsDownloading() && !d->IsExportRunning());
+    };
+    AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {
+        if (CQXDoc* d = Doc())
+            d->OnExportProject(1);
+    }, exportState);
+    AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {
+        if (CQXDoc* d = Doc()) {
+            d->SetCopyTarget(QX_EXPORT_DEVICE);
+            d->OnExportProject(1);
+        }
+    }, exportState);
     // The Project Settings dialog comes later.
     AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [] {}, kNotYet);
     for (int i = 0; i < 4; ++i)

@@ -584,6 +584,9 @@ public:
     // The export choices stored in the settings.
     struct QXExportJob GetExportChoices() const;
     void SetExportChoices(const struct QXExportJob& job);
+    // Export Project: the wizard, its choices stored, and with startNow the
+    // export started; 1 when the choices were stored.
+    int OnExportProject(int startNow);
     // Runs the export on its thread (with wait, blocks until it ended).
     // 0 without a root node or while another export runs.
     int StartExportThread(const struct QXExportJob& job, bool wait);

@@ -120,6 +120,20 @@ void CQXDoc::SetExportChoices(const QXExportJob& j) {
     s.archiveSize = static_cast<int>(j.batchLimit);
 }
 
+int CQXDoc::OnExportProject(int startNow) {
+    QXExportJob job = GetExportChoices();
+    if (!GetExportUi().RunWizard(this, job, startNow != 0)) return 0;
+    const QXProjectSettings before = m_settings;
+    SetExportChoices(job);
+    if (!AreSettingsEqual(&before, &m_settings)) {
+        ApplySettingsChange(&before, &m_settings);
+        SetModified(1);
+    }
+    if (job.type != QX_EXPORT_ZIP && !job.target.empty()) SetOptLastCopyDir(job.target);
+    if (!startNow) return 1;
+    return StartExportThread(job, false);
+}
+
 int CQXDoc::CountExportTotal() {
     int n = 0;
     if (CQXDocNode* root = m_tree.GetRoot()) {

@@ -50,9 +50,13 @@ struct QXExportJob {
     long long batchLimit = 20971520;
 };
 
+class CQXDoc;
+
 class QXExportUi {
 public:
     virtual ~QXExportUi() = default;
+    // The Export wizard on job; true on Finish, job then holds the choices.
+    virtual bool RunWizard(CQXDoc* doc, QXExportJob& job, bool startNow) { return false; }
     // Shows the modeless progress dialog and gives its channel (STEP, TEXT,
     // CLOSE of ConvertLinksUi.h); null for none.
     virtual std::shared_ptr<QXFrameChannel> OpenProgress(const std::string& text, int lower, int upper) = 0;
