@@ -250,26 +250,44 @@ int CQXExport::ExportMht(const std::string& path, CQXDoc* doc, int total, QXExpo
 bool CQXExport::WriteMhtPart(CQXDocNode* node, int index) {
     if (node->kind == QX_NODE_ROOT) return true;
     const std::string local = node->GetLocalPath();
-    if (!IsRegularFile(local)) return !m_progress || m_progress->Step(index, m_total);
+    const int fd = local.empty() ? -1 : ::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        // A file that exists but cannot be read fails the export.
+        if (fd < 0 && !local.empty() && error != ENOENT && error != ENOTDIR) return false;
+        return !m_progress || m_progress->Step(index, m_total);
+    }
     std::string head = "\r\n--" + m_boundary + "\r\n";
     head += "Content-Type: " + GetContentType(node->typeGroup, local) + ";\r\n";
     head += "Content-Transfer-Encoding: base64\r\n";
     head += "Content-Location: " + FileUrlOf(local) + "\r\n\r\n";
     Write(head);
-    const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     // Read in whole lines' worth so that the pieces join into one text.
-    std::vector<std::uint8_t> buf(CQXBase64::kLineBytes * 8192);
-    std::string text;
-    bool first = true, ok = true, any = false;
-    for (;;) {
+    std::vector<std::uint8_t>& buf = m_readBuffer;
+    if (buf.empty()) buf.resize(CQXBase64::kLineBytes * 8192);
+    std::string& text = m_textBuffer;
+    const std::uint64_t expected = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t total = 0;
+    bool first = true, ok = true, any = false, atEnd = false;
+    while (ok && !atEnd) {
         size_t have = 0;
         while (have < buf.size()) {
             const ssize_t r = ::read(fd, buf.data() + have, buf.size() - have);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) ok = false;
-            if (r <= 0) break;
+            if (r <= 0) {
+                atEnd = true;
+                break;
+            }
             have += static_cast<size_t>(r);
+            total += static_cast<std::uint64_t>(r);
+            // The whole file is in: no read only to meet its end.
+            if (total >= expected && have < buf.size()) {
+                atEnd = true;
+                break;
+            }
         }
         if (!ok || have == 0) break;
         text.clear();
@@ -277,7 +295,6 @@ bool CQXExport::WriteMhtPart(CQXDocNode* node, int index) {
         first = false;
         any = true;
         if (!Write(text)) ok = false;
-        if (have < buf.size() || !ok) break;
     }
     ::close(fd);
     if (!ok) return false;

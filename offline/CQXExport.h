@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CQXDoc;
 class CQXDocNode;
@@ -69,4 +70,7 @@ private:
     char m_delimiter = ',';
     int m_columnMask = 1;
     std::string m_baseFolder;
+    // Kept from file to file: a large part is read and encoded in pieces.
+    std::vector<std::uint8_t> m_readBuffer;
+    std::string m_textBuffer;
 };
