@@ -3,7 +3,9 @@
 #include "platform/NoFollowFiles.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -42,8 +44,151 @@ int CancelThunk(zip_t*, void* state) {
     return (*cancel && (*cancel)()) ? 1 : 0;
 }
 
+
+// Files up to this size are compressed here with one reused deflate
+// stream and handed to libzip already compressed; setting up its own
+// compressor costs far more than a small page takes to compress.
+constexpr std::uint64_t kPackInMemory = 8u << 20;
+
 }  // namespace
 
+class QXZipArchive::Deflater {
+public:
+    explicit Deflater(int level) : m_level(level) {}
+    ~Deflater() {
+        if (m_ready) deflateEnd(&m_z);
+    }
+    bool Compress(const std::string& in, std::string& out) {
+        if (!m_ready) {
+            std::memset(&m_z, 0, sizeof m_z);
+            if (deflateInit2(&m_z, m_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+            m_ready = true;
+        } else if (deflateReset(&m_z) != Z_OK) {
+            return false;
+        }
+        out.resize(deflateBound(&m_z, static_cast<uLong>(in.size())));
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        m_z.avail_in = static_cast<uInt>(in.size());
+        m_z.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(m_z.total_out);
+        return true;
+    }
+
+private:
+    int m_level;
+    z_stream m_z;
+    bool m_ready = false;
+};
+
+namespace {
+
+// A small file as a libzip source that says it is deflated already: the
+// file is read and compressed when libzip asks for it, and let go when
+// libzip is done with it.
+struct PackedFile {
+    QXZipArchive::Deflater* deflater = nullptr;
+    std::string path;
+    std::time_t mtime = 0;
+    bool store = false;
+    std::string data;
+    std::string raw;
+    bool ready = false;
+    bool stored = false;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    size_t pos = 0;
+    zip_error_t error;
+
+    bool Prepare() {
+        if (ready) return true;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        raw.clear();
+        char buf[65536];
+        for (;;) {
+            const ssize_t r = ::read(fd, buf, sizeof buf);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                ::close(fd);
+                return false;
+            }
+            if (r == 0) break;
+            raw.append(buf, static_cast<size_t>(r));
+        }
+        ::close(fd);
+        size = raw.size();
+        crc = static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())));
+        // Data that does not shrink still goes deflated (in stored blocks):
+        // an entry declared as deflated would otherwise be compressed again.
+        if (!store && !deflater->Compress(raw, data)) return false;
+        stored = store;
+        if (stored) data.swap(raw);
+        raw.clear();
+        pos = 0;
+        ready = true;
+        return true;
+    }
+    void Release() {
+        std::string().swap(data);
+        ready = false;
+    }
+};
+
+zip_int64_t PackedFileCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* p = static_cast<PackedFile*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) return -1;
+        if (!p->Prepare()) {
+            zip_error_set(&p->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+        st->size = p->size;
+        st->comp_size = p->data.size();
+        st->crc = p->crc;
+        st->comp_method = p->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        st->mtime = p->mtime;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (!p->Prepare()) {
+            zip_error_set(&p->error, ZIP_ER_OPEN, errno);
+            return -1;
+        }
+        p->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const size_t n = std::min<size_t>(static_cast<size_t>(len), p->data.size() - p->pos);
+        std::memcpy(data, p->data.data() + p->pos, n);
+        p->pos += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        p->Release();
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&p->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&p->error);
+        delete p;
+        return 0;
+    default:
+        zip_error_set(&p->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+}  // namespace
+
+QXZipArchive::QXZipArchive() = default;
 QXZipArchive::~QXZipArchive() { Discard(); }
 
 std::string QXZipArchive::EntryNameOf(std::string_view name) {
@@ -112,7 +257,23 @@ bool QXZipArchive::AddFile(const std::string& filePath, std::string_view name) {
     if (!m_zip || !m_writing) return Fail("archive not open for writing");
     struct stat st {};
     if (::stat(filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a file: " + filePath);
-    zip_source_t* src = zip_source_file(m_zip, filePath.c_str(), 0, -1);
+    zip_source_t* src = nullptr;
+    if (static_cast<std::uint64_t>(st.st_size) <= kPackInMemory) {
+        if (!m_deflater) m_deflater = std::make_unique<Deflater>(m_level <= 0 ? Z_DEFAULT_COMPRESSION : m_level);
+        auto* packed = new PackedFile();
+        packed->deflater = m_deflater.get();
+        packed->path = filePath;
+        packed->mtime = st.st_mtime;
+        packed->store = m_level == 0;
+        zip_error_init(&packed->error);
+        src = zip_source_function(m_zip, PackedFileCallback, packed);
+        if (!src) {
+            zip_error_fini(&packed->error);
+            delete packed;
+        }
+    } else {
+        src = zip_source_file(m_zip, filePath.c_str(), 0, -1);
+    }
     if (!src) return Fail("cannot read " + filePath);
     return AddSource(src, name, st.st_mtime);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ struct zip_source;
 
 class QXZipArchive {
 public:
-    QXZipArchive() = default;
+    QXZipArchive();
     ~QXZipArchive();  // an archive still open is abandoned (nothing written)
     QXZipArchive(const QXZipArchive&) = delete;
     QXZipArchive& operator=(const QXZipArchive&) = delete;
@@ -64,6 +65,8 @@ public:
     // letter, a NUL or control character, or nothing left.
     static std::string EntryNameOf(std::string_view name);
 
+    class Deflater;
+
 private:
     bool Fail(const std::string& what);
     bool CopyEntryTo(std::int64_t index, int fd);
@@ -76,4 +79,5 @@ private:
     bool m_writing = false;
     std::function<bool()> m_cancel;
     std::string m_error;
+    std::unique_ptr<Deflater> m_deflater;
 };
