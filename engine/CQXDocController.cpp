@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kExportWithoutTarget = "Export after download was skipped: no export folder is set.";
+
 
 const char* StopReasonText(int reason) {
     switch (reason) {
@@ -65,7 +67,10 @@ void ConvertAndExportAfterRun(CQXDoc* doc) {
     }
     // A stopped run goes on later: its pages' links wait for their files.
     if (!doc->IsStopping() && doc->GetStopReason() == 0) doc->SettleLinksAhead();
-    if (doc->GetAutoExport() && ConfirmExportCountdown()) doc->RunExportAfterDownload();
+    if (doc->GetAutoExport()) {
+        if (!doc->HasExportTarget()) doc->WriteLogEntry(4, kExportWithoutTarget);
+        else if (ConfirmExportCountdown()) doc->RunExportAfterDownload();
+    }
 }
 
 // Hang-up, then close or shut-down, by how the run was started. A run the

@@ -594,6 +594,8 @@ public:
     bool IsExportRunning() const { return m_exportActive.load() != 0; }
     // Result of the last export thread: 1 done, 0 failed, -1 none yet.
     int GetLastExportResult() const { return m_lastExportResult.load(); }
+    // The stored export has somewhere to go.
+    bool HasExportTarget() const;
     // The stored export after a download (the caller counted down).
     int RunExportAfterDownload();
     // Project name with the type's extension; with keepFolder its folder too.

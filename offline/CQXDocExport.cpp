@@ -218,9 +218,14 @@ void CQXDoc::WaitForExport() {
     if (m_exportThread.joinable() && m_exportThread.get_id() != std::this_thread::get_id()) m_exportThread.join();
 }
 
+bool CQXDoc::HasExportTarget() const {
+    const QXExportJob job = GetExportChoices();
+    return job.type == QX_EXPORT_DEVICE ? !job.deviceAddress.empty() : !job.target.empty();
+}
+
 int CQXDoc::RunExportAfterDownload() {
     const QXExportJob job = GetExportChoices();
-    if (job.target.empty() && job.type != QX_EXPORT_URL_CACHE && job.type != QX_EXPORT_DEVICE) return 0;
+    if (!HasExportTarget()) return 0;
     SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, LoadUiString(IDS_QX_EXPORTING), {}, {}, QXDS_NO_ROW, 0, 0, true);
     if (!StartExportThread(job, true)) return 0;
     return GetLastExportResult() == 1 ? 1 : 0;
