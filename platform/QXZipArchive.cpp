@@ -94,7 +94,9 @@ struct PackedFile {
     bool store = false;
     std::string data;
     std::string raw;
-    bool ready = false;
+    bool ready = false;   // data holds the entry's bytes
+    bool known = false;   // size, CRC and compressed size are known
+    std::uint64_t compSize = 0;
     bool stored = false;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
@@ -127,7 +129,8 @@ struct PackedFile {
         if (stored) data.swap(raw);
         raw.clear();
         pos = 0;
-        ready = true;
+        compSize = data.size();
+        ready = known = true;
         return true;
     }
     void Release() {
@@ -144,7 +147,8 @@ zip_int64_t PackedFileCallback(void* state, void* data, zip_uint64_t len, zip_so
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     case ZIP_SOURCE_STAT: {
         if (len < sizeof(zip_stat_t)) return -1;
-        if (!p->Prepare()) {
+        // libzip asks again after the data was written: the figures stay.
+        if (!p->known && !p->Prepare()) {
             zip_error_set(&p->error, ZIP_ER_READ, errno);
             return -1;
         }
@@ -152,7 +156,7 @@ zip_int64_t PackedFileCallback(void* state, void* data, zip_uint64_t len, zip_so
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
         st->size = p->size;
-        st->comp_size = p->data.size();
+        st->comp_size = p->compSize;
         st->crc = p->crc;
         st->comp_method = p->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         st->mtime = p->mtime;
