@@ -7,6 +7,7 @@
 #include "app/QXFrameEvent.h"
 #include "app/QXLogindSystemPower.h"
 #include "app/QXQtConvertLinksUi.h"
+#include "app/QXQtExportUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressTDlg.h"
 #include "extract/FormEncoding.h"
@@ -86,7 +87,8 @@ bool IsCefAvailable() { return QXBrowserRuntime::IsAvailable(); }
 CQXApp::CQXApp()
     : m_profilePath(GetProfilePath()), m_secretsPath(GetSecretsPath()),
       m_prompts(std::make_unique<QXQtUiPrompts>()),
-      m_convertUi(std::make_unique<QXQtConvertLinksUi>())
+      m_convertUi(std::make_unique<QXQtConvertLinksUi>()),
+      m_exportUi(std::make_unique<QXQtExportUi>())
 {
     g_app = this;
     SetDefaultOptions();
@@ -100,6 +102,8 @@ CQXApp::~CQXApp()
         InstallUiPrompts(nullptr);
     if (&GetConvertLinksUi() == m_convertUi.get())
         SetConvertLinksUi(nullptr);
+    if (&GetExportUi() == m_exportUi.get())
+        SetExportUi(nullptr);
     if (m_ownPower && &GetSystemPower() == m_ownPower.get())
         InstallSystemPower(nullptr);
     m_template.Destroy();
@@ -565,6 +569,7 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     InstallMainFrame(frame);
     InstallUiPrompts(m_prompts.get());
     SetConvertLinksUi(m_convertUi.get());
+    SetExportUi(m_exportUi.get());
     InstallEndActionHost(this);
     frame->GetProjectsPanel()->GetProjectTree()->ReadListFile(GetProjectListPath());
     if (!m_power) {
@@ -620,5 +625,6 @@ int CQXApp::ExitInstance()
     m_template.Destroy();
     InstallUiPrompts(nullptr);
     SetConvertLinksUi(nullptr);
+    SetExportUi(nullptr);
     return m_exitCode;
 }

@@ -21,6 +21,7 @@ class CQXDoc;
 class CQXMainFrame;
 class QXQtUiPrompts;
 class QXQtConvertLinksUi;
+class QXQtExportUi;
 class QXSystemPower;
 
 // Exit statuses of the program.
@@ -148,6 +149,7 @@ private:
     QXSystemPower* m_power = nullptr;
     std::unique_ptr<QXQtUiPrompts> m_prompts;
     std::unique_ptr<QXQtConvertLinksUi> m_convertUi;
+    std::unique_ptr<QXQtExportUi> m_exportUi;
     std::unique_ptr<QXSystemPower> m_ownPower;
     int m_exitWaits = 0;
     CQXSchedule m_schedule;

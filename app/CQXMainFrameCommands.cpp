@@ -15,6 +15,7 @@
 #include "app/QXFrameIcons.h"
 #include "dialogs/CQXScheduleDlg.h"
 #include "model/CQXDoc.h"
+#include "offline/ExportJob.h"
 #include "offline/ReportText.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
@@ -174,9 +175,20 @@ void CQXMainFrame::RegisterProjectCommands()
         default: break;
         }
     });
-    // The export wizard and the device copy come later.
-    AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {}, kNotYet);
-    AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {}, kNotYet);
+    auto exportState = [](QXCmdUI& ui) {
+        CQXDoc* d = Doc();
+        ui.Enable(d && d->IsProjectOpen() && d->IsTreeReady() && !d->IsDownloading() && !d->IsExportRunning());
+    };
+    AddCmd(ID_QX_EXPORT_PROJECT, tr("Export Project"), [] {
+        if (CQXDoc* d = Doc())
+            d->OnExportProject(1);
+    }, exportState);
+    AddCmd(ID_QX_COPY_TO_DEVICE, tr("Copy to iPhone / iPad"), [] {
+        if (CQXDoc* d = Doc()) {
+            d->SetCopyTarget(QX_EXPORT_DEVICE);
+            d->OnExportProject(1);
+        }
+    }, exportState);
     AddCmd(ID_QX_PROJECT_SETTINGS, tr("&Project Settings..."), [this] { OnProjectSettings(0); }, kOpen);
     for (int i = 0; i < 4; ++i)
         AddCmd(ID_QX_PROJECT_SETTINGS_PAGE1 + i, tr("Project Settings"),

@@ -5,6 +5,7 @@
 // and WM_QX_PROGRESS_CLOSE; from another thread each send is served on the
 // user-interface thread. Stop only sets the flag; the worker closes it.
 #include "dialogs/QXProgressModel.h"
+#include "offline/ConvertLinksUi.h"
 
 #include <QDialog>
 
@@ -17,8 +18,6 @@ class QPushButton;
 class QXFrameChannel;
 class QXFramePayload;
 
-// Sent; 0 / the new text (std::string payload): 1, or 0 without a text.
-inline constexpr unsigned WM_QX_PROGRESS_TEXT = 0x8126;
 
 class CProgressDlg : public QDialog {
     Q_OBJECT

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr const char* kExportNotAvailable = "Export after download is not available in this version; it was skipped.";
+constexpr const char* kExportWithoutTarget = "Export after download was skipped: no export folder is set.";
+
 
 const char* StopReasonText(int reason) {
     switch (reason) {
@@ -68,8 +69,10 @@ void ConvertAndExportAfterRun(CQXDoc* doc) {
     }
     // A stopped run goes on later: its pages' links wait for their files.
     if (!doc->IsStopping() && doc->GetStopReason() == 0) doc->SettleLinksAhead();
-    // This build has no export: the run goes on without it.
-    if (doc->GetAutoExport()) doc->WriteLogEntry(4, kExportNotAvailable);
+    if (doc->GetAutoExport()) {
+        if (!doc->HasExportTarget()) doc->WriteLogEntry(4, kExportWithoutTarget);
+        else if (ConfirmExportCountdown()) doc->RunExportAfterDownload();
+    }
 }
 
 // Hang-up, then close or shut-down, by how the run was started. A run the

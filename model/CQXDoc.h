@@ -623,6 +623,59 @@ public:
     // Identity and version (or the custom text) from a User-Agent text. True.
     bool SetUserAgentFromString(const std::string& text);
 
+    // ---- Export (offline/CQXDocExport.cpp, offline/CQXExport.cpp) ----
+    // The export choices stored in the settings.
+    struct QXExportJob GetExportChoices() const;
+    void SetExportChoices(const struct QXExportJob& job);
+    // Export Project: the wizard, its choices stored, and with startNow the
+    // export started; 1 when the choices were stored.
+    int OnExportProject(int startNow);
+    // Runs the export on its thread (with wait, blocks until it ended).
+    // 0 without a root node or while another export runs.
+    int StartExportThread(const struct QXExportJob& job, bool wait);
+    void WaitForExport();
+    bool IsExportRunning() const { return m_exportActive.load() != 0; }
+    // Result of the last export thread: 1 done, 0 failed, -1 none yet.
+    int GetLastExportResult() const { return m_lastExportResult.load(); }
+    // The stored export has somewhere to go.
+    bool HasExportTarget() const;
+    // The stored export after a download (the caller counted down).
+    int RunExportAfterDownload();
+    // Project name with the type's extension; with keepFolder its folder too.
+    std::string GetExportFileName(int type, bool keepFolder) const;
+    // Nodes whose local file exists, at least 1.
+    int CountExportTotal();
+    // One export of job's type on the calling thread.
+    int RunExport(const struct QXExportJob& job, class QXExportProgress* progress, int total);
+    int CopyProjectTo(const std::string& folder, int withProject, int withDownloads, int total,
+                      class QXExportProgress* progress);
+    int ExportZip(const std::string& archive, const std::string& password, int withProject, int withDownloads,
+                  int total, class QXExportProgress* progress);
+    int ExportFileOfType(int type, const std::string& folder, const struct QXExportJob& job, int total,
+                         class QXExportProgress* progress);
+    // The expanded download folder, absolute, ending in '/'.
+    std::string GetExportBaseFolder() const;
+    // A saved file's name inside an export: relative to the project's
+    // folder, else to the download folder, with '/'; never with "..".
+    std::string ExportNameOf(const std::string& localPath) const;
+    // Protected projects (offline/CQXDocProtect.cpp): the project file and
+    // its log packed into an encrypted archive in place of the project
+    // file, the downloaded files and the report into "<project>.qxz".
+    // Nothing is deleted or replaced before its archive or its extracted
+    // copy is complete.
+    const std::string& GetProtectionPassword() const { return m_settings.protectionPassword; }
+    void SetProtectionPassword(const std::string& text) { m_settings.protectionPassword = text; }
+    std::string GetDownloadedFilesArchivePath() const;
+    static bool IsArchiveEncrypted(const std::string& archivePath);
+    bool PackProjectFile();
+    bool UnpackProjectFile(const std::string& projectPath);
+    bool PackDownloadedFiles(const std::string& archivePath, bool deleteOriginals, bool quiet);
+    bool UnpackDownloadedFiles(const std::string& archivePath);
+    // Upload to the phone app's HTTP address (engine/CQXDocUpload.cpp).
+    int UploadProjectToDevice(const struct QXExportJob& job, int total, class QXExportProgress* progress);
+    std::atomic<int> m_exportActive{0};
+    std::atomic<int> m_lastExportResult{-1};
+
     // ---- Log, report and link conversion (offline/CQXDocLog.cpp, offline/CQXDocReport.cpp, offline/CQXDocConvert.cpp) ----
     // Log file beside the project file, one entry per event.
     // Prepares the log at the start of a run (kept with a separator, or

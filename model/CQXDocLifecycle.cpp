@@ -183,7 +183,7 @@ bool CQXDoc::IsZipFile(const std::string& path) {
 }
 
 int CQXDoc::GetProjectFileKind(const std::string& path) {
-    // Protected (packed) project files cannot be unpacked yet.
+    // A packed (protected) project file is no project until unpacked.
     if (IsZipFile(path)) return 0;
     FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return 0;
@@ -198,7 +198,7 @@ int CQXDoc::GetProjectFileKind(const std::string& path) {
 }
 
 bool CQXDoc::LoadProjectFile(const std::string& path, bool interactive) {
-    if (IsZipFile(path)) return false;  // protected projects: not unpacked yet
+    if (IsZipFile(path)) return false;  // packed: OpenProjectFile unpacks it first
     FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;
     struct stat st {};
@@ -264,6 +264,8 @@ bool CQXDoc::OpenProjectFile() {
     NotifyTreeCleared();
     DeleteContents();
 
+    // A protected project file is unpacked in place first.
+    if (IsZipFile(m_projectPath) && !UnpackProjectFile(m_projectPath)) return false;
     bool ok = false;
     switch (GetProjectFileKind(m_projectPath)) {
     case 1:
@@ -283,6 +285,8 @@ bool CQXDoc::OpenProjectFile() {
     UpdateLogFilePath();
     LoadLogIntoPane();
     UpdateReportPath();
+    const std::string packedFiles = GetDownloadedFilesArchivePath();
+    if (IsZipFile(packedFiles)) UnpackDownloadedFiles(packedFiles);
     m_projectOpen = 1;
     m_modified.store(0);
     UpdateTitle();
@@ -560,7 +564,10 @@ int CQXDoc::CloseProject() {
         // was reported).
         m_modified.store(0);
     }
-    // Packing protected project files and downloads is not available yet.
+    if (m_projectOpen && !m_projectPath.empty()) {
+        if (m_settings.protectProject) PackProjectFile();
+        if (m_settings.protectDownloads) PackDownloadedFiles(GetDownloadedFilesArchivePath(), true, false);
+    }
     return 1;
 }
 

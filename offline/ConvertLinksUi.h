@@ -12,6 +12,8 @@
 inline constexpr unsigned WM_QX_PROGRESS_STEP = 0x8118;
 // Sent; 0, 0: the dialog closes.
 inline constexpr unsigned WM_QX_PROGRESS_CLOSE = 0x8119;
+// Sent; 0 / the new text (std::string payload): 1, or 0 without a text.
+inline constexpr unsigned WM_QX_PROGRESS_TEXT = 0x8126;
 
 class QXConvertLinksUi {
 public:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -188,6 +189,8 @@ void SetOptCmhCompilerPath(const std::string& path);
 // there) or a registered text. False and empty when the id is unknown.
 bool LoadUiString(int id, std::string& out);
 std::string LoadUiString(int id);
+// Ids given twice in the built-in table (one of the texts would be lost).
+std::vector<int> QxBuiltInUiStringDuplicateIds();
 // Adds built-in texts at run time (an id already present keeps its text).
 void RegisterUiStrings(std::initializer_list<std::pair<int, const char*>> texts);
 // Language-file texts override the built-in ones; empty call removes them.

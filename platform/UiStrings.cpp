@@ -2,13 +2,46 @@
 // a language file can override any of them (InstallLanguageString).
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
+namespace {
+
+const std::vector<std::pair<int, const char*>>& Entries()
 {
-    static const std::unordered_map<int, std::string> table = {
+    static const std::vector<std::pair<int, const char*>> entries = {
         {55494, "unknown"},
         {65508, "These changes will be applied next time you start the program."},
         // ---- append below ----
+        {65168, "Failed to copy project."},
+        {65169, "You cannot copy the project to its original location."},
+        {65170, "Failed to copy project files."},
+        {65171, "Failed to copy downloaded files."},
+        {65178, "Exporting project..."},
+        {65464, "Exporting..."},
+        {65447, "Generating CHM file..."},
+        {65103, " Error copying file '%s'"},
+        {65523, "Uploading files..."},
+        {65524, "Preparing batch for upload..."},
+        {65525, "Uploading batch..."},
+        {65337, "HTTP code: %d"},
+        {65147, "Export Project"},
+        {59960, "An export is already running."},
+        {59961, "The CHM compiler chmcmd was not found (install the package fp-utils)."},
+        {59962, "This system has no browser URL cache to export to."},
+        {59963, "Encrypting Project Files..."},
+        {59964, "Decrypting Project Files..."},
+        {59965, "Encrypting Downloaded Files..."},
+        {59966, "Decrypting Downloaded Files..."},
+        {59967, "Failed to Encrypt Project files."},
+        {59968, "Failed to Decrypt Project files."},
+        {59969, "Failed to Encrypt Downloaded files."},
+        {59970, "Failed to Decrypt Downloaded files."},
+        {59971, "Project files won't be decrypted."},
+        {59972, "Downloaded files won't be decrypted."},
+        {59973, " File '%s' lies outside the download folder and was not packed."},
+        {65336, "Failed to copy downloaded files to iPhone."},
+        {65517, "Failed to copy this file to the device (%s)\n%s\n\nDo you want to Continue?\n"},
         {55459, "The Project has been changed.\nDo you want to save it?"},
         {55507, "Cannot open project file '%s'."},
         {65072, "The disk is full !"},
@@ -120,39 +153,6 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {65179, " Internal Error (Code %d)"},
         {65245, "From cache"},
         {65071, "The file  '%s' is not a valid Quarrydex project."},
-        {65209, "charset=utf-8"},
-        {65299, "Document not found"},
-        {65300, "This page is not accessible offline."},
-        {65301, "Reason: "},
-        {65303, "What to do:"},
-        {65305, "Click here to go online:"},
-        {65306, "The file has been downloaded, but its local copy is missing."},
-        {65307, "The file could not be downloaded."},
-        {65308, "The file is on a different website and was excluded from the download."},
-        {65309, "The file has been excluded from the download because of URL Filter."},
-        {65310, "The file has been excluded from the download because of File Filter."},
-        {65311, "The file is larger than the maximum file size."},
-        {65312, "The file is smaller than the minimum file size."},
-        {65313, "The file was not downloaded during the site preview."},
-        {65314, "The file is outside the starting directory."},
-        {65315, "The file is beyond the levels limit."},
-        {65316, "The file is being downloaded."},
-        {65317, "The file is not part of this project."},
-        {65318, "The file has not been downloaded yet."},
-        {65319, "<li>Download the project again, or refresh this file.</li>"},
-        {65320, "<li>The server answered with error %d. Check the address and download the file again.</li>"},
-        {65321, "<li>Allow links to other websites in the project settings.</li>"},
-        {65322, "<li>Change the URL Filter in the project settings.</li>"},
-        {65323, "<li>Enable this file type in the File Filter of the project settings.</li>"},
-        {65324, "<li>Raise the maximum file size in the project settings.</li>"},
-        {65325, "<li>Lower the minimum file size in the project settings.</li>"},
-        {65326, "<li>Download the whole website instead of a preview.</li>"},
-        {65327, "<li>Allow files outside the starting directory in the project settings.</li>"},
-        {65328, "<li>The file is at level %d: raise the levels limit in the project settings.</li>"},
-        {65329, "<li>Wait until the download of this file ends.</li>"},
-        {65330, "<li>Add this address to the project or open it online.</li>"},
-        {65331, "<li>Start or continue the download.</li>"},
-        {65332, "<li>The file is at level %d of links to other websites: raise that limit in the project settings.</li>"},
         {59904, "The project file '%s' is damaged; what could be read was loaded. The file was kept as '%s'."},
         {65081, "Do you want to delete these links?"},
         {55462, "Do you want to delete the folder?"},
@@ -163,5 +163,23 @@ const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
         {65082, "Page %d/%d"},
         {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
     };
+    return entries;
+}
+
+} // namespace
+
+const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
+{
+    static const std::unordered_map<int, std::string> table(Entries().begin(), Entries().end());
     return table;
+}
+
+std::vector<int> QxBuiltInUiStringDuplicateIds()
+{
+    std::unordered_map<int, int> seen;
+    std::vector<int> twice;
+    for (const auto& [id, text] : Entries())
+        if (++seen[id] == 2)
+            twice.push_back(id);
+    return twice;
 }

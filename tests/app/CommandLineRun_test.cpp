@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
+#include "platform/QXZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -310,4 +312,37 @@ TEST(CommandLineRun, DocumentModelParserCopiesScriptBuiltLinks)
     EXPECT_TRUE(FileExists(copy2 + "/index.html"));
     EXPECT_FALSE(FileExists(copy2 + "/written.html"));
     EXPECT_FALSE(FileExists(copy2 + "/build.js"));
+}
+
+TEST(CommandLineRun, ExportsAfterTheDownloadWhenAsked)
+{
+    TempDir site, home;
+    WriteFile(site.str() + "/index.html", "<html><body><a href=\"sub/page.html\">p</a><img src=\"img.png\"></body></html>");
+    WriteFile(site.str() + "/sub/page.html", "<html><body>page</body></html>");
+    WriteFile(site.str() + "/img.png", std::string("\x89PNG\r\n\x1a\n", 8) + "data");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string archive = home.str() + "/out/site.zip";
+    WriteProject(home.str() + "/site.qxp", nginx.Url("/index.html"), home.str() + "/copy", [&](QXProjectSettings& s) {
+        s.exportAfterDownload = 1;
+        s.exportTarget = 4;
+        s.exportFolder = archive;
+        s.exportPassword = "zip-pw";
+    });
+    ASSERT_EQ(WaitProgram(StartProgram(home.str(), {"-D", "-E", "site.qxp"})), 0) << ReadFile(home.str() + "/out.txt");
+    QXZipArchive zip;
+    ASSERT_TRUE(zip.OpenForReading(archive)) << zip.LastError();
+    zip.SetPassword("zip-pw");
+    std::set<std::string> names;
+    for (std::int64_t i = 0; i < zip.EntryCount(); ++i) {
+        const std::string name = zip.EntryName(i);
+        names.insert(name);
+        EXPECT_TRUE(zip.IsEncrypted(i)) << name;
+        if (name.compare(0, 5, "copy/") != 0)
+            continue;
+        ASSERT_TRUE(zip.ExtractToFile(i, home.str() + "/x")) << zip.LastError();
+        EXPECT_EQ(ReadFile(home.str() + "/x"), ReadFile(home.str() + "/" + name)) << name;
+    }
+    EXPECT_EQ(names.count("site.qxp"), 1u);
+    EXPECT_EQ(names.size(), 5u) << ::testing::PrintToString(names);  // project, log, three files
 }

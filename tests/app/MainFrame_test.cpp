@@ -210,7 +210,7 @@ TEST_F(FrameFixture, ProjectCommandRulesFollowTheDocumentState)
         {ID_QX_PRINT_WEB_SITE, '-', '-'},  {ID_QX_PRINT_FOLDER, '-', '-'},
         {ID_QX_PRINT_MENU, '+', '+'},      {ID_QX_MAXIMIZE_BROWSER, '+', '+'},
         {ID_QX_APP_EXIT, '=', '='},        {ID_QX_TRAY_OPEN, '=', '='},
-        {ID_QX_PROJECT_SETTINGS, '-', '+'}, {ID_QX_EXPORT_PROJECT, '-', '-'},
+        {ID_QX_PROJECT_SETTINGS, '-', '+'}, {ID_QX_EXPORT_PROJECT, '-', '+'},
     };
     auto check = [&](const Row& r, char want) {
         SCOPED_TRACE(r.id);

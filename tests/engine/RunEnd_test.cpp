@@ -86,7 +86,8 @@ TEST_F(RunEnd, LogReportConversionAndExit) {
     EXPECT_NE(done, std::string::npos) << log;
     EXPECT_NE(summary, std::string::npos) << log;
     EXPECT_LT(done, summary) << log;
-    EXPECT_NE(log.find("Export after download is not available"), std::string::npos) << log;
+    // Asked for, with no export folder: said so, no countdown.
+    EXPECT_NE(log.find("Export after download was skipped: no export folder is set."), std::string::npos) << log;
 
     const std::string report = ReadFile(doc->GetReportPath());
     EXPECT_EQ(report.find("<HTML>"), 0u);

@@ -65,6 +65,11 @@ TEST(AppServices, WizardBitsClearOnlyWhenAllSet)
     EXPECT_EQ(GetOptWizards(), 0);
 }
 
+TEST(AppServices, BuiltInUiStringIdsAreUnique)
+{
+    EXPECT_EQ(QxBuiltInUiStringDuplicateIds(), std::vector<int>{});
+}
+
 TEST(AppServices, UiStringsWithLanguageOverride)
 {
     std::string text = "stale";

@@ -14,6 +14,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 BODY = bytes((i * 7) % 256 for i in range(1000))
 FAILED_ONCE = set()
 FAILED_LOCK = threading.Lock()
+APP_POSTS = [0]
 
 
 def first_time(key):
@@ -66,6 +67,14 @@ class Handler(BaseHTTPRequestHandler):
         q = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
         if "code" in q:
             code = int(q["code"][0])
+        # The phone app: /app/failnth-N/ answers the N-th upload with 500.
+        m = re.match(r"^/app/(?:failnth-(\d+)/)?", urllib.parse.urlsplit(self.path).path)
+        if m:
+            with FAILED_LOCK:
+                APP_POSTS[0] += 1
+                nth = APP_POSTS[0]
+            if m.group(1) and int(m.group(1)) == nth:
+                code = 500
         self.send(code, b"posted:" + body, {"Content-Type": "text/plain"})
 
     def do_GET(self):
@@ -73,6 +82,9 @@ class Handler(BaseHTTPRequestHandler):
         u = urllib.parse.urlsplit(self.path)
         q = {k: v[0] for k, v in urllib.parse.parse_qs(u.query).items()}
         p = u.path
+        if p.startswith("/app/") and p.endswith("/status.html"):
+            return self.send(200, b"<html><quarrydex_uploads>Yes</quarrydex_uploads>"
+                             b"<interm_zip_uploads>yes</interm_zip_uploads></html>", {"Content-Type": "text/html"})
         if p == "/redir":
             n = int(q.get("n", "0"))
             code = int(q.get("code", "301"))

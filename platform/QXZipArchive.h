@@ -1,0 +1,83 @@
+#pragma once
+// A ZIP archive on libzip, one direction per object. New archives encrypt
+// every entry with AES-256 when a password is set; reading also accepts the
+// legacy PKWARE encryption. Entry names are relative with '/' separators.
+// Extraction writes only below its target folder: absolute names, ".."
+// parts, drive letters, control characters and symbolic-link entries are
+// refused, no symbolic link below the target is followed, and each file is
+// written to a temporary name beside it and renamed into place.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_source;
+
+class QXZipArchive {
+public:
+    QXZipArchive();
+    ~QXZipArchive();  // an archive still open is abandoned (nothing written)
+    QXZipArchive(const QXZipArchive&) = delete;
+    QXZipArchive& operator=(const QXZipArchive&) = delete;
+
+    // A new archive at path; an existing file there is replaced on Close only.
+    bool Create(const std::string& path);
+    bool OpenForReading(const std::string& path);
+    bool IsOpen() const { return m_zip != nullptr; }
+
+    // Empty: none. Set before adding or extracting.
+    void SetPassword(std::string password) { m_password = std::move(password); }
+    // Compression of later adds: -1 the library's default, 0 stored, 1..9.
+    void SetLevel(int level) { m_level = level; }
+
+    // Adds a regular file under name (normalised by EntryNameOf's rules).
+    // The file is read while Close writes the archive. False when the file
+    // is missing, not a regular file, or the name is refused.
+    bool AddFile(const std::string& filePath, std::string_view name);
+    // Adds bytes held in memory.
+    bool AddBytes(std::string_view bytes, std::string_view name);
+    // Asked between files while Close writes; true stops (Close then fails).
+    void SetCancel(std::function<bool()> cancel) { m_cancel = std::move(cancel); }
+    // Writes the archive (temporary file, then rename); false on any error.
+    bool Close();
+    // Closes without writing anything.
+    void Discard();
+
+    std::int64_t EntryCount() const;
+    std::string EntryName(std::int64_t index) const;
+    bool IsEncrypted(std::int64_t index) const;
+    // Uncompressed size the archive states for the entry (0 when unknown).
+    std::uint64_t EntrySize(std::int64_t index) const;
+    // Index of the entry with that name, or -1.
+    std::int64_t Find(std::string_view name) const;
+    // Writes the entry to the file at path (replaced atomically).
+    bool ExtractToFile(std::int64_t index, const std::string& path);
+    // Writes the entry to folder + its stored name, made safe first.
+    bool ExtractBelow(std::int64_t index, const std::string& folder);
+
+    const std::string& LastError() const { return m_error; }
+
+    // The stored form of a name: '\' turned into '/', leading '/' and "./"
+    // parts dropped. Empty when the name is refused: a ".." part, a drive
+    // letter, a NUL or control character, or nothing left.
+    static std::string EntryNameOf(std::string_view name);
+
+    class Deflater;
+
+private:
+    bool Fail(const std::string& what);
+    bool CopyEntryTo(std::int64_t index, int fd);
+    bool AddSource(struct zip_source* src, std::string_view name, std::time_t mtime);
+
+    struct zip* m_zip = nullptr;
+    std::string m_path;
+    std::string m_password;
+    int m_level = -1;
+    bool m_writing = false;
+    std::function<bool()> m_cancel;
+    std::string m_error;
+    std::unique_ptr<Deflater> m_deflater;
+};

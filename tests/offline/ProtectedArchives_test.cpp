@@ -1,0 +1,242 @@
+// Archives from outside: hostile entry names, links and damaged files are
+// refused without writing anything outside the target; protected projects
+// pack on close and unpack on open with the password, and keep every file
+// when the password is wrong or the archive is damaged.
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "platform/FrameChannel.h"
+#include "platform/QXZipArchive.h"
+#include "platform/UiPrompts.h"
+#include "support/TestSupport.h"
+#include "offline/ExportTestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using qxtest::ReadFile;
+using qxtest::RunTool;
+using qxtest::WriteFile;
+
+namespace {
+
+// Writes a ZIP with Python's zipfile: entries name=text, and "@name"
+// entries that are symbolic links to text.
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
+    for (const auto& [name, text] : entries) {
+        const bool link = name[0] == '@';
+        script += "i=zipfile.ZipInfo(" + qxtest::ShellQuoted(link ? name.substr(1) : name).replace(0, 1, "r'") + ")\n";
+        if (link) script += "i.create_system=3\ni.external_attr=0o120777<<16\n";
+        script += "z.writestr(i," + qxtest::ShellQuoted(text).replace(0, 1, "r'") + ")\n";
+    }
+    script += "z.close()\n";
+    int status = -1;
+    RunTool({"python3", "-c", script, path}, &status);
+    ASSERT_EQ(status, 0) << script;
+}
+
+std::set<std::string> FilesBelow(const fs::path& root) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.insert(e.path().lexically_relative(root).generic_string() + (fs::is_symlink(e.symlink_status()) ? "@" : ""));
+    return out;
+}
+
+} // namespace
+
+TEST(ZipEntryNames, AreRelativeWithSlashesOrRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a/b.htm", "a/b.htm"},     {"a\\b\\c.htm", "a/b/c.htm"}, {"/abs/x", "abs/x"},
+        {"./a//b", "a/b"},          {"../x", ""},                 {"a/../../x", ""},
+        {"a\\..\\x", ""},           {"C:/x", ""},                 {"c:x", ""},
+        {std::string("a\0b", 3), ""}, {"a\nb", ""},               {"", ""},
+        {"/", ""},                  {"a..b/c", "a..b/c"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(QXZipArchive::EntryNameOf(in), out) << in;
+}
+
+TEST(ZipExtraction, HostileEntriesWriteNothingOutsideTheTarget) {
+    qxtest::TempDir dir;
+    const fs::path target = dir.path() / "t";
+    fs::create_directories(target);
+    fs::create_directories(dir.path() / "outside");
+    // A link already below the target must not be followed either.
+    fs::create_directory_symlink(dir.path() / "outside", target / "via");
+    const std::string zipPath = (dir.path() / "evil.zip").string();
+    MakeZip(zipPath, {{"../evil1", "x"},
+                      {"/abs/evil2", "x"},
+                      {"a/../../evil3", "x"},
+                      {"..\\evil4", "x"},
+                      {"C:/evil5", "x"},
+                      {"@link", dir.path().string() + "/outside"},
+                      {"link/evil6", "x"},
+                      {"via/evil7", "x"},
+                      {"ok/file.txt", "good"}});
+    QXZipArchive zip;
+    ASSERT_TRUE(zip.OpenForReading(zipPath)) << zip.LastError();
+    std::map<std::string, bool> results;
+    for (std::int64_t i = 0; i < zip.EntryCount(); ++i) results[zip.EntryName(i)] = zip.ExtractBelow(i, target.string());
+    const std::map<std::string, bool> expected = {
+        {"../evil1", false}, {"/abs/evil2", true}, {"a/../../evil3", false}, {"..\\evil4", false},
+        {"C:/evil5", false}, {"link", false},      {"link/evil6", true},     {"via/evil7", false},
+        {"ok/file.txt", true}};
+    EXPECT_EQ(results, expected);
+    // Absolute names land below the target; nothing went outside.
+    EXPECT_EQ(FilesBelow(target), (std::set<std::string>{"abs", "abs/evil2", "link", "link/evil6", "ok",
+                                                           "ok/file.txt", "via@"}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "outside"));
+    EXPECT_EQ(FilesBelow(dir.path()).count("evil1"), 0u);
+    EXPECT_EQ(ReadFile(target / "ok/file.txt"), "good");
+}
+
+TEST(ZipExtraction, TruncatedArchiveFailsCleanly) {
+    qxtest::TempDir dir;
+    const std::string zipPath = (dir.path() / "cut.zip").string();
+    {
+        QXZipArchive zip;
+        ASSERT_TRUE(zip.Create(zipPath));
+        zip.SetLevel(0);
+        ASSERT_TRUE(zip.AddBytes(std::string(100000, 'a'), "a.txt"));
+        ASSERT_TRUE(zip.AddBytes(std::string(100000, 'b'), "b.txt"));
+        ASSERT_TRUE(zip.Close()) << zip.LastError();
+    }
+    const std::string whole = ReadFile(zipPath);
+    for (size_t keep : {size_t(10), whole.size() / 2, whole.size() - 10}) {
+        WriteFile(zipPath, whole.substr(0, keep));
+        QXZipArchive zip;
+        EXPECT_FALSE(zip.OpenForReading(zipPath)) << keep;
+    }
+    // Damage inside an entry: the CRC check refuses it, no file is left.
+    std::string bad = whole;
+    bad[bad.find(std::string(1000, 'a')) + 5] = 'X';
+    WriteFile(zipPath, bad);
+    QXZipArchive zip;
+    ASSERT_TRUE(zip.OpenForReading(zipPath));
+    EXPECT_FALSE(zip.ExtractBelow(zip.Find("a.txt"), (dir.path() / "t").string()));
+    EXPECT_TRUE(zip.ExtractBelow(zip.Find("b.txt"), (dir.path() / "t").string()));
+    EXPECT_EQ(FilesBelow(dir.path() / "t"), std::set<std::string>{"b.txt"});
+}
+
+class ProtectedProject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        downloads = dir.path() / "site";
+        project = (dir.path() / "p.qxp").string();
+        files = {{"http://h.example/index.html", "index.html", "<html>home</html>"},
+                 {"http://h.example/img/a.png", "img/a.png", std::string("\x89PNG\0\1", 6)},
+                 {"http://h.example/deep/er/b.css", "deep/er/b.css", "b{}"}};
+        CQXDoc doc;
+        ASSERT_TRUE(doc.EnsureRootNode());
+        doc.m_settings.downloadFolder = downloads.string() + "/";
+        doc.m_settings.protectProject = 1;
+        doc.m_settings.protectDownloads = 1;
+        doc.m_settings.protectionPassword = "pw-1";
+        for (const auto& f : files) {
+            CQXDocNode* n = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_FILE, f.url);
+            ASSERT_TRUE(n);
+            WriteFile(downloads / f.rel, f.bytes);
+            n->SetLocalPath((downloads / f.rel).string());
+        }
+        doc.m_projectPath = project;
+        doc.UpdateLogFilePath();
+        WriteFile(doc.m_logPath, "log text");
+        ASSERT_TRUE(doc.SaveProjectFile(project));
+        projectBytes = ReadFile(project);
+        doc.SetProjectOpen(1);
+        doc.CloseProject();
+    }
+
+    struct File {
+        std::string url, rel, bytes;
+    };
+    qxtest::TempDir dir;
+    fs::path downloads;
+    std::string project;
+    std::vector<File> files;
+    std::string projectBytes;
+    QXScopedMainFrame quiet{nullptr};
+    QXScriptedUiPrompts ui;
+    QXScopedUiPrompts scopedUi{&ui};
+};
+
+TEST_F(ProtectedProject, ClosePacksBothAndOpenRestoresThem) {
+    EXPECT_TRUE(CQXDoc::IsZipFile(project));
+    EXPECT_TRUE(CQXDoc::IsArchiveEncrypted(project));
+    EXPECT_TRUE(CQXDoc::IsArchiveEncrypted((dir.path() / "p.qxz").string()));
+    EXPECT_FALSE(fs::exists(dir.path() / "p.log"));
+    for (const auto& f : files) EXPECT_FALSE(fs::exists(downloads / f.rel)) << f.rel;
+    EXPECT_TRUE(ui.MessageBoxTexts().empty());
+
+    ui.PushPassword("pw-1");
+    CQXDoc doc;
+    doc.m_projectPath = project;
+    ASSERT_TRUE(doc.OpenProjectFile());
+    EXPECT_EQ(ReadFile(project), projectBytes);
+    EXPECT_EQ(ReadFile(dir.path() / "p.log"), "log text");
+    for (const auto& f : files) EXPECT_EQ(ReadFile(downloads / f.rel), f.bytes) << f.rel;
+    EXPECT_FALSE(fs::exists(dir.path() / "p.qxz"));
+    EXPECT_EQ(doc.GetTree()->GetCount(), 3);
+    // p.qxb: the project file's backup copy that saving keeps.
+    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxb", "p.log", "site", "site/index.html", "site/img",
+                                                              "site/img/a.png", "site/deep", "site/deep/er",
+                                                              "site/deep/er/b.css"}));
+}
+
+TEST_F(ProtectedProject, WrongPasswordKeepsEveryArchive) {
+    const std::string packedProject = ReadFile(project), packedFiles = ReadFile(dir.path() / "p.qxz");
+    ui.PushPassword("wrong");
+    CQXDoc doc;
+    doc.m_projectPath = project;
+    EXPECT_FALSE(doc.OpenProjectFile());
+    EXPECT_EQ(ui.MessageBoxTexts(), std::vector<std::string>{"Failed to Decrypt Project files."});
+    EXPECT_EQ(ReadFile(project), packedProject);
+    EXPECT_EQ(ReadFile(dir.path() / "p.qxz"), packedFiles);
+    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxb", "p.qxz"}));
+
+    // The files' archive with a wrong password: kept, nothing extracted.
+    CQXDoc other;
+    other.m_settings.downloadFolder = downloads.string() + "/";
+    other.m_projectPath = project;
+    other.SetProtectionPassword("wrong");
+    EXPECT_FALSE(other.UnpackDownloadedFiles((dir.path() / "p.qxz").string()));
+    EXPECT_EQ(ReadFile(dir.path() / "p.qxz"), packedFiles);
+    for (const auto& f : files) EXPECT_FALSE(fs::exists(downloads / f.rel)) << f.rel;
+}
+
+TEST_F(ProtectedProject, CancelledPasswordLeavesTheArchive) {
+    const std::string packed = ReadFile(project);
+    ui.PushPasswordCancel();
+    CQXDoc doc;
+    doc.m_projectPath = project;
+    EXPECT_FALSE(doc.OpenProjectFile());
+    EXPECT_EQ(ui.MessageBoxTexts(), std::vector<std::string>{"Project files won't be decrypted."});
+    EXPECT_EQ(ReadFile(project), packed);
+}
+
+TEST_F(ProtectedProject, DamagedArchivesKeepWhatIsThere) {
+    const std::string packed = ReadFile(project);
+    WriteFile(project, packed.substr(0, packed.size() / 2));
+    CQXDoc doc;
+    doc.m_projectPath = project;
+    doc.SetProtectionPassword("pw-1");
+    EXPECT_FALSE(doc.UnpackProjectFile(project));
+    EXPECT_EQ(ReadFile(project), packed.substr(0, packed.size() / 2));
+
+    const fs::path qxz = dir.path() / "p.qxz";
+    const std::string packedFiles = ReadFile(qxz);
+    WriteFile(qxz, packedFiles.substr(0, packedFiles.size() - 30));
+    doc.m_settings.downloadFolder = downloads.string() + "/";
+    EXPECT_FALSE(doc.UnpackDownloadedFiles(qxz.string()));
+    EXPECT_TRUE(fs::exists(qxz));
+}
+
+TEST_F(ProtectedProject, PackingAPackedProjectDoesNothing) {
+    const std::string packed = ReadFile(project);
+    CQXDoc doc;
+    doc.m_projectPath = project;
+    EXPECT_TRUE(doc.PackProjectFile());
+    EXPECT_EQ(ReadFile(project), packed);
+}
