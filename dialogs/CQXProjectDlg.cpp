@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 struct NavItem { const char* text; const char* icon; };
 constexpr NavItem kNav[5] = {{"General", "document-properties"},
@@ -37,7 +39,13 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     m_nav->setSpacing(2);
     for (const NavItem& n : kNav)
         new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
-    m_nav->setFixedWidth(fontMetrics().averageCharWidth() * 16);
+    // Wide enough for the longest page name beside its icon.
+    int textWidth = 0;
+    for (int i = 0; i < m_nav->count(); ++i)
+        textWidth = std::max(textWidth, fontMetrics().horizontalAdvance(m_nav->item(i)->text()));
+    m_nav->setFixedWidth(textWidth + m_nav->iconSize().width() + fontMetrics().averageCharWidth() * 4 +
+                         2 * m_nav->frameWidth() + 2 * m_nav->spacing());
+    m_nav->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
     m_caption = new CQXPanel(this);

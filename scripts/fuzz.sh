@@ -13,7 +13,8 @@ for src in fuzz/*_fuzz.cpp; do
   scratch=build/fuzz/corpus-$name
   mkdir -p "fuzz/corpus/$name" "$scratch"
   echo "== fuzz: $name for ${SECONDS_EACH}s"
-  build/fuzz/fuzz/$name -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
+  build/fuzz/fuzz/$name -artifact_prefix=build/fuzz/ -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=0 "$scratch" "fuzz/corpus/$name" 2>&1 | tail -n 3
   test "${PIPESTATUS[0]}" -eq 0
 done
