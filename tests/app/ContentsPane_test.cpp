@@ -1,6 +1,7 @@
 // The Contents pane in the main window off screen: the tree grows with a
 // real download against nginx, a branch is deleted from it and a
 // selected-files download is driven from it; the tree printed to PDF.
+#include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/QXCommandIds.h"
@@ -34,16 +35,9 @@ using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
 
-namespace {
+using qxtest::WaitUntil;
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+namespace {
 
 std::size_t Lines(const std::string& text)
 {

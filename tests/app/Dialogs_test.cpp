@@ -1,5 +1,6 @@
 // Dialogs driven the way the program drives them: the progress dialog and
 // the countdown from another thread, the choice dialogs by their rules.
+#include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "dialogs/CProgressDlg.h"
 #include "dialogs/CProgressTDlg.h"
@@ -29,16 +30,9 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+using qxtest::WaitUntil;
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+namespace {
 
 template <class T> T* FindTopLevel()
 {

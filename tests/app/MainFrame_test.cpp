@@ -18,6 +18,7 @@
 #include "platform/AppServices.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
+#include "app/AppTestSupport.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 #include "views/CQXDownldInfo.h"
@@ -49,18 +50,11 @@ using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
 
+using qxtest::WaitUntil;
+
 namespace {
 
 // Serves events until cond holds or ms have passed; the final value.
-bool WaitUntil(const std::function<bool()>& cond, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
-
 // The conversion UI of the program with the file choice answered.
 class AnsweringConvertUi : public QXQtConvertLinksUi {
 public:

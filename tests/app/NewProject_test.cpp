@@ -11,6 +11,7 @@
 #include "platform/AppServices.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
+#include "app/AppTestSupport.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 
@@ -36,16 +37,9 @@ using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
 
-namespace {
+using qxtest::WaitUntil;
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+namespace {
 
 // Runs act on the modal dialog of type D once it shows (from a timer, since
 // the dialog's own event loop is running then).

@@ -2,6 +2,7 @@
 // on the off-screen platform: the list file kept between runs, the tree's
 // clipboard and moves, several projects started in order, and a schedule
 // entry that starts a real download whose log the Log File pane shows.
+#include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/QXCommandIds.h"
@@ -36,16 +37,9 @@ using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
 
-namespace {
+using qxtest::WaitUntil;
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+namespace {
 
 // A daily entry whose time of day is the local time of when.
 QXScheduleEntry DailyAt(const std::string& project, std::time_t when)
