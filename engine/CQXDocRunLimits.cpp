@@ -138,7 +138,7 @@ int CQXDoc::GetTotalLinkCount() {
 }
 
 namespace {
-// The walking thread's pause not yet served (-1: only a yield), bounded so
+// The walking thread's pause not yet served (ms), bounded so
 // that a thread that never serves it (the user-interface thread) keeps a
 // small number.
 thread_local int t_throttlePauseMs = 0;
@@ -154,11 +154,8 @@ int SpeedPauseMs(int s) {
 int CQXDoc::ThrottleBySpeed() {
     m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
     const int s = GetSpeedPriority();
-    // Full speed only yields.
-    if (s >= 10) {
-        std::this_thread::yield();
-        return 1;
-    }
+    // Full speed does not pause (a yield here cost a system call per file).
+    if (s >= 10) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(SpeedPauseMs(s)));
     return 1;
 }
@@ -166,18 +163,14 @@ int CQXDoc::ThrottleBySpeed() {
 int CQXDoc::ThrottleWalkBySpeed() {
     m_throttleCalls.fetch_add(1, std::memory_order_relaxed);
     const int s = GetSpeedPriority();
-    if (s >= 10) {
-        if (t_throttlePauseMs == 0) t_throttlePauseMs = -1;
-        return 1;
-    }
+    if (s >= 10) return 1;
     t_throttlePauseMs = std::min(kMaxThrottlePauseMs, std::max(t_throttlePauseMs, 0) + SpeedPauseMs(s));
     return 1;
 }
 
 void CQXDoc::ServeThrottlePause() {
     const int ms = std::exchange(t_throttlePauseMs, 0);
-    if (ms < 0) std::this_thread::yield();
-    else if (ms > 0) SleepUnlessStopping(ms);
+    if (ms > 0) SleepUnlessStopping(ms);
 }
 
 int CQXDoc::PendingThrottlePauseMs() { return std::max(t_throttlePauseMs, 0); }
@@ -195,6 +188,7 @@ bool CQXDoc::SleepUnlessStopping(int ms) const {
 
 int CQXDoc::StopDownload() {
     m_stopPressed.store(1);
+    WakeIdleWorkers();
     m_paused.store(0);
     m_stopReason.store(0);
     if (IsConvertingLinks()) m_convertingLinks.store(0);

@@ -35,15 +35,6 @@ void SendRunCounters(CQXDoc* doc) {
 
 std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// Idle wait of a worker: up to ms, cut short when the tree grew past seen
-// (new nodes may be due), the pool's work ended or Stop was pressed.
-void WaitForNewNodes(CQXDoc* doc, int seen, int ms) {
-    for (int t = 0; t < ms && !doc->IsStopping() && doc->IsWorkRemaining(); t += 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (doc->GetTree()->GetCount() != seen) return;
-    }
-}
-
 void LeaveWorker(CQXDoc* doc, int index, CQXInet& inet, bool first) {
     BlankRow(doc, index);
     doc->m_workerIdle[static_cast<size_t>(index)].store(0);
@@ -608,7 +599,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                 BlankRow(doc, index);
                 doc->SleepUnlessStopping(500);
             }
-            const int seen = doc->GetTree()->GetCount();
+            const std::uint64_t seen = doc->GetTree()->DueNotes();
             w.node = doc->TakeNextNode(index, w.url);
             if (!w.node) {
                 w.url.clear();
@@ -619,10 +610,10 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                         doc->ClearWorkRemains();
                         break;
                     }
-                    WaitForNewNodes(doc, seen, 50);
+                    doc->WaitForDueNode(seen, 50);
                 } else {
                     if (!doc->IsWorkRemaining()) break;
-                    WaitForNewNodes(doc, seen, 500);
+                    doc->WaitForDueNode(seen, 500);
                 }
             }
             if (first) doc->StartMissingWorkers();

@@ -2,7 +2,10 @@
 
 #include "platform/AppServices.h"
 
+#include <chrono>
+
 CQXDoc::CQXDoc() {
+    m_tree.SetDueListener([](void* doc) { static_cast<CQXDoc*>(doc)->WakeIdleWorkers(); }, this);
     SetDefaultSettings();
     if (!GetCurrentDoc()) SetCurrentDoc(this);
 }
@@ -16,6 +19,19 @@ CQXDoc::~CQXDoc() {
     for (auto& t : m_workerThreads)
         if (t.joinable()) t.join();
     ClearSettingsLists(m_settings);
+}
+
+void CQXDoc::WakeIdleWorkers() {
+    // The empty hold orders this wake after a waiter's last look.
+    { std::lock_guard<std::mutex> hold(m_idleLock); }
+    m_idleWake.notify_all();
+}
+
+void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms) {
+    std::unique_lock<std::mutex> hold(m_idleLock);
+    m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
+        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes;
+    });
 }
 
 void CQXDoc::SetStartUrl(const std::string& url) {

@@ -13,6 +13,7 @@
 #include "model/QXStatusCoalescer.h"
 
 #include <array>
+#include <condition_variable>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +144,8 @@ public:
     std::atomic<int> m_paused{0};
     std::atomic<int> m_closing{0};
     std::atomic<int> m_workRemains{0};
+    std::mutex m_idleLock;
+    std::condition_variable m_idleWake;
     std::atomic<int> m_downloadedCount{0};
     std::atomic<int> m_filteredCount{0};
     std::atomic<int> m_startedCount{0};
@@ -487,8 +490,8 @@ public:
     // Status 5, the node's update and one more filtered file.
     void MarkFiltered(CQXDocNode* node);
     CQXDocNode* GetBranchNode() const { return m_branchOnly ? m_branchNode : nullptr; }
-    // Gives other threads time by the speed setting: sleeps 25 ms at 10 (a
-    // yield), 1025 ms at 1; engine/CQXDocRunLimits.cpp. Tree walks run under
+    // Gives other threads time by the speed setting: no pause at 10,
+    // 1025 ms at 1; engine/CQXDocRunLimits.cpp. Tree walks run under
     // the tree lock and call ThrottleWalkBySpeed instead, which only adds
     // the pause to the calling thread's pending pause; ServeThrottlePause
     // serves it once the lock is free.
@@ -787,7 +790,14 @@ public:
     // Worker side.
     bool StartMissingWorkers();
     bool HasRunningWorker(bool includeFirst) const;
-    void ClearWorkRemains() { m_workRemains.store(0); }
+    void ClearWorkRemains() {
+        m_workRemains.store(0);
+        WakeIdleWorkers();
+    }
+    // Idle workers wait here until a node is noted due, the pool's work
+    // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
+    void WaitForDueNode(std::uint64_t seenNotes, int ms);
+    void WakeIdleWorkers();
     bool IsWorkRemaining() const { return m_workRemains.load() != 0; }
     void WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay);
     int ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,

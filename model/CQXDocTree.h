@@ -161,6 +161,13 @@ public:
     // Queues a node that became due (linked in, set back to waiting, URL
     // changed). Caller holds the document's tree lock.
     void NoteNodeDue(CQXDocNode* node);
+    // Counts the nodes noted due (new ones included); the listener, set
+    // once before any worker starts, hears each note (idle workers wake).
+    std::uint64_t DueNotes() const { return m_dueNotes.load(std::memory_order_acquire); }
+    void SetDueListener(void (*listener)(void*), void* context) {
+        m_dueListener = listener;
+        m_dueListenerContext = context;
+    }
     // Drops the queues and the walk keys: the next search from the root
     // builds them again in one walk (after bulk changes of states or shape).
     void ResetSearchMarks();
@@ -196,6 +203,9 @@ private:
     // walk order; valid for one walk kind, download type and branch
     // (m_queueKey).
     WalkQueue m_due;
+    std::atomic<std::uint64_t> m_dueNotes{0};
+    void (*m_dueListener)(void*) = nullptr;
+    void* m_dueListenerContext = nullptr;
     WalkQueue m_preferred;
     bool m_queuesBuilt = false;
     std::uint64_t m_queueKey = ~0ull;

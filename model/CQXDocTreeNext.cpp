@@ -99,6 +99,10 @@ void CQXDocTree::ResetSearchMarks() {
 }
 
 void CQXDocTree::NoteNodeDue(CQXDocNode* node) {
+    if (node) {
+        m_dueNotes.fetch_add(1, std::memory_order_acq_rel);
+        if (m_dueListener) m_dueListener(m_dueListenerContext);
+    }
     if (!node || !m_queuesBuilt || !m_keysValid || node->walkDepth < 0) return;
     m_due.Push(node);
     if (MayBePreferred(node)) m_preferred.Push(node);

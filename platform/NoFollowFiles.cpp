@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <atomic>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +80,35 @@ bool MakeFoldersPlain(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+std::atomic<bool> g_openat2Usable{true};
+
+// openat2 resolving parts[0 .. count-1] below dir in one call, refusing any
+// link on the way: the descriptor, or -1 with errno (ENOSYS where the kernel
+// or a sandbox lacks the call; the caller then walks folder by folder).
+int OpenBeneath(int dir, const std::vector<std::string>& parts, size_t count, int flags, mode_t mode) {
+    if (!g_openat2Usable.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    std::string rel;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) rel += '/';
+        rel += parts[i];
+    }
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    int fd;
+    do fd = static_cast<int>(::syscall(SYS_openat2, dir, rel.c_str(), &how, sizeof how));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL)) {
+        if (errno != EINVAL) g_openat2Usable.store(false, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return fd;
+}
+
 // Opens the folders parts[0 .. count-1] below root one by one, never
 // following a link; creates missing ones when create is set.
 bool OpenFolderChain(const std::string& root, const std::vector<std::string>& parts, size_t count,
@@ -86,6 +118,16 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
     if (out.get() < 0 && errno == ENOENT && create && MakeFoldersPlain(root))
         out.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (out.get() < 0) return false;
+    if (count > 0) {
+        // Existing folders in one call; anything else (missing folders to
+        // make, a file in the way) takes the walk below for its exact errno.
+        const int fd = OpenBeneath(out.get(), parts, count, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            out.Reset(fd);
+            return true;
+        }
+        if (errno == ELOOP) return false;
+    }
     for (size_t i = 0; i < count; ++i) {
         const char* name = parts[i].c_str();
         int next = ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -159,6 +201,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+void NoFollowFiles::UseOneCallLookup(bool use) { g_openat2Usable.store(use); }
+
 bool NoFollowFiles::IsBelow(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;
     return SplitBelow(root, path, parts) == Place::Below;
@@ -169,7 +213,10 @@ int NoFollowFiles::Open(const std::string& root, const std::string& path, int fl
     const Place place = SplitBelow(root, path, parts);
     if (place == Place::Refused) return -1;
     if (place == Place::Outside) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    Fd dir;
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return -1;
+    const int fd = OpenBeneath(dir.get(), parts, parts.size(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != ENOSYS) return fd;
     if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return -1;
     return ::openat(dir.get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }

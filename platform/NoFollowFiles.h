@@ -30,6 +30,9 @@ public:
     // False with errno set; the temporary file never stays.
     static bool WriteWhole(const std::string& root, const std::string& path, std::string_view bytes,
                            const mode_t* keepMode, std::int64_t mtime);
+    // Paths below the root resolve in one openat2 call where the kernel has
+    // it (else folder by folder); false forces the walk (tests).
+    static void UseOneCallLookup(bool use);
     // True when path lies lexically below root (both absolute).
     static bool IsBelow(const std::string& root, const std::string& path);
 };

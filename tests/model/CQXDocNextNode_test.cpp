@@ -85,7 +85,7 @@ TEST_F(NextNode, ThrottleEveryThousandNodes) {
     doc.m_throttleCalls = 0;
     EXPECT_EQ(doc.m_tree.FindNextQueuedNode(root, 0, &doc, &counter, &cursor), nullptr);
     EXPECT_EQ(doc.m_throttleCalls.load(), 3);
-    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);  // full speed only yields
+    EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);  // full speed never pauses
 
     // Below full speed the walk under the tree lock never sleeps: the
     // pauses wait for the walking thread until the lock is free.

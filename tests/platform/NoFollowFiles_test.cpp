@@ -13,7 +13,16 @@
 
 namespace fs = std::filesystem;
 
-TEST(NoFollowFiles, NeverThroughALinkBelowTheRoot) {
+// Each case runs with the one-call lookup and with the folder-by-folder walk.
+class NoFollowFilesLookup : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { NoFollowFiles::UseOneCallLookup(GetParam()); }
+    void TearDown() override { NoFollowFiles::UseOneCallLookup(true); }
+};
+INSTANTIATE_TEST_SUITE_P(NoFollowFiles, NoFollowFilesLookup, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OneCall" : "Walk"; });
+
+TEST_P(NoFollowFilesLookup, NeverThroughALinkBelowTheRoot) {
     qxtest::TempDir dir;
     const std::string root = dir.str() + "/root", away = dir.str() + "/away";
     fs::create_directories(root + "/real");
@@ -32,6 +41,7 @@ TEST(NoFollowFiles, NeverThroughALinkBelowTheRoot) {
     for (const Case& c : cases) {
         const int fd = NoFollowFiles::Open(root, root + c.path, O_WRONLY | O_CREAT | O_TRUNC);
         EXPECT_EQ(fd >= 0, c.opens) << c.path;
+        if (fd < 0 && std::string(c.path).find("..") == std::string::npos) EXPECT_EQ(errno, ELOOP) << c.path;
         if (fd >= 0) ::close(fd);
     }
     EXPECT_FALSE(NoFollowFiles::MakeFolders(root, root + "/sym/deeper"));
@@ -63,7 +73,7 @@ TEST(NoFollowFiles, NeverThroughALinkBelowTheRoot) {
 
 // A whole file is written under a name of its own and renamed into place:
 // bytes, mode and time as asked, never through a link, nothing left over.
-TEST(NoFollowFiles, WritesAWholeFileByRenamingIntoPlace) {
+TEST_P(NoFollowFilesLookup, WritesAWholeFileByRenamingIntoPlace) {
     qxtest::TempDir dir;
     const std::string root = dir.str() + "/root", away = dir.str() + "/away";
     fs::create_directories(root + "/sub");
