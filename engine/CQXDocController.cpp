@@ -138,6 +138,7 @@ bool RunDownload(QXDownloadJob* job) {
                 // Workers not yet released when the pool has ended leave by themselves.
                 if (k >= 1 && (!doc->IsWorkRemaining() || doc->IsStopping())) break;
                 doc->m_workerReleased[static_cast<size_t>(k)].store(1);
+                doc->WakeIdleWorkers();
                 // Workers 0 and 1 start together, each further one a delay later.
                 if (k >= 1 && k + 1 < made && !doc->IsStopping()) {
                     // A pool that finished meanwhile needs no more pacing.

@@ -50,8 +50,7 @@ int DownloadWorkerThreadProc(QXWorkerParam* param) {
     const size_t slot = static_cast<size_t>(param->index);
     // Created suspended: wait for the controller's release (or Stop, or the
     // end of the pool's work, which needs this worker no more).
-    while (!doc->m_workerReleased[slot].load() && !doc->IsStopping() && (param->first || doc->IsWorkRemaining()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    doc->WaitForRelease(slot, param->first != 0);
     if (!doc->m_workerReleased[slot].load() && !param->first) {
         doc->m_workerIdle[slot].store(0);
         doc->m_workerActive[slot].store(0);

@@ -34,6 +34,12 @@ void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms) {
     });
 }
 
+void CQXDoc::WaitForRelease(size_t slot, bool first) {
+    std::unique_lock<std::mutex> hold(m_idleLock);
+    while (!m_workerReleased[slot].load() && !IsStopping() && (first || IsWorkRemaining()))
+        m_idleWake.wait_for(hold, std::chrono::milliseconds(100));
+}
+
 void CQXDoc::SetStartUrl(const std::string& url) {
     std::lock_guard<std::recursive_mutex> lock(m_startAddressLock);
     m_currentStartUrl = url;

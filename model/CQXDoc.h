@@ -798,6 +798,9 @@ public:
     // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
     void WaitForDueNode(std::uint64_t seenNotes, int ms);
     void WakeIdleWorkers();
+    // A suspended worker waits for its release, Stop, or (unless first) the
+    // end of the pool's work.
+    void WaitForRelease(size_t slot, bool first);
     bool IsWorkRemaining() const { return m_workRemains.load() != 0; }
     void WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay);
     int ExtractLinksOrDefer(const std::string& url, const std::string& localPath, int index,
