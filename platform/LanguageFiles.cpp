@@ -38,11 +38,6 @@ std::string WithArg(int id, const std::string& arg)
     return text;
 }
 
-void TellUser(const std::string& text)
-{
-    GetUiPrompts().ShowError(text);
-}
-
 } // namespace
 
 CQXLng& GetLanguageFile()
@@ -195,14 +190,29 @@ bool LoadLanguageFile()
     CQXLng& lng = GetLanguageFile();
     if (!lng.OpenFile(path) || lng.ReadHeader() == 0) {
         lng.Close();
-        TellUser(WithArg(kCannotOpenText, path));
+        ShowErrorMessageArg(kCannotOpenText, path);
         return false;
     }
     std::string why;
     if (!lng.Validate(&why)) {
-        TellUser(WithArg(kDamagedText, path) + " (" + why + ")");
+        GetUiPrompts().ShowError(WithArg(kDamagedText, path) + " (" + why + ")");
         return false;
     }
     lng.ForEachString([](int id, const std::string& text) { InstallLanguageString(id, text); });
     return true;
+}
+
+std::string GetUiString(int id)
+{
+    return LoadUiString(id);
+}
+
+void ShowErrorMessage(int id)
+{
+    GetUiPrompts().ShowError(LoadUiString(id));
+}
+
+void ShowErrorMessageArg(int id, const std::string& arg)
+{
+    GetUiPrompts().ShowError(WithArg(id, arg));
 }

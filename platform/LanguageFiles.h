@@ -49,3 +49,11 @@ bool ReadLanguageIni(std::string& fullPath);
 bool LoadLanguageFile();
 // Closes the language file and uses the built-in texts.
 void UnloadLanguageFile();
+
+// The text of a string id, empty when there is none.
+std::string GetUiString(int id);
+// The text in the program's message box with the error icon. The Arg form
+// puts the argument in place of the text's first "%s" (a language file's
+// text is never used as a printf format).
+void ShowErrorMessage(int id);
+void ShowErrorMessageArg(int id, const std::string& arg);

@@ -137,3 +137,12 @@ TEST_F(LanguageFiles, FirstStartTakesTheFileLanguageIniNames)
     EXPECT_EQ(GetOptUseLngFile(), 0);
     EXPECT_FALSE(GetLanguageFile().IsOpen());
 }
+
+TEST_F(LanguageFiles, ErrorMessagesNeverUseATextAsAFormat)
+{
+    InstallLanguageString(55495, "%n%x '%s' %s %d");
+    ShowErrorMessageArg(55495, "a%sb");
+    ShowErrorMessage(65072);
+    EXPECT_EQ(prompts.MessageBoxTexts(), (std::vector<std::string>{"%n%x 'a%sb' %s %d", "The disk is full !"}));
+    EXPECT_EQ(GetUiString(-424242), "");
+}
