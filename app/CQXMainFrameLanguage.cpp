@@ -45,6 +45,9 @@ void CQXMainFrame::RetranslateUi()
     if (m_trayMenu)
         QXUiTranslator::TranslateMenu(m_trayMenu->actions(), 228);
     UpdatePaneCaptions();
+    for (QWidget* w : {static_cast<QWidget*>(m_projects), static_cast<QWidget*>(m_contents),
+                       static_cast<QWidget*>(m_log), static_cast<QWidget*>(m_view)})
+        QXUiTranslator::ApplyLanguageFont(w);
     m_view->RetitleTabs();
     m_view->GetDownloadInfoView()->ApplyLanguage(QXLanguageViewTexts());
     RefreshLanguageCommands();

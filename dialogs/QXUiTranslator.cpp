@@ -115,7 +115,7 @@ void TranslateControls(QWidget* parent, int dialogId)
     }
 }
 
-void ApplyDialogFont(QWidget* dialog)
+void ApplyFont(QWidget* dialog)
 {
     QXLngFontRecord record;
     const bool active = QXUiTranslator::LanguageActive();
@@ -226,7 +226,12 @@ void QXUiTranslator::TranslateDialog(QWidget* dialog)
               [dialog](const QString& t) { dialog->setWindowTitle(t); });
     TranslateControls(dialog, id);
     if (dialog->isWindow())
-        ApplyDialogFont(dialog);
+        ApplyFont(dialog);
+}
+
+void QXUiTranslator::ApplyLanguageFont(QWidget* widget)
+{
+    ApplyFont(widget);
 }
 
 void QXUiTranslator::TranslateOpenDialogs()

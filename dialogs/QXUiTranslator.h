@@ -24,6 +24,9 @@ public:
     // Status prompt and tooltip of a command from the string table
     // ("prompt\ntooltip"), else from its translated text.
     static void TranslateCommandTips(QAction* action, int commandId);
+    // The language's font override on a pane or view (its own font back
+    // when there is none).
+    static void ApplyLanguageFont(QWidget* widget);
     // Every open dialog again.
     static void TranslateOpenDialogs();
 

@@ -13,6 +13,7 @@
 #include "panels/CQXProjectsPanel.h"
 #include "platform/AppServices.h"
 #include "platform/LanguageFiles.h"
+#include "platform/LngFileBuilder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,28 @@ TEST_F(Language, FirstStartCancelAndLanguageIni)
     EXPECT_EQ(offered, (std::pair<int, std::string>{1, "German.qlg"}));
     EXPECT_EQ(GetOptUseLngFile(), 1);
     EXPECT_EQ(TopMenu(frame, 0)->text(), "&Datei");
+}
+
+TEST_F(Language, DialogFontOverrideComesAndGoes)
+{
+    LngFileBuilder b;
+    b.font2Face = "QxTestFace";
+    b.sections[1] = {{128, "", {{-1, "&Datei"}}}};
+    b.sections[2] = {{150, "Gehe zu", {}}};
+    b.sections[3] = {{0, "", {}}};
+    qxtest::WriteFile(dir.path() / "program" / "Fonty.qlg", b.Build());
+    Start("FirstRun=0\n");
+    const QString paneFamily = frame->GetProjectsPanel()->font().family();
+    CQXGoToDlg dlg(frame);
+    const QString family = dlg.font().family();
+    ASSERT_NE(family, "QxTestFace");
+    Switch("Fonty.qlg");
+    dlg.show();
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return dlg.isVisible(); }));
+    EXPECT_EQ(dlg.windowTitle(), "Gehe zu");
+    EXPECT_EQ(dlg.font().family(), "QxTestFace");
+    EXPECT_EQ(frame->GetProjectsPanel()->font().family(), "QxTestFace");
+    Switch("");
+    EXPECT_EQ(dlg.font().family(), family);
+    EXPECT_EQ(frame->GetProjectsPanel()->font().family(), paneFamily);
 }
