@@ -1,6 +1,6 @@
-// Any bytes read as a language file: lookups before and after the check
-// stay inside the file and end, every text comes back as valid UTF-8, and a
-// file that passes the check answers every lookup without damage.
+// Any bytes read as a language file: nothing is answered before the whole
+// file passed its check; after it, lookups end, stay inside the file and
+// give valid UTF-8; a file that fails the check is closed.
 #include "platform/CQXLng.h"
 
 #include <algorithm>
@@ -28,14 +28,23 @@ bool IsUtf8(const std::string& s) {
     return true;
 }
 
-void Lookups(const CQXLng& lng) {
+// Number of texts found; each must be valid UTF-8.
+int Lookups(const CQXLng& lng) {
     std::string t;
+    int found = 0;
+    auto check = [&](bool ok) {
+        if (ok) {
+            Require(IsUtf8(t));
+            ++found;
+        }
+    };
     for (int id : {0, -1, 1, 128, 242, 65261}) {
-        if (lng.GetMenuItemText(128, id, t)) Require(IsUtf8(t));
-        if (lng.GetDialogCaption(id, t)) Require(IsUtf8(t));
-        if (lng.GetDialogItemText(242, id, t)) Require(IsUtf8(t));
-        if (lng.GetString(0, id, t)) Require(IsUtf8(t));
+        check(lng.GetMenuItemText(128, id, t));
+        check(lng.GetDialogCaption(id, t));
+        check(lng.GetDialogItemText(242, id, t));
+        check(lng.GetString(0, id, t));
     }
+    return found;
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CQXLng lng;
     if (!lng.OpenBytes(std::string(reinterpret_cast<const char*>(data), size))) return 0;
     Require(lng.ReadHeader() == std::min<std::size_t>(size, CQXLng::kHeaderSize));
-    Lookups(lng);
+    Require(Lookups(lng) == 0);   // an unchecked file answers nothing
     if (!lng.Validate()) {
         Require(!lng.IsOpen());
         return 0;

@@ -141,6 +141,7 @@ bool CQXLng::OpenBytes(std::string bytes, const std::string& path)
     m_header = QXLngFileHeader();
     m_codePage = "CP1252";
     m_open = true;
+    m_checked = false;
     return true;
 }
 
@@ -180,6 +181,7 @@ bool CQXLng::Close()
     std::lock_guard<std::mutex> lock(m_lock);
     const bool was = m_open;
     m_open = false;
+    m_checked = false;
     m_bytes.clear();
     m_bytes.shrink_to_fit();
     return was;
@@ -247,7 +249,7 @@ std::int32_t CQXLng::SectionFirstGroup(int section) const
 
 bool CQXLng::WalkGroups(int section, const std::function<bool(const Group&)>& fn) const
 {
-    if (!m_open)
+    if (!m_open || (!m_checked && !m_checking))
         return false;
     std::int32_t at = SectionFirstGroup(section);
     if (at < 0)
@@ -298,6 +300,7 @@ bool CQXLng::Validate(std::string* why)
     };
     if (!m_open)
         return fail("no file is open");
+    m_checking = true;
     // One budget for the whole file: a record of a well-formed file is
     // passed once, so more passes than records fit means a loop or chains
     // shared beyond reason.
@@ -309,8 +312,10 @@ bool CQXLng::Validate(std::string* why)
         return !over;
     };
     for (int section = kMenus; section <= kStrings; ++section) {
-        if (SectionFirstGroup(section) < 0)
+        if (SectionFirstGroup(section) < 0) {
+            m_checking = false;
             return fail("section " + std::to_string(section) + " is missing");
+        }
         bool itemsOk = true;
         const bool groupsOk = WalkGroups(section, [&](const Group& g) {
             if (!pass())
@@ -318,9 +323,13 @@ bool CQXLng::Validate(std::string* why)
             itemsOk = WalkItems(g, [&](const Item&) { return pass(); });
             return itemsOk && !over;
         });
-        if (!groupsOk || !itemsOk || over)
+        if (!groupsOk || !itemsOk || over) {
+            m_checking = false;
             return fail("a record of section " + std::to_string(section) + " is damaged");
+        }
     }
+    m_checking = false;
+    m_checked = true;
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     std::size_t ReadHeader();
     // Walks every record of the menus, dialogs and strings sections; false
     // with the reason when a record, text or chain lies outside the file, a
-    // chain loops or a section is missing. The file is closed then.
+    // chain loops or a section is missing. The file is closed then. Lookups
+    // answer only after it passed.
     bool Validate(std::string* why = nullptr);
     // True when a file was open.
     bool Close();
@@ -109,6 +110,8 @@ private:
     std::string m_path;
     std::string m_bytes;
     bool m_open = false;
+    bool m_checked = false;    // Validate passed: lookups may walk the chains
+    bool m_checking = false;
     QXLngFileHeader m_header;
     std::string m_codePage = "CP1252";
 };

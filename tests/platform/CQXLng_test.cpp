@@ -157,9 +157,9 @@ TEST(CQXLng, EveryCutOfAFileReadsSafely)
         auto lngp = Open(good.substr(0, n));
         CQXLng& lng = *lngp;
         std::string t;
-        // Lookups on an unchecked file stay inside it too.
-        lng.GetDialogCaption(242, t);
-        lng.GetString(0, 55467, t);
+        // An unchecked file answers nothing.
+        EXPECT_FALSE(lng.GetDialogCaption(242, t));
+        EXPECT_FALSE(lng.GetString(0, 55467, t));
         EXPECT_FALSE(lng.Validate()) << n;
     }
 }
@@ -172,6 +172,7 @@ TEST(CQXLng, CodePageFromCharSetOrLanguageName)
     {
         auto lngp = Open(b.Build());
         CQXLng& lng = *lngp;
+        ASSERT_TRUE(lng.Validate());
         std::string t;
         ASSERT_TRUE(lng.GetString(0, 1, t));
         EXPECT_EQ(t, "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82");   // "Проект"
@@ -184,6 +185,7 @@ TEST(CQXLng, CodePageFromCharSetOrLanguageName)
     auto germanp = Open(b.Build());
     CQXLng& german = *germanp;
     EXPECT_EQ(german.GetCodePage(), "CP1252");
+    ASSERT_TRUE(german.Validate());
     std::string t;
     ASSERT_TRUE(german.GetString(0, 2, t));
     EXPECT_EQ(t, "a\xEF\xBF\xBDz");   // 0x81 has no character in CP1252
