@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
@@ -114,7 +115,9 @@ std::string ToUtf8(const std::string& codePage, std::string_view bytes)
 bool CQXLng::OpenFile(const std::string& path)
 {
     Close();
-    if (path.empty())
+    // Only a plain file: a pipe or a device would never end.
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)

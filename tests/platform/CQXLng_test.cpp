@@ -226,6 +226,8 @@ TEST(CQXLng, FilesOverTheSizeLimitAreNotRead)
     CQXLng lng;
     EXPECT_FALSE(lng.OpenFile(""));
     EXPECT_FALSE(lng.OpenFile("/nonexistent/x.qlg"));
+    EXPECT_FALSE(lng.OpenFile("/dev/zero"));
+    EXPECT_FALSE(lng.OpenFile("/tmp"));
     EXPECT_FALSE(lng.OpenBytes(std::string(CQXLng::kMaxFileSize + 1, '\0')));
     EXPECT_FALSE(lng.IsOpen());
 }
