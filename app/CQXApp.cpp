@@ -10,12 +10,14 @@
 #include "app/QXQtExportUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressTDlg.h"
+#include "dialogs/QXUiTranslator.h"
 #include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "panels/CQXProjectsPanel.h"
 #include "platform/CommandLine.h"
 #include "platform/FrameChannel.h"
+#include "platform/LanguageFiles.h"
 #include "platform/SystemPower.h"
 
 #include <QGuiApplication>
@@ -224,6 +226,8 @@ int CQXApp::ApplyChangedOptions(const QXProgramOptions& o, const QXProgramOption
     if (m_mru.browserUrl.empty())
         if (QXFrameChannel* f = GetMainFrame())
             f->Send(WM_QX_URL_HISTORY_CLEARED);
+    if (o.UseLngFile != n.UseLngFile || o.LngFile != n.LngFile)
+        ReloadLanguage();
     if (o.CheckUpdates && !n.CheckUpdates)
         if (CQXMainFrame* f = GetMainFrameWindow())
             f->StopFrameTimer(QX_TIMER_UPDATE_CHECK);
@@ -530,8 +534,9 @@ void CQXApp::RunFirstStart()
     if (!GetOptFirstRun())
         return;
     SetOptFirstRun(0);
-    // The language dialog and the connection wizard join here once the
-    // dialogs exist; an unattended start never shows them.
+    RunFirstStartLanguageChoice();
+    // The connection wizard joins here once it exists; an unattended start
+    // never shows it.
 }
 
 void CQXApp::StartAutoSaveTimer()
@@ -568,6 +573,9 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     CQXMainFrame* frame = m_template.GetFrame();
     InstallMainFrame(frame);
     InstallUiPrompts(m_prompts.get());
+    QXUiTranslator::Install();
+    LoadLanguageFile();
+    frame->RetranslateUi();
     SetConvertLinksUi(m_convertUi.get());
     SetExportUi(m_exportUi.get());
     InstallEndActionHost(this);

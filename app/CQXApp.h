@@ -110,6 +110,21 @@ public:
 
     // ---- first start, timers ----
     void RunFirstStart();
+    // ---- language (CQXAppLanguage.cpp) ----
+    // Closes the language file, opens the one the options choose and has
+    // the window take its texts (WM_QX_LANGUAGE_CHANGED). 1.
+    int ReloadLanguage();
+    // A language file of the language folder, or "" for English: stored
+    // in the options and applied.
+    void ChooseLanguage(const std::string& file);
+    // The first start's language dialog (never in an unattended run); OK
+    // stores and applies the choice.
+    void RunFirstStartLanguageChoice();
+    // Replaces the dialog (tests): gets the options' values, true for OK.
+    void SetLanguageChooser(std::function<bool(int& useLngFile, std::string& lngFile)> chooser)
+    {
+        m_languageChooser = std::move(chooser);
+    }
     void StartAutoSaveTimer();
     void StopAutoSaveTimer();
 
@@ -154,6 +169,7 @@ private:
     int m_exitWaits = 0;
     CQXSchedule m_schedule;
     CQXDocTemplate m_template;
+    std::function<bool(int&, std::string&)> m_languageChooser;
 };
 
 // The one application object, or null.

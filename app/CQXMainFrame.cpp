@@ -210,11 +210,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;
     case WM_QX_LANGUAGE_CHANGED:
-        m_projects->setWindowTitle(tr("Projects"));
-        m_contents->setWindowTitle(tr("Contents"));
-        m_log->setWindowTitle(tr("Log File"));
-        m_view->RetitleTabs();
-        m_view->GetDownloadInfoView()->ApplyLanguage(QXViewTexts());
+        RetranslateUi();
         return 1;
     case WM_QX_TREE_FILLED:
         return OnTreeFilled();

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CQXTabbedView;
 class CQXProjectsPanel;
@@ -131,6 +133,12 @@ public:
     static bool IsWebAddress(const QString& url);
     // Opens an address in the external browser when it is http(s).
     static bool OpenExternalUrl(const QString& url);
+    // Texts of the active language on menus, panes, tabs and open dialogs
+    // (CQXMainFrameLanguage.cpp); then QXLanguageHub tells the rest.
+    void RetranslateUi();
+    void UpdatePaneCaptions();
+    // Language commands 32920 upwards named after the languages found.
+    void RefreshLanguageCommands();
 
 protected:
     bool event(QEvent* event) override;
@@ -157,6 +165,7 @@ private:
     void RegisterViewCommands();
     void RegisterToolCommands();
     void RegisterBrowserCommands();   // CQXMainFrameBrowser.cpp
+    void RegisterLanguageCommands();  // CQXMainFrameLanguage.cpp
     void OnTreeCaretChanged();
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);
@@ -193,4 +202,5 @@ private:
     std::atomic<bool> m_conversionActive{false};
     bool m_closing = false;
     bool m_echoLog = false;   // stdout shows the log of this run only
+    std::vector<std::string> m_languageFiles;   // of commands 32920 upwards
 };

@@ -115,6 +115,7 @@ void CQXMainFrame::RegisterCommands()
     RegisterPaneCommands();
     RegisterViewCommands();
     RegisterToolCommands();
+    RegisterLanguageCommands();
 }
 
 // ---- project, download and print commands ----

@@ -34,8 +34,8 @@ QWidget* CQXTabbedView::GetDownloadInfoPage() const { return m_info; }
 
 void CQXTabbedView::RetitleTabs()
 {
-    setTabText(indexOf(m_browser), tr("Browser"));
-    setTabText(indexOf(m_info), tr("Download Info"));
+    setTabText(indexOf(m_browser), QString::fromStdString(LoadUiString(65188)));
+    setTabText(indexOf(m_info), QString::fromStdString(LoadUiString(65189)));
 }
 
 void CQXTabbedView::SetStatusText(const QString& text) { m_status->setText(text); }

@@ -162,6 +162,16 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {65150, "Cannot find the file '%s'."},
         {65082, "Page %d/%d"},
         {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
+        // language
+        {59100, "The language file '%s' is damaged; the program uses English."},
+        {59101, "Language"},
+        {65261, "Projects"},
+        {55467, "Contents"},
+        {55498, "Log File"},
+        {65188, "Browser"},
+        {65189, "Download Info"},
+        {62000, "Download other languages"},
+        {65204, "https://www.brindlecove.example/languages/"},
     };
     return entries;
 }

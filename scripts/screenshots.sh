@@ -25,6 +25,8 @@
 #   21-schedule.png      the Schedule dialog with entries
 #   22-wizard-*.png      the new-project wizard's pages (File > New)
 #   23-settings-*.png    the Project Settings pages and the Advanced tabs
+#   31-german*.png       the window and its File menu in German
+#   31-first-start-language.png  the language dialog of the first start
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -389,6 +391,27 @@ for tab in file-filters url-filters other privacy; do
   sleep 0.7
   shot "23-settings-4-$tab.png"
 done
+stop_qx
+
+# A second language: the German file beside the program, chosen in the
+# profile (File menu opened with its German key); then the first start's
+# language dialog.
+write_profile german
+printf 'UseLngFile=1\nLngFile=German.qlg\n' >> "$WORK/german/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx german "$WORK/sample.qxp"
+wait_window
+shot 31-german.png
+focus_qx
+xdotool key alt+d
+sleep 0.7
+shot 31-german-menu.png
+stop_qx
+
+write_profile first
+sed -i 's/^FirstRun=0$/FirstRun=1/' "$WORK/first/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx first
+wait_window 2.5
+shot 31-first-start-language.png
 stop_qx
 
 echo "done: $OUT"
