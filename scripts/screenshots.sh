@@ -25,6 +25,8 @@
 #   21-schedule.png      the Schedule dialog with entries
 #   22-wizard-*.png      the new-project wizard's pages (File > New)
 #   23-settings-*.png    the Project Settings pages and the Advanced tabs
+#   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
+#                        a narrow window with collapsed panels
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -149,6 +151,7 @@ write_profile() {
     echo "[Desktop]"; echo "Left=0"; echo "Top=0"; echo "Right=${4:-1280}"; echo "Bottom=800"
     echo "[Options]"; echo "FirstRun=0"; echo "ShowTips=0"; echo "SkinType=${2:-5}"
     echo "SkinStyle=${3:-2}"
+    echo "UseRibbonUI=0"
   } > "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
 }
 
@@ -389,6 +392,34 @@ for tab in file-filters url-filters other privacy; do
   sleep 0.7
   shot "23-settings-4-$tab.png"
 done
+stop_qx
+
+# The ribbon interface (the states above show the classic menus).
+ribbon_profile() {
+  write_profile "$@"
+  sed -i 's/^UseRibbonUI=0$/UseRibbonUI=1/' "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
+}
+ribbon_profile ribbon
+run_qx ribbon "$WORK/sample.qxp"
+wait_window 2
+shot 33-ribbon-home.png
+focus_qx
+xdotool key alt+d
+sleep 0.7
+shot 33-ribbon-download.png
+xdotool key alt+a
+sleep 0.7
+shot 33-ribbon-advanced.png
+# The application button in the top left corner opens the main menu.
+xdotool mousemove 24 24 click 1
+sleep 1
+shot 33-ribbon-main-menu.png
+stop_qx
+
+ribbon_profile ribbon-narrow 5 2 700
+run_qx ribbon-narrow "$WORK/sample.qxp"
+wait_window 2
+shot 33-ribbon-narrow.png
 stop_qx
 
 echo "done: $OUT"
