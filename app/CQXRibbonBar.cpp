@@ -122,6 +122,8 @@ void CQXRibbonBar::Build()
 
     m_pages = new QStackedWidget(m_content);
     m_pages->setObjectName(QStringLiteral("ribbon_pages"));
+    // The window may be narrower than the panels: they collapse instead.
+    m_pages->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (const QXRibbonCategory& c : m_layout.categories) {
         m_panels.emplace_back();
         m_pages->addWidget(BuildCategory(c, m_panels.back()));

@@ -127,9 +127,14 @@ protected:
         InstallUiPrompts(&prompts);
         frame = app->GetMainFrameWindow();
         ASSERT_NE(frame, nullptr);
-        frame->resize(1400, 800);
-        WaitUntil([] { return false; }, 50);
         ribbon = frame->GetRibbon();
+        if (!ribbon)
+            return;
+        // The window takes its start place (the screen's width) first, then
+        // a width that shows every panel open.
+        ASSERT_TRUE(WaitUntil([&] { return ribbon->width() >= 700; }, 5000));
+        frame->resize(1400, 800);
+        ASSERT_TRUE(WaitUntil([&] { return ribbon->width() == 1400; }, 5000));
     }
     void SetUp() override { Start(1); }
     void TearDown() override
@@ -508,27 +513,38 @@ TEST_F(RibbonFixture, ALanguageChangeRebuildsTheRibbonWithTheNewTexts)
 
 TEST_F(RibbonFixture, ANarrowWindowCollapsesTheFirstPanelsFirst)
 {
-    frame->resize(1400, 800);
-    WaitUntil([] { return false; }, 50);
-    EXPECT_EQ(ribbon->CollapsedPanels(0), std::vector<bool>(5, false));
-    frame->resize(520, 800);
-    ASSERT_TRUE(WaitUntil([&] { return ribbon->CollapsedPanels(0)[0]; }, 2000));
-    const std::vector<bool> collapsed = ribbon->CollapsedPanels(0);
+    // A bar of its own in a plain window: a child's resize arrives at once.
+    QWidget host;
+    host.resize(1400, 300);
+    host.show();
+    CQXRibbonBar::Services services;
+    services.action = [this](int id) { return frame->Commands().Action(id); };
+    services.text = [](int id) { return QString::fromStdString(LoadUiString(id)); };
+    auto* bar = new CQXRibbonBar(QXRibbonLayout::Standard(), services, &host);
+    bar->Build();
+    bar->setGeometry(0, 0, 1400, 200);
+    bar->show();
+    EXPECT_EQ(bar->CollapsedPanels(0), std::vector<bool>(5, false));
+    bar->setGeometry(0, 0, 520, 200);
+    const std::vector<bool> collapsed = bar->CollapsedPanels(0);
+    ASSERT_EQ(collapsed.size(), 5u);
+    EXPECT_TRUE(collapsed.front());
     EXPECT_FALSE(collapsed.back());
     for (size_t i = 1; i < collapsed.size(); ++i)
         EXPECT_TRUE(collapsed[i - 1] || !collapsed[i]) << "panel " << i << " collapsed before an earlier one";
     // The collapsed panel opens its elements below its button.
-    auto* button = ribbon->findChild<QToolButton*>(QStringLiteral("ribbon_collapsed_2021"));
+    auto* button = bar->findChild<QToolButton*>(QStringLiteral("ribbon_collapsed_2021"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
-    QWidget* newProject = ribbon->Element(ID_QX_FILE_NEW);
-    ASSERT_TRUE(WaitUntil([&] { return newProject->isVisible(); }, 2000));
+    QWidget* newProject = bar->Element(ID_QX_FILE_NEW);
+    ASSERT_TRUE(newProject->isVisible());
     EXPECT_TRUE(newProject->window()->windowFlags().testFlag(Qt::Popup));
     newProject->window()->close();
-    frame->resize(1400, 800);
-    ASSERT_TRUE(WaitUntil([&] { return !ribbon->CollapsedPanels(0)[0]; }, 2000));
-    EXPECT_EQ(newProject->window(), frame);
+    bar->setGeometry(0, 0, 1400, 200);
+    EXPECT_EQ(bar->CollapsedPanels(0), std::vector<bool>(5, false));
+    EXPECT_EQ(newProject->window(), &host);
+    EXPECT_TRUE(newProject->isVisible());
 }
 
 TEST_F(RibbonFixture, SwitchingTheRibbonOffWaitsForTheNextStart)
