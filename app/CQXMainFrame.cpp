@@ -504,7 +504,8 @@ void CQXMainFrame::SetBrowserMaximized(bool maximize)
         m_toolBar->setVisible(!maximize);
     if (m_ribbon) {
         m_ribbon->SetMinimized(maximize);
-        m_ribbon->SetElementText(ID_QX_MAXIMIZE_BROWSER, QString::fromStdString(LoadUiString(maximize ? 2077 : 2049)));
+        m_ribbon->SetElementText(ID_QX_MAXIMIZE_BROWSER,
+                                 QString::fromStdString(LoadUiString(maximize ? 2077 : 2049)));
     }
     m_view->ActivateBrowserTab();
 }
