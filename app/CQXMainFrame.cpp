@@ -1,6 +1,7 @@
 #include "app/CQXMainFrame.h"
 
 #include "app/CQXApp.h"
+#include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
@@ -57,8 +58,12 @@ CQXMainFrame::CQXMainFrame()
     m_view = new CQXTabbedView(this);
     setCentralWidget(m_view);
     RegisterCommands();
-    CreateMenuBar();
-    CreateToolBar();
+    if (GetOptUseRibbonUI()) {
+        CreateRibbon(true);
+    } else {
+        CreateMenuBar();
+        CreateToolBar();
+    }
     CreateStatusBar();
     CreatePanes();
     m_tray = std::make_unique<QXTrayIcon>();
@@ -211,6 +216,8 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_LANGUAGE_CHANGED:
         RetranslateUi();
+        if (m_ribbon)
+            CreateRibbon(false);
         return 1;
     case WM_QX_TREE_FILLED:
         return OnTreeFilled();
@@ -237,6 +244,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
             return m_projects->OnProjectCurrent(doc->GetTitle(), doc->GetProjectPathRef());
         return 1;
     case WM_QX_RIBBON_REFRESH:
+        return RefreshDownloadRibbon() ? 1 : 0;
     case WM_QX_SHOW_LOG_FILE:
     case WM_QX_URL_HISTORY_CLEARED:
         return 1;
@@ -488,7 +496,13 @@ void CQXMainFrame::SetBrowserMaximized(bool maximize)
     for (CQXPane* p : {static_cast<CQXPane*>(m_projects), static_cast<CQXPane*>(m_contents),
                        static_cast<CQXPane*>(m_log)})
         p->setVisible(!maximize);
-    m_toolBar->setVisible(!maximize);
+    if (m_toolBar)
+        m_toolBar->setVisible(!maximize);
+    if (m_ribbon) {
+        m_ribbon->SetMinimized(maximize);
+        m_ribbon->SetElementText(ID_QX_MAXIMIZE_BROWSER,
+                                 QString::fromStdString(LoadUiString(maximize ? 2077 : 2049)));
+    }
     m_view->ActivateBrowserTab();
 }
 

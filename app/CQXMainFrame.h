@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ class CQXProjectsPanel;
 class CQXContentsPanel;
 class CQXLogPanel;
 class CQXPane;
+class CQXRibbonBar;
 class CQXDoc;
 class QLabel;
 class QMenu;
@@ -50,6 +52,8 @@ public:
     CQXContentsPanel* GetContentsPanel() const { return m_contents; }
     CQXLogPanel* GetLogPanel() const { return m_log; }
     QToolBar* GetToolBar() const { return m_toolBar; }
+    // The ribbon (UseRibbonUI on at creation), else null.
+    CQXRibbonBar* GetRibbon() const { return m_ribbon; }
     QXCommandRegistry& Commands() { return m_commands; }
     QXTrayIcon* GetTrayIcon() const { return m_tray.get(); }
 
@@ -109,6 +113,20 @@ public:
     void SetWorkAreaEnabled(bool enabled);
     void SetBrowserMaximized(bool maximize);
 
+    // Ribbon (CQXMainFrameRibbon.cpp): builds it, or rebuilds it with the
+    // texts of the moment when create is false; false without a ribbon.
+    bool CreateRibbon(bool create);
+    // The Language button's menu from the language list.
+    void FillLanguageMenu();
+    // The Download tab's edits from the open project's settings; false
+    // without a ribbon or a document.
+    bool RefreshDownloadRibbon();
+    // Lists the languages for the Language menu: display names and files
+    // (the built-in language first, with an empty file).
+    using LanguageLister = std::function<void(std::vector<std::string>& names,
+                                              std::vector<std::string>& files)>;
+    void SetLanguageLister(LanguageLister lister) { m_languageLister = std::move(lister); }
+
     // Main frame timers (QX_TIMER_* ids); the auto-save period comes from
     // the options.
     void StartFrameTimer(int id, int ms);
@@ -166,6 +184,8 @@ private:
     void RegisterToolCommands();
     void RegisterBrowserCommands();   // CQXMainFrameBrowser.cpp
     void RegisterLanguageCommands();  // CQXMainFrameLanguage.cpp
+    void RegisterRibbonCommands();    // CQXMainFrameRibbon.cpp
+    void OnRibbonEdit(int id);
     void OnTreeCaretChanged();
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);
@@ -184,6 +204,8 @@ private:
     CQXContentsPanel* m_contents = nullptr;
     CQXLogPanel* m_log = nullptr;
     QToolBar* m_toolBar = nullptr;
+    CQXRibbonBar* m_ribbon = nullptr;
+    LanguageLister m_languageLister;
     QLabel* m_statusText = nullptr;
     QLabel* m_statusLink = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -116,6 +116,7 @@ void CQXMainFrame::RegisterCommands()
     RegisterViewCommands();
     RegisterToolCommands();
     RegisterLanguageCommands();
+    RegisterRibbonCommands();
 }
 
 // ---- project, download and print commands ----
@@ -466,7 +467,10 @@ void CQXMainFrame::OnPaneToggle(int pane)
 
 void CQXMainFrame::RegisterViewCommands()
 {
-    AddCmd(ID_QX_VIEW_TOOLBAR, tr("&Toolbar"), [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); },
+    AddCmd(ID_QX_VIEW_TOOLBAR, tr("&Toolbar"), [this] {
+        if (m_toolBar)
+            m_toolBar->setVisible(!m_toolBar->isVisible());
+    },
            [this](QXCmdUI& ui) { ui.SetCheck(m_toolBar && m_toolBar->isVisible()); });
     AddCmd(ID_QX_VIEW_STATUS_BAR, tr("&Status Bar"),
            [this] { statusBar()->setVisible(!statusBar()->isVisible()); },

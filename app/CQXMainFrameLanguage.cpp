@@ -56,7 +56,12 @@ void CQXMainFrame::RetranslateUi()
 
 void CQXMainFrame::RefreshLanguageCommands()
 {
-    const QXLanguageList list = ListLanguageFiles();
+    QXLanguageList list;
+    if (m_languageLister)
+        m_languageLister(list.names, list.files);
+    else
+        list = ListLanguageFiles();
+    list.files.resize(list.names.size());
     m_languageFiles = list.files;
     for (int i = 0; i < kLanguageCmds; ++i)
         if (QAction* a = m_commands.Action(kFirstLanguageCmd + i)) {

@@ -104,3 +104,21 @@ constexpr int ID_QX_CHECK_VERSION = 32880;
 constexpr int ID_QX_STATUS_LINK = 65504;
 constexpr int ID_QX_STATUS_TEXT = 65505;
 constexpr int ID_QX_TRAY_OPEN = 32838;
+
+// Ribbon
+constexpr int ID_QX_RIBBON_APP_BUTTON = 32800;
+constexpr int ID_QX_THEME_BUTTON = 65503;
+constexpr int ID_QX_LANGUAGE_BUTTON = 65509;
+constexpr int ID_QX_LANGUAGE_FIRST = 32920;   // 32920 to 32929: the Language menu's entries
+constexpr int ID_QX_LANGUAGE_LAST = 32929;
+constexpr int ID_QX_OTHER_LANGUAGES = 32917;
+constexpr int ID_QX_LANGUAGE_REFILL = 32918;
+constexpr int ID_QX_RIBBON_CONNECTIONS = 32930;
+constexpr int ID_QX_RIBBON_SITE_LIMIT_ON = 32931;
+constexpr int ID_QX_RIBBON_SITE_LEVELS = 32932;
+constexpr int ID_QX_RIBBON_OFFSITE_LIMIT_ON = 32933;
+constexpr int ID_QX_RIBBON_OFFSITE_LEVELS = 32934;
+constexpr int ID_QX_RIBBON_TIMEOUT = 32935;
+constexpr int ID_QX_RIBBON_RETRIES = 32936;
+constexpr int ID_QX_RIBBON_PAUSE = 32937;
+constexpr int ID_QX_RIBBON_SPEED = 32942;

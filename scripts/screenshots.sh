@@ -27,6 +27,8 @@
 #   23-settings-*.png    the Project Settings pages and the Advanced tabs
 #   31-german*.png       the window and its File menu in German
 #   31-first-start-language.png  the language dialog of the first start
+#   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
+#                        a narrow window with collapsed panels
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -151,6 +153,7 @@ write_profile() {
     echo "[Desktop]"; echo "Left=0"; echo "Top=0"; echo "Right=${4:-1280}"; echo "Bottom=800"
     echo "[Options]"; echo "FirstRun=0"; echo "ShowTips=0"; echo "SkinType=${2:-5}"
     echo "SkinStyle=${3:-2}"
+    echo "UseRibbonUI=0"
   } > "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
 }
 
@@ -412,6 +415,32 @@ sed -i 's/^FirstRun=0$/FirstRun=1/' "$WORK/first/config/Brindlecove/Quarrydex_PR
 run_qx first
 wait_window 2.5
 shot 31-first-start-language.png
+# The ribbon interface (the states above show the classic menus).
+ribbon_profile() {
+  write_profile "$@"
+  sed -i 's/^UseRibbonUI=0$/UseRibbonUI=1/' "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
+}
+ribbon_profile ribbon
+run_qx ribbon "$WORK/sample.qxp"
+wait_window 2
+shot 33-ribbon-home.png
+focus_qx
+xdotool key alt+d
+sleep 0.7
+shot 33-ribbon-download.png
+xdotool key alt+a
+sleep 0.7
+shot 33-ribbon-advanced.png
+# The application button in the top left corner opens the main menu.
+xdotool mousemove 24 24 click 1
+sleep 1
+shot 33-ribbon-main-menu.png
+stop_qx
+
+ribbon_profile ribbon-narrow 5 2 700
+run_qx ribbon-narrow "$WORK/sample.qxp"
+wait_window 2
+shot 33-ribbon-narrow.png
 stop_qx
 
 echo "done: $OUT"

@@ -68,6 +68,8 @@ protected:
         setenv("XDG_DATA_HOME", (dir.str() + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir.str() + "/cfg").c_str(), 1);
         SetCommandLineFlags({});
+        // These tests drive the classic menu bar and toolbar.
+        WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini", "[Options]\nUseRibbonUI=0\n");
         app = std::make_unique<CQXApp>();
         app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
         app->SetSystemPower(&power);
