@@ -104,3 +104,7 @@ constexpr int ID_QX_CHECK_VERSION = 32880;
 constexpr int ID_QX_STATUS_LINK = 65504;
 constexpr int ID_QX_STATUS_TEXT = 65505;
 constexpr int ID_QX_TRAY_OPEN = 32838;
+
+// Skins: one command per skin file of the program folder, in list order.
+constexpr int ID_QX_SKIN_FILE_FIRST = 34200;
+constexpr int ID_QX_SKIN_FILE_LAST = 34231;

@@ -268,6 +268,7 @@ CQXSkinMan::CQXSkinMan() : m_system(QXSystemColors::Classic())
 
 void CQXSkinMan::SetDefaultColors()
 {
+    m_fromFile = false;
     m_colors = QXSkinColors{};
     for (const Row& r : kRows) {
         std::uint32_t v = r.def.value;
@@ -309,7 +310,9 @@ bool CQXSkinMan::LoadSkinFile(const std::string& path, bool use)
     std::string text;
     if (!ExtractMember(path, kSkinInf, text, &m_error))
         return false;
-    return ReadSkinInf(text);
+    ReadSkinInf(text);
+    m_fromFile = true;
+    return true;
 }
 
 bool CQXSkinMan::ReadSkinInf(std::string_view text)

@@ -68,6 +68,8 @@ public:
     static std::vector<QXSkinFileEntry> ListSkinFiles(const std::string& folder);
 
     const QXSkinColors& Colors() const { return m_colors; }
+    // The values come from a skin file (the last LoadSkinFile read one).
+    bool IsSkinFileInUse() const { return m_fromFile; }
     // Path of the current skin file (empty at first).
     const std::string& GetSkinFile() const { return m_skinFile; }
     const std::string& LastError() const { return m_error; }
@@ -77,6 +79,7 @@ private:
     QXSystemColors m_system;
     std::string m_skinFile;
     std::string m_error;
+    bool m_fromFile = false;
 };
 
 // Each of red, green and blue is the sum of the two components halved.

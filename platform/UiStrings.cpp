@@ -162,6 +162,9 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {65150, "Cannot find the file '%s'."},
         {65082, "Page %d/%d"},
         {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
+        // skins
+        {59200, "The skin file '%s' could not be read (%s). The default colours are used."},
+        {59201, "%s Skin"},
     };
     return entries;
 }
