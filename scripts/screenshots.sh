@@ -391,4 +391,15 @@ for tab in file-filters url-filters other privacy; do
 done
 stop_qx
 
+# Skins: the shipped skin files (SkinType 0) during a run, so the Download
+# Info view, the plot and the bars show their colours and pictures.
+for skin in Slate Meadow; do
+  name=skin-$(echo "$skin" | tr 'A-Z' 'a-z')
+  write_profile "$name" 0
+  { echo "UseSkinFile=1"; echo "SkinFile=$skin.qsk"; } >> "$WORK/$name/config/Brindlecove/Quarrydex_PRO.ini"
+  info_run "$name"
+  shot "32-$name.png"
+  stop_qx
+done
+
 echo "done: $OUT"
