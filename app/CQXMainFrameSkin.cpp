@@ -29,14 +29,13 @@ QColor Colour(const QXSkinColors& c, V v, const QColor& fallback)
     return QXSkinPalette::ColorOr(c[v], fallback);
 }
 
-// Background of a bar; the palette's own without a skin file.
-void SetBarBackground(QWidget* w, const QColor& colour)
+QString Css(const QColor& c) { return c.name(); }
+
+// Background of a bar from a skin file; the style's own without one.
+void SetBarBackground(QWidget* w, const char* type, const QColor* colour)
 {
-    QPalette p = QApplication::palette();
-    p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::Button, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    w->setStyleSheet(colour ? QStringLiteral("%1 { background: %2; border: none; }").arg(QLatin1String(type), Css(*colour))
+                            : QString());
 }
 
 void SetTreeColours(QWidget* tree, const QXSkinColors& c, const QPalette& base)
@@ -64,26 +63,35 @@ bool CQXMainFrame::ReapplySkin()
     // Bars, menus and panes follow a skin file; a theme's are its palette's.
     const bool file = skin->IsSkinFileInUse();
     const QColor window = base.color(QPalette::Window);
-    SetBarBackground(m_toolBar, file ? Colour(c, V::ToolbarBkgrndColor, window) : window);
-    SetBarBackground(menuBar(), file ? Colour(c, V::MenuBkgrndColor, window) : window);
-    SetBarBackground(statusBar(), file ? Colour(c, V::StatusBarBkgrndColor, window) : window);
-    for (QMenu* m : findChildren<QMenu*>()) {
-        QPalette p = base;
-        if (file) {
-            p.setColor(QPalette::Window, Colour(c, V::PopupBkgrndColor, window));
-            p.setColor(QPalette::Base, p.color(QPalette::Window));
-            p.setColor(QPalette::WindowText, Colour(c, V::PopupTextColor, base.color(QPalette::WindowText)));
-            p.setColor(QPalette::Text, p.color(QPalette::WindowText));
-            p.setColor(QPalette::ButtonText, p.color(QPalette::WindowText));
-            p.setColor(QPalette::Highlight, Colour(c, V::PopupHiliteColor, base.color(QPalette::Highlight)));
-            p.setColor(QPalette::HighlightedText,
-                       Colour(c, V::PopupHiliteTextColor, base.color(QPalette::HighlightedText)));
-            const QColor dis = Colour(c, V::PopupDisTextColor, base.color(QPalette::Disabled, QPalette::Text));
-            p.setColor(QPalette::Disabled, QPalette::WindowText, dis);
-            p.setColor(QPalette::Disabled, QPalette::Text, dis);
-        }
-        m->setPalette(p);
-    }
+    const QColor toolbar = Colour(c, V::ToolbarBkgrndColor, window);
+    const QColor menubar = Colour(c, V::MenuBkgrndColor, window);
+    const QColor status = Colour(c, V::StatusBarBkgrndColor, window);
+    SetBarBackground(m_toolBar, "QToolBar", file ? &toolbar : nullptr);
+    statusBar()->setStyleSheet(
+        file ? QStringLiteral("QStatusBar { background: %1; } QStatusBar QLabel { color: %2; }")
+                   .arg(Css(status), Css(Colour(c, V::SplitterTextColor, base.color(QPalette::WindowText))))
+             : QString());
+    menuBar()->setStyleSheet(
+        file ? QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item { background: transparent; }"
+                              " QMenuBar::item:selected { background: %3; color: %4; }")
+                   .arg(Css(menubar), Css(Colour(c, V::PopupTextColor, base.color(QPalette::WindowText))),
+                        Css(Colour(c, V::PopupHiliteColor, base.color(QPalette::Highlight))),
+                        Css(Colour(c, V::PopupHiliteTextColor, base.color(QPalette::HighlightedText))))
+             : QString());
+    // Popup menus: the skin's "Popup Menu" colours.
+    const QString menuCss =
+        file ? QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                              " QMenu::item:selected { background: %4; color: %5; }"
+                              " QMenu::item:disabled { color: %6; }")
+                   .arg(Css(Colour(c, V::PopupBkgrndColor, window)),
+                        Css(Colour(c, V::PopupTextColor, base.color(QPalette::WindowText))),
+                        Css(Colour(c, V::PopupShadowColor, base.color(QPalette::Mid))),
+                        Css(Colour(c, V::PopupHiliteColor, base.color(QPalette::Highlight))),
+                        Css(Colour(c, V::PopupHiliteTextColor, base.color(QPalette::HighlightedText))),
+                        Css(Colour(c, V::PopupDisTextColor, base.color(QPalette::Disabled, QPalette::Text))))
+             : QString();
+    for (QMenu* m : findChildren<QMenu*>())
+        m->setStyleSheet(menuCss);
     for (QWidget* pane : {static_cast<QWidget*>(m_projects), static_cast<QWidget*>(m_contents),
                           static_cast<QWidget*>(m_log)}) {
         QPalette p = base;

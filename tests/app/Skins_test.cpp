@@ -143,12 +143,12 @@ TEST_F(SkinFixture, SwitchingSkinsChangesTheFrameTreesAndDownloadInfo)
     EXPECT_FALSE(*frame->Commands().Query(meadow).checked);
     EXPECT_FALSE(*frame->Commands().Query(32906).checked);
     EXPECT_TRUE(prompts.MessageBoxTexts().empty());
-    // Slate puts its gradient picture behind the form and a grid picture
-    // behind the plot.
+    // Slate puts grid pictures behind the form and the plot.
     const QBrush formBrush = Form()->palette().brush(QPalette::Window);
     ASSERT_FALSE(formBrush.textureImage().isNull());
-    EXPECT_EQ(formBrush.textureImage().size(), QSize(64, 128));
-    EXPECT_EQ(formBrush.textureImage().pixelColor(0, 0), QColor(0x56, 0x62, 0x7A));
+    EXPECT_EQ(formBrush.textureImage().size(), QSize(32, 32));
+    EXPECT_EQ(formBrush.textureImage().pixelColor(0, 0), QColor(0x52, 0x5E, 0x6F));
+    EXPECT_EQ(formBrush.textureImage().pixelColor(1, 1), QColor(0x4A, 0x55, 0x64));
     EXPECT_EQ(Form()->palette().color(QPalette::WindowText), QColor(0xE6, 0xEA, 0xF0));
     EXPECT_EQ(Form()->GetList()->palette().color(QPalette::Base), QColor(0x2E, 0x36, 0x40));
     EXPECT_EQ(Dominant(Form()->GetPlot()), QColor(0x10, 0x18, 0x20));
