@@ -200,3 +200,27 @@ TEST_F(SkinFixture, ADamagedSkinFileLeavesTheDefaultsWithAMessage)
     ASSERT_EQ(prompts.MessageBoxTexts().size(), 2u);
     EXPECT_NE(prompts.MessageBoxTexts()[1].find("'Meadow.qsk'"), std::string::npos);
 }
+
+// The Program Options dialog's way: a changed options record is applied.
+TEST_F(SkinFixture, ChangedOptionsApplyTheSkinFile)
+{
+    const QXProgramOptions before = GetProgramOptions();
+    QXProgramOptions after = before;
+    after.SkinType = 0;
+    after.UseSkinFile = 1;
+    after.SkinFile = "meadow.QSK";   // names compare without case on disk too
+    fs::rename(dir.path() / "prog" / "Meadow.qsk", dir.path() / "prog" / "meadow.QSK");
+    InstallProgramOptions(after);
+    app->ApplyChangedOptions(before, after);
+    EXPECT_TRUE(GetSkinMan()->IsSkinFileInUse());
+    EXPECT_EQ(GetSkinMan()->GetSkinFile(), dir.str() + "/prog/meadow.QSK");
+    EXPECT_EQ(FormBackground(), QColor(0xE6, 0xF2, 0xDD));
+
+    // Only the file's name changing in case does not load it again.
+    QXProgramOptions same = after;
+    same.SkinFile = "MEADOW.qsk";
+    InstallProgramOptions(same);
+    app->ApplyChangedOptions(after, same);
+    EXPECT_EQ(GetSkinMan()->GetSkinFile(), dir.str() + "/prog/meadow.QSK");
+    EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+}
