@@ -256,7 +256,13 @@ int CQXApp::ApplySkin(CQXMainFrame* frame)
 {
     m_skinMan.SetSystemColors(QXSkinPalette::SystemColorsOf(QApplication::palette()));
     const QXProgramOptions o = GetProgramOptions();
-    if (o.SkinType != 0) {
+    // The themes' panel colours are light: on a dark palette (the Black
+    // style here, or a dark desktop) the palette's text would not show on
+    // them, so the palette's own colours stand.
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (o.SkinType != 0 && dark) {
+        m_skinMan.SetDefaultColors();
+    } else if (o.SkinType != 0) {
         m_skinMan.ApplyThemeColors(o.SkinType, o.SkinStyle);
     } else if (!m_skinMan.LoadSkinFile(GetSkinFilePath(), o.UseSkinFile != 0)) {
         std::string text = LoadUiString(59200);

@@ -31,10 +31,19 @@ QColor Colour(const QXSkinColors& c, V v, const QColor& fallback)
 
 QString Css(const QColor& c) { return c.name(); }
 
+// A style sheet; without one the widget follows the application's palette
+// again (clearing a sheet leaves the palette it had while it was set).
+void SetStyleSheet(QWidget* w, const QString& css)
+{
+    w->setStyleSheet(css);
+    if (css.isEmpty())
+        w->setPalette(QPalette());
+}
+
 // Background of a bar from a skin file; the style's own without one.
 void SetBarBackground(QWidget* w, const char* type, const QColor* colour)
 {
-    w->setStyleSheet(colour ? QStringLiteral("%1 { background: %2; border: none; }").arg(QLatin1String(type), Css(*colour))
+    SetStyleSheet(w, colour ? QStringLiteral("%1 { background: %2; border: none; }").arg(QLatin1String(type), Css(*colour))
                             : QString());
 }
 
@@ -67,11 +76,11 @@ bool CQXMainFrame::ReapplySkin()
     const QColor menubar = Colour(c, V::MenuBkgrndColor, window);
     const QColor status = Colour(c, V::StatusBarBkgrndColor, window);
     SetBarBackground(m_toolBar, "QToolBar", file ? &toolbar : nullptr);
-    statusBar()->setStyleSheet(
+    SetStyleSheet(statusBar(), 
         file ? QStringLiteral("QStatusBar { background: %1; } QStatusBar QLabel { color: %2; }")
                    .arg(Css(status), Css(Colour(c, V::SplitterTextColor, base.color(QPalette::WindowText))))
              : QString());
-    menuBar()->setStyleSheet(
+    SetStyleSheet(menuBar(), 
         file ? QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item { background: transparent; }"
                               " QMenuBar::item:selected { background: %3; color: %4; }")
                    .arg(Css(menubar), Css(Colour(c, V::PopupTextColor, base.color(QPalette::WindowText))),
@@ -91,7 +100,7 @@ bool CQXMainFrame::ReapplySkin()
                         Css(Colour(c, V::PopupDisTextColor, base.color(QPalette::Disabled, QPalette::Text))))
              : QString();
     for (QMenu* m : findChildren<QMenu*>())
-        m->setStyleSheet(menuCss);
+        SetStyleSheet(m, menuCss);
     for (QWidget* pane : {static_cast<QWidget*>(m_projects), static_cast<QWidget*>(m_contents),
                           static_cast<QWidget*>(m_log)}) {
         QPalette p = base;
@@ -101,7 +110,7 @@ bool CQXMainFrame::ReapplySkin()
             p.setColor(QPalette::WindowText, Colour(c, V::LeftTabTextColor, base.color(QPalette::WindowText)));
             p.setColor(QPalette::ButtonText, p.color(QPalette::WindowText));
         }
-        pane->setPalette(p);
+        pane->setPalette(file ? p : QPalette());
     }
     // The trees take the skin's tree colours; CLR_NONE keeps the palette's.
     SetTreeColours(m_contents->GetTreeView(), c, base);

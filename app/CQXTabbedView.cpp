@@ -57,7 +57,7 @@ void CQXTabbedView::ApplySkin(const CQXSkinMan& skin)
         pal.setColor(QPalette::ButtonText, pal.color(QPalette::WindowText));
     }
     setAutoFillBackground(skin.IsSkinFileInUse());
-    setPalette(pal);
+    setPalette(skin.IsSkinFileInUse() ? pal : QPalette());
 }
 
 void CQXTabbedView::RetitleTabs()

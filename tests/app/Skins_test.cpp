@@ -169,6 +169,11 @@ TEST_F(SkinFixture, SwitchingSkinsChangesTheFrameTreesAndDownloadInfo)
     EXPECT_EQ(TreeBase(), QColor(0xFB, 0xFD, 0xF8));
     EXPECT_TRUE(Near(ToolbarShown(), QColor(0xDC, 0xEB, 0xD2)));
 
+    // The Black theme's dark palette keeps its own panel colours.
+    ASSERT_TRUE(frame->OnCommand(32904));
+    EXPECT_EQ(FormBackground(), QApplication::palette().color(QPalette::Button));
+    EXPECT_LT(FormBackground().lightness(), 128);
+
     // Back to a theme: the palette's bars and trees again.
     ASSERT_TRUE(frame->OnCommand(32903));   // Office 2007 Blue
     EXPECT_EQ(GetOptSkinType(), 5);
