@@ -18,8 +18,12 @@
 #include "platform/CommandLine.h"
 #include "platform/FrameChannel.h"
 #include "platform/LanguageFiles.h"
+#include "platform/AsciiCase.h"
 #include "platform/SystemPower.h"
+#include "platform/UiPrompts.h"
+#include "views/QXSkinPalette.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -81,6 +85,8 @@ void CQXDocTemplate::Destroy()
 // The application object
 // ---------------------------------------------------------------------------
 CQXApp* GetApp() { return g_app; }
+
+CQXSkinMan* GetSkinMan() { return g_app ? &g_app->GetSkinMan() : nullptr; }
 std::string GetAppDataDir() { return g_app ? g_app->GetAppDataDir() : std::string(); }
 std::string GetErrorPagesDir() { return g_app ? g_app->GetErrorPagesDir() : std::string(); }
 std::string GetProjectListPath() { return g_app ? g_app->GetProjectListPath() : std::string(); }
@@ -223,6 +229,9 @@ int CQXApp::ApplyChangedOptions(const QXProgramOptions& o, const QXProgramOption
         StopAutoSaveTimer();
         StartAutoSaveTimer();
     }
+    if (o.SkinType != n.SkinType || o.SkinStyle != n.SkinStyle || o.UseRibbonUI != n.UseRibbonUI ||
+        o.UseSkinFile != n.UseSkinFile || (n.UseSkinFile && !EqualsNoCase(o.SkinFile, n.SkinFile)))
+        ApplySkin();
     if (m_mru.browserUrl.empty())
         if (QXFrameChannel* f = GetMainFrame())
             f->Send(WM_QX_URL_HISTORY_CLEARED);
@@ -231,6 +240,45 @@ int CQXApp::ApplyChangedOptions(const QXProgramOptions& o, const QXProgramOption
     if (o.CheckUpdates && !n.CheckUpdates)
         if (CQXMainFrame* f = GetMainFrameWindow())
             f->StopFrameTimer(QX_TIMER_UPDATE_CHECK);
+    return 1;
+}
+
+// ---- skin ----
+
+std::string CQXApp::GetSkinFilePath()
+{
+    const std::string file = GetProgramOptions().SkinFile;
+    if (!file.empty() && file[0] == '/')
+        return file;
+    const std::string dir = GetProgramDir();
+    if (dir.empty())
+        return file;
+    return dir.back() == '/' ? dir + file : dir + "/" + file;
+}
+
+int CQXApp::ApplySkin(CQXMainFrame* frame)
+{
+    m_skinMan.SetSystemColors(QXSkinPalette::SystemColorsOf(QApplication::palette()));
+    const QXProgramOptions o = GetProgramOptions();
+    // The themes' panel colours are light: on a dark palette (the Black
+    // style here, or a dark desktop) the palette's text would not show on
+    // them, so the palette's own colours stand.
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (o.SkinType != 0 && dark) {
+        m_skinMan.SetDefaultColors();
+    } else if (o.SkinType != 0) {
+        m_skinMan.ApplyThemeColors(o.SkinType, o.SkinStyle);
+    } else if (!m_skinMan.LoadSkinFile(GetSkinFilePath(), o.UseSkinFile != 0)) {
+        std::string text = LoadUiString(59200);
+        for (const std::string& part : {o.SkinFile, m_skinMan.LastError()})
+            if (size_t at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, part);
+        GetUiPrompts().MessageBox(text, QX_MB_OK | QX_MB_ICONWARNING);
+    }
+    if (!frame)
+        frame = GetMainFrameWindow();
+    if (frame)
+        frame->ReapplySkin();
     return 1;
 }
 

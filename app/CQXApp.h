@@ -5,6 +5,7 @@
 // and the program's folders. Every part of the program reaches it through
 // GetApp() and the free accessors of platform/AppServices.h.
 #include "engine/CQXSchedule.h"
+#include "platform/CQXSkinMan.h"
 #include "platform/EndActions.h"
 #include "platform/ProgramProfile.h"
 
@@ -108,6 +109,16 @@ public:
     // The system power interface (else the installed one).
     void SetSystemPower(QXSystemPower* power) { m_power = power; }
 
+    // ---- skin ----
+    CQXSkinMan& GetSkinMan() { return m_skinMan; }
+    // Fills the skin manager from the options (the built-in colours of
+    // SkinType, or with SkinType 0 the skin file) and has the frame (the
+    // main frame window when null) re-apply it. A skin file that cannot be
+    // read leaves the defaults, with a message. 1.
+    int ApplySkin(CQXMainFrame* frame = nullptr);
+    // SkinFile below the program folder (an absolute name as it stands).
+    static std::string GetSkinFilePath();
+
     // ---- first start, timers ----
     void RunFirstStart();
     // ---- language (CQXAppLanguage.cpp) ----
@@ -168,12 +179,15 @@ private:
     std::unique_ptr<QXSystemPower> m_ownPower;
     int m_exitWaits = 0;
     CQXSchedule m_schedule;
+    CQXSkinMan m_skinMan;
     CQXDocTemplate m_template;
     std::function<bool(int&, std::string&)> m_languageChooser;
 };
 
 // The one application object, or null.
 CQXApp* GetApp();
+// The application's skin manager, or null without an application.
+CQXSkinMan* GetSkinMan();
 std::string GetAppDataDir();
 std::string GetErrorPagesDir();
 std::string GetProjectListPath();

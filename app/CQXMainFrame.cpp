@@ -477,8 +477,10 @@ void CQXMainFrame::SelectVisualManager()
     } else {
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
-    // Until skins exist the view takes the plain look of this palette.
-    m_view->GetDownloadInfoView()->ApplySkin(QXDownloadInfoSkin::Default(QApplication::palette()));
+    if (CQXApp* app = GetApp())
+        app->ApplySkin(this);
+    else
+        ReapplySkin();
     if (m_statusLink)
         UpdateStatusLink();
 }

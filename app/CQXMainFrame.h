@@ -109,6 +109,11 @@ public:
     // Theme of the frame (SkinType, SkinStyle, UseRibbonUI).
     void ApplyVisualTheme(int type, int style, int ribbon);
     void SelectVisualManager();
+    // The skin manager's values to the bars, panes, trees and views
+    // (CQXMainFrameSkin.cpp). True.
+    bool ReapplySkin();
+    // Switches to a skin file of the program folder (SkinType 0).
+    void ApplySkinFile(const std::string& fileName);
     // Bars, panes and view (not the dialogs) enabled or disabled.
     void SetWorkAreaEnabled(bool enabled);
     void SetBrowserMaximized(bool maximize);
@@ -175,6 +180,8 @@ private:
     void AddItems(QMenu* menu, std::initializer_list<int> ids);
     void FillRecentFilesMenu();
     void FillTrayMenu();
+    // One command per skin file of the program folder, below the themes.
+    void AddSkinItems(QMenu* theme);
 
     // The command table (CQXMainFrameCommands.cpp).
     void RegisterCommands();

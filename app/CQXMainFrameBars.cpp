@@ -90,6 +90,7 @@ void CQXMainFrame::CreateMenuBar()
     QMenu* theme = AddMenu(view, tr("Theme"));
     AddItems(theme, {32900, 32901, 32902, 32903, 32904, 32905, 32906, 32907, kSeparator,
                      ID_QX_USE_RIBBON});
+    AddSkinItems(theme);
     AddItems(view, {kSeparator, ID_QX_EXPAND_TREE, ID_QX_COLLAPSE_TREE, ID_QX_TREE_ROOT, kSeparator,
                     ID_QX_UPDATE_TREE, ID_QX_DELETE_TREE, kSeparator, ID_QX_NODE_PROPERTIES});
 

@@ -4,8 +4,12 @@
 #include "app/QXFrameIcons.h"
 #include "browser/CBrowserView.h"
 #include "platform/AppServices.h"
+#include "platform/CQXSkinMan.h"
 #include "views/CQXDownldInfoView.h"
+#include "views/QXDownloadInfoSkin.h"
+#include "views/QXSkinPalette.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -31,6 +35,30 @@ CQXTabbedView::CQXTabbedView(CQXMainFrame* frame) : QTabWidget(frame), m_frame(f
 }
 
 QWidget* CQXTabbedView::GetDownloadInfoPage() const { return m_info; }
+
+void CQXTabbedView::ApplySkin(const CQXSkinMan& skin)
+{
+    using V = QXSkinValue;
+    const QPalette base = QApplication::palette();
+    m_info->ApplySkin(QXDownloadInfoSkin::FromSkin(skin, base));
+    QPalette pal = base;
+    if (skin.IsSkinFileInUse()) {
+        const QXSkinColors& c = skin.Colors();
+        const QImage picture = c.Flag(V::RightPaneUseBkgrndBmp)
+                                   ? QXSkinPalette::LoadSkinBitmap(skin, CQXSkinMan::kRightPaneBkgrnd)
+                                   : QImage();
+        const QColor back = QXSkinPalette::ColorOr(c[V::RightPaneBkgrndColor], base.color(QPalette::Window));
+        if (picture.isNull())
+            pal.setColor(QPalette::Window, back);
+        else
+            pal.setBrush(QPalette::Window, QBrush(picture));
+        pal.setColor(QPalette::Button, QXSkinPalette::ColorOr(c[V::RightTabBkgrndColor], back));
+        pal.setColor(QPalette::WindowText, QXSkinPalette::ColorOr(c[V::RightTabTextColor], base.color(QPalette::WindowText)));
+        pal.setColor(QPalette::ButtonText, pal.color(QPalette::WindowText));
+    }
+    setAutoFillBackground(skin.IsSkinFileInUse());
+    setPalette(skin.IsSkinFileInUse() ? pal : QPalette());
+}
 
 void CQXTabbedView::RetitleTabs()
 {

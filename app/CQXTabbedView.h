@@ -10,6 +10,7 @@ class QPlainTextEdit;
 class CQXMainFrame;
 class CQXDownldInfoView;
 class CBrowserView;
+class CQXSkinMan;
 
 class CQXTabbedView : public QTabWidget {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     void ActivateBrowserTab() { setCurrentWidget(m_browser); }
     void ActivateDownloadInfoTab() { setCurrentWidget(GetDownloadInfoPage()); }
 
+    // The skin's colours for the Download Info view; with a skin file also
+    // the right pane's background and tab text.
+    void ApplySkin(const CQXSkinMan& skin);
     // Tab labels again after a language change.
     void RetitleTabs();
     void SetStatusText(const QString& text);

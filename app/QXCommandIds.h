@@ -122,3 +122,6 @@ constexpr int ID_QX_RIBBON_TIMEOUT = 32935;
 constexpr int ID_QX_RIBBON_RETRIES = 32936;
 constexpr int ID_QX_RIBBON_PAUSE = 32937;
 constexpr int ID_QX_RIBBON_SPEED = 32942;
+// Skins: one command per skin file of the program folder, in list order.
+constexpr int ID_QX_SKIN_FILE_FIRST = 34200;
+constexpr int ID_QX_SKIN_FILE_LAST = 34231;

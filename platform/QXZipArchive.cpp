@@ -376,9 +376,9 @@ std::uint64_t QXZipArchive::EntrySize(std::int64_t index) const {
     return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 }
 
-std::int64_t QXZipArchive::Find(std::string_view name) const {
+std::int64_t QXZipArchive::Find(std::string_view name, bool ignoreCase) const {
     if (!m_zip) return -1;
-    return zip_name_locate(m_zip, std::string(name).c_str(), 0);
+    return zip_name_locate(m_zip, std::string(name).c_str(), ignoreCase ? ZIP_FL_NOCASE : 0);
 }
 
 bool QXZipArchive::CopyEntryTo(std::int64_t index, int fd) {
@@ -408,6 +408,34 @@ bool QXZipArchive::CopyEntryTo(std::int64_t index, int fd) {
         m_error = "damaged entry " + EntryName(index);
         ok = false;
     }
+    return ok;
+}
+
+bool QXZipArchive::ReadEntry(std::int64_t index, std::string& out, std::uint64_t maxBytes) {
+    out.clear();
+    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+    if (EntrySize(index) > maxBytes) return Fail("entry too large: " + EntryName(index));
+    zip_file_t* f = m_password.empty()
+                        ? zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0)
+                        : zip_fopen_index_encrypted(m_zip, static_cast<zip_uint64_t>(index), 0, m_password.c_str());
+    if (!f) return Fail("cannot read entry " + EntryName(index));
+    char buf[1 << 14];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0) {
+            ok = Fail("cannot read entry " + EntryName(index));
+            break;
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::uint64_t>(n) > maxBytes) {
+            ok = Fail("entry too large: " + EntryName(index));
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    if (zip_fclose(f) != 0 && ok) ok = Fail("damaged entry " + EntryName(index));
+    if (!ok) out.clear();
     return ok;
 }
 

@@ -52,7 +52,10 @@ public:
     // Uncompressed size the archive states for the entry (0 when unknown).
     std::uint64_t EntrySize(std::int64_t index) const;
     // Index of the entry with that name, or -1.
-    std::int64_t Find(std::string_view name) const;
+    std::int64_t Find(std::string_view name, bool ignoreCase = false) const;
+    // Reads the entry into out; false when it is damaged or holds more than
+    // maxBytes (whatever size the archive states).
+    bool ReadEntry(std::int64_t index, std::string& out, std::uint64_t maxBytes);
     // Writes the entry to the file at path (replaced atomically).
     bool ExtractToFile(std::int64_t index, const std::string& path);
     // Writes the entry to folder + its stored name, made safe first.

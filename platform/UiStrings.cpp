@@ -251,6 +251,9 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {2078, "Copy to iPhone / iPad"},
         {65503, "Theme"},
         {65509, "Language"},
+        // skins
+        {59200, "The skin file '%s' could not be read (%s). The default colours are used."},
+        {59201, "%s Skin"},
     };
     return entries;
 }

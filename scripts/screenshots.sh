@@ -415,6 +415,8 @@ sed -i 's/^FirstRun=0$/FirstRun=1/' "$WORK/first/config/Brindlecove/Quarrydex_PR
 run_qx first
 wait_window 2.5
 shot 31-first-start-language.png
+stop_qx
+
 # The ribbon interface (the states above show the classic menus).
 ribbon_profile() {
   write_profile "$@"
@@ -442,5 +444,16 @@ run_qx ribbon-narrow "$WORK/sample.qxp"
 wait_window 2
 shot 33-ribbon-narrow.png
 stop_qx
+
+# Skins: the shipped skin files (SkinType 0) during a run, so the Download
+# Info view, the plot and the bars show their colours and pictures.
+for skin in Slate Meadow; do
+  name=skin-$(echo "$skin" | tr 'A-Z' 'a-z')
+  write_profile "$name" 0
+  { echo "UseSkinFile=1"; echo "SkinFile=$skin.qsk"; } >> "$WORK/$name/config/Brindlecove/Quarrydex_PRO.ini"
+  info_run "$name"
+  shot "32-$name.png"
+  stop_qx
+done
 
 echo "done: $OUT"

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPalette>
 
+class CQXSkinMan;
+
 struct QXDownloadInfoSkin {
     QColor background;
     QImage backgroundPicture;
@@ -20,4 +22,8 @@ struct QXDownloadInfoSkin {
     QColor listText;
 
     static QXDownloadInfoSkin Default(const QPalette& palette);
+    // The values of the skin's "Right Pane.Download Info" section; the
+    // form's picture follows the right pane's flag, the plot's its own.
+    // CLR_DEFAULT and CLR_NONE keep the plain look of the palette.
+    static QXDownloadInfoSkin FromSkin(const CQXSkinMan& skin, const QPalette& palette);
 };

@@ -1,0 +1,231 @@
+// Skins at run time: the View > Theme menu switches between the shipped skin
+// files and the themes, and the frame's bars, trees and the Download Info
+// view change what they show; a damaged skin file leaves the defaults with
+// a message.
+#include "app/CQXApp.h"
+#include "app/CQXMainFrame.h"
+#include "app/CQXTabbedView.h"
+#include "app/QXCommandIds.h"
+#include "app/AppTestSupport.h"
+#include "panels/CQXContentsPanel.h"
+#include "panels/CQXTree.h"
+#include "platform/AppServices.h"
+#include "platform/SystemPower.h"
+#include "platform/UiPrompts.h"
+#include "support/TestSupport.h"
+#include "views/CQXDownldInfo.h"
+#include "views/CQXDownldInfoView.h"
+#include "views/CQXPlotCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+using qxtest::TempDir;
+using qxtest::WaitUntil;
+
+namespace {
+
+// The colour most pixels of a widget show.
+QColor Dominant(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    std::map<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++count[img.pixel(x, y) | 0xFF000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : count)
+        if (n > most) {
+            best = rgb;
+            most = n;
+        }
+    return QColor(best);
+}
+
+// The style shades bars a little: colours within a few steps match.
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+class SkinFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", (dir.str() + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir.str() + "/cfg").c_str(), 1);
+        // The program folder holds the shipped skins and a damaged one.
+        fs::create_directories(dir.path() / "prog");
+        for (const char* name : {"Slate.qsk", "Meadow.qsk"})
+            fs::copy_file(fs::path(QX_SKINS_DIR) / name, dir.path() / "prog" / name);
+        qxtest::WriteFile(dir.path() / "prog" / "Broken.qsk", "PK\x03\x04 not really");
+        SetProgramDir(dir.str() + "/prog/");
+        SetCommandLineFlags({});
+        app = std::make_unique<CQXApp>();
+        app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
+        app->SetSystemPower(&power);
+        ASSERT_TRUE(app->InitInstance({}));
+        InstallUiPrompts(&prompts);
+        frame = app->GetMainFrameWindow();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1000, 700);
+        frame->show();
+        frame->GetTabbedView()->ActivateDownloadInfoTab();
+        WaitUntil([] { return false; }, 50);
+    }
+    void TearDown() override
+    {
+        if (frame && frame->isVisible())
+            frame->close();
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        SetCommandLineFlags({});
+        ResetProgramOptions();
+        SetProgramDir("");
+    }
+    CQXDownldInfo* Form() const { return frame->GetTabbedView()->GetDownloadInfoView()->GetForm(); }
+    QColor FormBackground() const { return Form()->palette().color(QPalette::Window); }
+    QColor TreeBase() const
+    {
+        return frame->GetContentsPanel()->GetTreeView()->palette().color(QPalette::Base);
+    }
+    QColor ToolbarShown() const
+    {
+        WaitUntil([] { return false; }, 20);
+        return Dominant(frame->GetToolBar());
+    }
+
+    TempDir dir;
+    QXRecordingSystemPower power;
+    QXScriptedUiPrompts prompts;
+    std::unique_ptr<CQXApp> app;
+    CQXMainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(SkinFixture, SwitchingSkinsChangesTheFrameTreesAndDownloadInfo)
+{
+    // The theme menu lists the skin files after the themes.
+    ASSERT_NE(frame->Commands().Action(ID_QX_SKIN_FILE_FIRST), nullptr);
+    EXPECT_EQ(frame->Commands().Action(ID_QX_SKIN_FILE_FIRST)->text(), QStringLiteral("Broken Skin"));
+    EXPECT_EQ(frame->Commands().Action(ID_QX_SKIN_FILE_FIRST + 1)->text(), QStringLiteral("Meadow Skin"));
+    EXPECT_EQ(frame->Commands().Action(ID_QX_SKIN_FILE_FIRST + 2)->text(), QStringLiteral("Slate Skin"));
+    EXPECT_EQ(frame->Commands().Action(ID_QX_SKIN_FILE_FIRST + 3), nullptr);
+    const int slate = ID_QX_SKIN_FILE_FIRST + 2;
+    const int meadow = ID_QX_SKIN_FILE_FIRST + 1;
+
+    // Office 2007 Aqua, the default theme: its Download Info colours.
+    const QColor paletteWindow = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(FormBackground(), QColor(0xC4, 0xCA, 0xD9));
+    EXPECT_EQ(TreeBase(), QApplication::palette().color(QPalette::Base));
+    const QColor themeToolbar = ToolbarShown();
+    EXPECT_TRUE(Near(themeToolbar, paletteWindow)) << themeToolbar.name().toStdString();
+
+    ASSERT_TRUE(frame->OnCommand(slate));
+    EXPECT_EQ(GetOptSkinType(), 0);
+    EXPECT_EQ(GetOptUseSkinFile(), 1);
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Slate.qsk");
+    EXPECT_TRUE(*frame->Commands().Query(slate).checked);
+    EXPECT_FALSE(*frame->Commands().Query(meadow).checked);
+    EXPECT_FALSE(*frame->Commands().Query(32906).checked);
+    EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+    // Slate puts grid pictures behind the form and the plot.
+    const QBrush formBrush = Form()->palette().brush(QPalette::Window);
+    ASSERT_FALSE(formBrush.textureImage().isNull());
+    EXPECT_EQ(formBrush.textureImage().size(), QSize(32, 32));
+    EXPECT_EQ(formBrush.textureImage().pixelColor(0, 0), QColor(0x52, 0x5E, 0x6F));
+    EXPECT_EQ(formBrush.textureImage().pixelColor(1, 1), QColor(0x4A, 0x55, 0x64));
+    EXPECT_EQ(Form()->palette().color(QPalette::WindowText), QColor(0xE6, 0xEA, 0xF0));
+    EXPECT_EQ(Form()->GetList()->palette().color(QPalette::Base), QColor(0x2E, 0x36, 0x40));
+    EXPECT_EQ(Dominant(Form()->GetPlot()), QColor(0x10, 0x18, 0x20));
+    EXPECT_EQ(TreeBase(), QColor(0x2E, 0x36, 0x40));
+    EXPECT_EQ(frame->GetContentsPanel()->GetTreeView()->palette().color(QPalette::Text), QColor(0xE6, 0xEA, 0xF0));
+    EXPECT_TRUE(Near(ToolbarShown(), QColor(0x3C, 0x46, 0x54)));
+    EXPECT_EQ(frame->statusBar()->palette().color(QPalette::Window), QColor(0x2E, 0x36, 0x40));
+    EXPECT_EQ(frame->GetTabbedView()->palette().color(QPalette::WindowText), QColor(0xE6, 0xEA, 0xF0));
+
+    ASSERT_TRUE(frame->OnCommand(meadow));
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Meadow.qsk");
+    EXPECT_TRUE(*frame->Commands().Query(meadow).checked);
+    EXPECT_FALSE(*frame->Commands().Query(slate).checked);
+    // No pictures in Meadow: plain colours, nothing of Slate left.
+    EXPECT_TRUE(Form()->palette().brush(QPalette::Window).textureImage().isNull());
+    EXPECT_EQ(FormBackground(), QColor(0xE6, 0xF2, 0xDD));
+    EXPECT_EQ(Dominant(Form()->GetPlot()), QColor(0x2F, 0x4A, 0x22));
+    EXPECT_EQ(TreeBase(), QColor(0xFB, 0xFD, 0xF8));
+    EXPECT_TRUE(Near(ToolbarShown(), QColor(0xDC, 0xEB, 0xD2)));
+
+    // The Black theme's dark palette keeps its own panel colours.
+    ASSERT_TRUE(frame->OnCommand(32904));
+    EXPECT_EQ(FormBackground(), QApplication::palette().color(QPalette::Button));
+    EXPECT_LT(FormBackground().lightness(), 128);
+
+    // Back to a theme: the palette's bars and trees again.
+    ASSERT_TRUE(frame->OnCommand(32903));   // Office 2007 Blue
+    EXPECT_EQ(GetOptSkinType(), 5);
+    EXPECT_FALSE(*frame->Commands().Query(meadow).checked);
+    EXPECT_EQ(FormBackground(), QColor(0xBF, 0xDB, 0xFF));
+    EXPECT_EQ(TreeBase(), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(ToolbarShown(), themeToolbar);
+    EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+}
+
+TEST_F(SkinFixture, ADamagedSkinFileLeavesTheDefaultsWithAMessage)
+{
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 2));   // Slate
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST));       // Broken
+    ASSERT_EQ(prompts.MessageBoxTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageBoxTexts()[0].rfind("The skin file 'Broken.qsk' could not be read (", 0), 0u)
+        << prompts.MessageBoxTexts()[0];
+    EXPECT_NE(prompts.MessageBoxTexts()[0].find("). The default colours are used."), std::string::npos);
+    // The system colours of the palette, no picture.
+    EXPECT_FALSE(GetSkinMan()->IsSkinFileInUse());
+    EXPECT_TRUE(Form()->palette().brush(QPalette::Window).textureImage().isNull());
+    EXPECT_EQ(FormBackground(), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(TreeBase(), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(Dominant(Form()->GetPlot()), QColor(0, 0, 0x40));
+
+    // A skin file that is gone says so the same way.
+    fs::remove(dir.path() / "prog" / "Meadow.qsk");
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 1));
+    ASSERT_EQ(prompts.MessageBoxTexts().size(), 2u);
+    EXPECT_NE(prompts.MessageBoxTexts()[1].find("'Meadow.qsk'"), std::string::npos);
+}
+
+// The Program Options dialog's way: a changed options record is applied.
+TEST_F(SkinFixture, ChangedOptionsApplyTheSkinFile)
+{
+    const QXProgramOptions before = GetProgramOptions();
+    QXProgramOptions after = before;
+    after.SkinType = 0;
+    after.UseSkinFile = 1;
+    after.SkinFile = "meadow.QSK";   // names compare without case on disk too
+    fs::rename(dir.path() / "prog" / "Meadow.qsk", dir.path() / "prog" / "meadow.QSK");
+    InstallProgramOptions(after);
+    app->ApplyChangedOptions(before, after);
+    EXPECT_TRUE(GetSkinMan()->IsSkinFileInUse());
+    EXPECT_EQ(GetSkinMan()->GetSkinFile(), dir.str() + "/prog/meadow.QSK");
+    EXPECT_EQ(FormBackground(), QColor(0xE6, 0xF2, 0xDD));
+
+    // Only the file's name changing in case does not load it again.
+    QXProgramOptions same = after;
+    same.SkinFile = "MEADOW.qsk";
+    InstallProgramOptions(same);
+    app->ApplyChangedOptions(after, same);
+    EXPECT_EQ(GetSkinMan()->GetSkinFile(), dir.str() + "/prog/meadow.QSK");
+    EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+}
