@@ -10,6 +10,7 @@
 #include "app/QXQtExportUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressTDlg.h"
+#include "dialogs/CQXConnWiz.h"
 #include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
@@ -530,8 +531,14 @@ void CQXApp::RunFirstStart()
     if (!GetOptFirstRun())
         return;
     SetOptFirstRun(0);
-    // The language dialog and the connection wizard join here once the
-    // dialogs exist; an unattended start never shows them.
+    // The language dialog joins here once it exists; an unattended start
+    // never shows these windows.
+    if (IsUnattended())
+        return;
+    CQXMainFrame* frame = GetMainFrameWindow();
+    QXProgramOptions options = GetProgramOptions();
+    if (frame && RunConnectionWizard(frame, options, frame->MakeOptionsServices()))
+        InstallProgramOptions(options);
 }
 
 void CQXApp::StartAutoSaveTimer()

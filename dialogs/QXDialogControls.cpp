@@ -49,3 +49,16 @@ QLabel* QXText(QWidget* parent, int id, const QString& text, bool heading)
     }
     return l;
 }
+
+bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    if (!ok) {
+        error = "Please enter an integer.";
+        edit->setFocus();
+        return false;
+    }
+    out = v;
+    return true;
+}

@@ -162,6 +162,18 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {65150, "Cannot find the file '%s'."},
         {65082, "Page %d/%d"},
         {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
+        // program options
+        {65062, "General"},
+        {55496, "Connection"},
+        {65059, "Language"},
+        {65202, "Theme"},
+        {55497, "Advanced"},
+        {55533, "Pro Options"},
+        {65067, "Connection Type"},
+        {65068, "Proxy Server"},
+        {65465, "Once a day"},
+        {65467, "Once a week"},
+        {65468, "Once a month"},
     };
     return entries;
 }
