@@ -44,9 +44,9 @@ CQXConnWizPage1::CQXConnWizPage1(bool dialUpAvailable, QWidget* parent)
     auto* group = new QGroupBox(tr("Connected to the Internet"), Body());
     group->setObjectName(QStringLiteral("ctl_1277"));
     auto* gl = new QVBoxLayout(group);
-    m_direct = QXRadio(group, 1030, tr("Direct (cable modem, LAN)"));
-    m_modem = QXRadio(group, 1031, tr("Using a modem (dial-up connection)"));
-    m_system = QXRadio(group, 1032, tr("Use system connection settings"));
+    m_direct = QXRadio(group, 1030, tr("&Direct (cable modem, LAN)"));
+    m_modem = QXRadio(group, 1031, tr("Using a &modem (dial-up connection)"));
+    m_system = QXRadio(group, 1032, tr("Use &system connection settings"));
     m_modem->setEnabled(dialUpAvailable);
     gl->addWidget(m_direct);
     gl->addWidget(m_modem);

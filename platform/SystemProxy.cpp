@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -228,6 +229,40 @@ QXSystemProxy ReadSystemProxy()
             return v ? std::optional<std::string>(v) : std::nullopt;
         },
         [](const std::vector<std::string>& argv, std::string& out) { return RunProgramOutput(argv, out); });
+}
+
+namespace {
+struct ProxyCache {
+    std::mutex lock;
+    QXSystemProxy proxy;
+    std::chrono::steady_clock::time_point readAt;
+    bool read = false;
+};
+ProxyCache& Cache()
+{
+    static ProxyCache cache;
+    return cache;
+}
+} // namespace
+
+QXSystemProxy GetSystemProxyCached()
+{
+    ProxyCache& c = Cache();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!c.read || now - c.readAt >= std::chrono::minutes(1)) {
+        c.proxy = ReadSystemProxy();
+        c.readAt = now;
+        c.read = true;
+    }
+    return c.proxy;
+}
+
+void ForgetSystemProxy()
+{
+    ProxyCache& c = Cache();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    c.read = false;
 }
 
 void ApplySystemProxy(const QXSystemProxy& p, QXProgramOptions& o)

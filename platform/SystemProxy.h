@@ -43,6 +43,12 @@ bool ParseProxyAddress(const std::string& text, int defaultPort, std::string& ho
 // and chooses the system's connection settings; changes nothing when none
 // was found.
 void ApplySystemProxy(const QXSystemProxy& proxy, QXProgramOptions& options);
+// ReadSystemProxy(), read again when the last read is a minute old (the
+// downloads' "system settings"). Thread-safe.
+QXSystemProxy GetSystemProxyCached();
+// The next GetSystemProxyCached reads again.
+void ForgetSystemProxy();
+
 // ReadSystemProxy() applied to the record.
 void ImportIEProxySettings(QXProgramOptions& options);
 
