@@ -7,6 +7,7 @@
 #include "dialogs/CQXOptPage5_New.h"
 #include "dialogs/CQXOptPage6.h"
 #include "dialogs/CQXPanel.h"
+#include "dialogs/QXDialogControls.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -46,18 +47,10 @@ CQXOptionsDlg::CQXOptionsDlg(QWidget* parent) : QDialog(parent)
                                          QString::fromStdString(LoadUiString(OptionsPageNameId(page))), m_nav);
         item->setData(Qt::UserRole, page);
     }
-    int textWidth = 0;
-    for (int i = 0; i < m_nav->count(); ++i)
-        textWidth = std::max(textWidth, fontMetrics().horizontalAdvance(m_nav->item(i)->text()));
-    m_nav->setFixedWidth(textWidth + m_nav->iconSize().width() + fontMetrics().averageCharWidth() * 4 +
-                         2 * m_nav->frameWidth() + 2 * m_nav->spacing());
-    m_nav->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QXFitNavList(m_nav);
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
-    m_caption = new CQXPanel(this);
-    m_caption->setObjectName(QStringLiteral("ctl_1123"));
-    m_caption->CreateFonts(font());
-    m_caption->SetColors(palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText));
+    m_caption = CQXPanel::MakeCaption(this);
     right->addWidget(m_caption);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("ctl_1122"));

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -22,3 +23,6 @@ QLabel* QXText(QWidget* parent, int id, const QString& text, bool heading = fals
 // A whole number from an edit; false (error set, focus on the edit) when
 // the text is none.
 bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error);
+// A settings dialog's page list, just wide enough for its longest name
+// beside its icon.
+void QXFitNavList(QListWidget* nav);
