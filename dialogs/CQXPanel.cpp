@@ -66,6 +66,7 @@ CQXPanel* CQXPanel::MakeCaption(QWidget* dialog)
     auto* caption = new CQXPanel(dialog);
     caption->setObjectName(QStringLiteral("ctl_1123"));
     caption->CreateFonts(dialog->font());
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     caption->SetColors(dialog->palette().color(QPalette::Highlight),
                        dialog->palette().color(QPalette::HighlightedText));
     return caption;
