@@ -11,6 +11,7 @@
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressTDlg.h"
 #include "dialogs/QXUiTranslator.h"
+#include "dialogs/CQXConnWiz.h"
 #include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
@@ -583,8 +584,13 @@ void CQXApp::RunFirstStart()
         return;
     SetOptFirstRun(0);
     RunFirstStartLanguageChoice();
-    // The connection wizard joins here once it exists; an unattended start
-    // never shows it.
+    // An unattended start never shows these windows.
+    if (IsUnattended())
+        return;
+    CQXMainFrame* frame = GetMainFrameWindow();
+    QXProgramOptions options = GetProgramOptions();
+    if (frame && RunConnectionWizard(frame, options, frame->MakeOptionsServices()))
+        InstallProgramOptions(options);
 }
 
 void CQXApp::StartAutoSaveTimer()

@@ -66,6 +66,7 @@ CQXMainFrame::CQXMainFrame()
     }
     CreateStatusBar();
     CreatePanes();
+    ApplyTreeFont();
     m_tray = std::make_unique<QXTrayIcon>();
     FillTrayMenu();
     connect(m_tray.get(), &QXTrayIcon::OpenRequested, this, [this] { OnCommand(ID_QX_TRAY_OPEN); });
@@ -221,6 +222,9 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_TREE_FILLED:
         return OnTreeFilled();
+    case WM_QX_TREE_FONT:
+        ApplyTreeFont();
+        return 1;
     case WM_QX_PRINT_READY:
         return GetCurrentDoc() ? 1 : 0;
     case WM_QX_TREE_REBUILD:

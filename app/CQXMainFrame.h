@@ -29,6 +29,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QXTrayIcon;
+struct QXOptionsServices;
 
 class CQXMainFrame : public QMainWindow, public QXFrameChannel {
     Q_OBJECT
@@ -89,6 +90,13 @@ public:
     // The Project Settings dialog on a copy of the settings at a page (0-4),
     // applied under the document locks after OK; true after OK.
     bool OnProjectSettings(int page, bool newProject = false);
+    // Program Options on the live options, applied after OK; true after OK
+    // (CQXMainFrameOptions.cpp). The services the options dialogs get.
+    bool OnProgramOptions();
+    QXOptionsServices MakeOptionsServices();
+    // The contents tree takes the options' font (the system's font while
+    // the built-in face name stands).
+    void ApplyTreeFont();
     // Paste in the Projects pane: copied project files become numbered
     // copies that open; text becomes a project of its lines' addresses.
     void PasteIntoProjects();

@@ -544,8 +544,8 @@ void CQXMainFrame::RegisterViewCommands()
 
 void CQXMainFrame::RegisterToolCommands()
 {
-    // The Program Options dialog comes later.
-    AddCmd(ID_QX_PROGRAM_OPTIONS, tr("Program &Options..."), [] {}, kNotYet);
+    AddCmd(ID_QX_PROGRAM_OPTIONS, tr("Program &Options..."), [this] { OnProgramOptions(); },
+           QXCommandRegistry::NoRule());
     AddCmd(ID_QX_SCHEDULE, tr("&Schedule..."), [this] { OnSchedule(); }, QXCommandRegistry::NoRule());
     // Help pages, tips and the update check come later.
     AddCmd(ID_QX_HELP_FINDER, tr("Help &Topics"), [] {}, kNotYet);

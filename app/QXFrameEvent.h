@@ -38,3 +38,6 @@ public:
     std::intptr_t lParam;
     std::unique_ptr<QXFramePayload> payload;
 };
+// sent by the Program Options dialog's OK: the contents tree takes the
+// options' font
+constexpr unsigned WM_QX_TREE_FONT = 0x8107;

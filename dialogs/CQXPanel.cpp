@@ -60,3 +60,14 @@ void CQXPanel::paintEvent(QPaintEvent*)
         p.drawText(r.adjusted(0, 0, -h, 0), Qt::AlignRight | Qt::AlignVCenter, m_right);
     }
 }
+
+CQXPanel* CQXPanel::MakeCaption(QWidget* dialog)
+{
+    auto* caption = new CQXPanel(dialog);
+    caption->setObjectName(QStringLiteral("ctl_1123"));
+    caption->CreateFonts(dialog->font());
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    caption->SetColors(dialog->palette().color(QPalette::Highlight),
+                       dialog->palette().color(QPalette::HighlightedText));
+    return caption;
+}

@@ -9,6 +9,9 @@ class CQXPanel : public QWidget {
     Q_OBJECT
 public:
     explicit CQXPanel(QWidget* parent = nullptr);
+    // The caption band of a settings dialog (control 1123) in the
+    // dialog's font and highlight colours.
+    static CQXPanel* MakeCaption(QWidget* dialog);
 
     // Right font = font; left font = font in bold, its size times 4/3.
     void CreateFonts(const QFont& font);

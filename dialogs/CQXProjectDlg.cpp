@@ -1,6 +1,7 @@
 #include "dialogs/CQXProjectDlg.h"
 
 #include "dialogs/CQXPanel.h"
+#include "dialogs/QXDialogControls.h"
 #include "dialogs/CQXPrjPage1.h"
 #include "dialogs/CQXPrjPage2.h"
 #include "dialogs/CQXPrjPage3.h"
@@ -39,19 +40,10 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     m_nav->setSpacing(2);
     for (const NavItem& n : kNav)
         new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
-    // Wide enough for the longest page name beside its icon.
-    int textWidth = 0;
-    for (int i = 0; i < m_nav->count(); ++i)
-        textWidth = std::max(textWidth, fontMetrics().horizontalAdvance(m_nav->item(i)->text()));
-    m_nav->setFixedWidth(textWidth + m_nav->iconSize().width() + fontMetrics().averageCharWidth() * 4 +
-                         2 * m_nav->frameWidth() + 2 * m_nav->spacing());
-    m_nav->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QXFitNavList(m_nav);
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
-    m_caption = new CQXPanel(this);
-    m_caption->setObjectName(QStringLiteral("ctl_1123"));
-    m_caption->CreateFonts(font());
-    m_caption->SetColors(palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText));
+    m_caption = CQXPanel::MakeCaption(this);
     right->addWidget(m_caption);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("ctl_1122"));

@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 template <class W>
@@ -48,4 +51,28 @@ QLabel* QXText(QWidget* parent, int id, const QString& text, bool heading)
         l->setFont(f);
     }
     return l;
+}
+
+bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    if (!ok) {
+        error = "Please enter an integer.";
+        edit->setFocus();
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+void QXFitNavList(QListWidget* nav)
+{
+    const QFontMetrics fm = nav->fontMetrics();
+    int textWidth = 0;
+    for (int i = 0; i < nav->count(); ++i)
+        textWidth = std::max(textWidth, fm.horizontalAdvance(nav->item(i)->text()));
+    nav->setFixedWidth(textWidth + nav->iconSize().width() + fm.averageCharWidth() * 4 + 2 * nav->frameWidth() +
+                       2 * nav->spacing());
+    nav->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }

@@ -7,6 +7,7 @@
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
 #include "platform/NoFollowFiles.h"
+#include "platform/SystemProxy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -428,8 +429,18 @@ CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
     m_ftpProxy.clear();
     m_proxyUser.clear();
     m_proxyPassword.clear();
+    m_noProxy.clear();
     if (opt.ConnType == 2) {
-        m_proxyMode = 2;
+        const QXSystemProxy sys = GetSystemProxyCached();
+        m_proxyMode = sys.Found() ? 2 : 0;
+        if (sys.Found()) {
+            m_proxy = sys.httpHost + ":" + std::to_string(sys.httpPort);
+            if (!sys.ftpHost.empty())
+                m_ftpProxy = sys.ftpHost + ":" + std::to_string(sys.ftpPort);
+            m_noProxy = sys.noProxy;
+            m_proxyUser = sys.user;
+            m_proxyPassword = sys.password;
+        }
     } else if (opt.UseProxy) {
         m_proxyMode = 1;
         m_proxy = opt.ProxyAddress + ":" + std::to_string(opt.ProxyPort);
@@ -620,11 +631,11 @@ void CQXInet::PrepareHandle(QXInetDocument* doc, const std::string& url, bool fo
     }
     if (m_proxyMode == 0) {
         curl_easy_setopt(h, CURLOPT_PROXY, "");
-    } else if (m_proxyMode == 1) {
+    } else {
         const bool ftp = m_serviceType == QX_SERVICE_FTP;
         const std::string& p = ftp && !m_ftpProxy.empty() ? m_ftpProxy : m_proxy;
         curl_easy_setopt(h, CURLOPT_PROXY, p.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, m_noProxy.c_str());
     }
     if (m_proxyMode != 0 && !m_proxyUser.empty()) {
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxyUser.c_str());

@@ -233,8 +233,9 @@ private:
 
     // Session settings taken at OpenSession.
     std::string m_agent;
-    int m_proxyMode = 0;               // 0 none, 1 the options' proxy, 2 environment
+    int m_proxyMode = 0;               // 0 none, 1 the options' proxy, 2 the system's
     std::string m_proxy, m_ftpProxy;   // "host:port"
+    std::string m_noProxy;             // hosts that go direct (the system's list)
     std::string m_proxyUser, m_proxyPassword;
     std::string m_user, m_password;    // project login, when one is in use
     int m_timeoutMs = 30000;

@@ -254,6 +254,18 @@ const std::vector<std::pair<int, const char*>>& Entries()
         // skins
         {59200, "The skin file '%s' could not be read (%s). The default colours are used."},
         {59201, "%s Skin"},
+        // program options
+        {65062, "General"},
+        {55496, "Connection"},
+        {65059, "Language"},
+        {65202, "Theme"},
+        {55497, "Advanced"},
+        {55533, "Pro Options"},
+        {65067, "Connection Type"},
+        {65068, "Proxy Server"},
+        {65465, "Once a day"},
+        {65467, "Once a week"},
+        {65468, "Once a month"},
     };
     return entries;
 }

@@ -29,6 +29,8 @@
 #   31-first-start-language.png  the language dialog of the first start
 #   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
 #                        a narrow window with collapsed panels
+#   34-options-*.png     the Program Options pages and the Proxy Server tab
+#   34-connwiz-*.png     the connection wizard of the first start
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -455,5 +457,52 @@ for skin in Slate Meadow; do
   shot "32-$name.png"
   stop_qx
 done
+# Program Options: "O" in the Edit menu; the page list has the focus, Down
+# shows the next page; the Proxy Server tab follows Ctrl+Tab.
+write_profile options
+run_qx options
+wait_window
+focus_qx
+xdotool key alt+e
+sleep 0.5
+xdotool key o
+sleep 1.5
+focus_qx "Quarrydex Options"
+for page in 1-general 2-connection 3-language 4-theme 5-advanced 6-pro; do
+  shot "34-options-$page.png"
+  xdotool key Down
+  sleep 0.7
+done
+xdotool key Home
+sleep 0.3
+xdotool key Down
+sleep 0.5
+xdotool key Tab
+xdotool key ctrl+Tab
+sleep 0.7
+shot 34-options-2-proxy.png
+stop_qx
+
+# The connection wizard shows on the first start (no proxy in the
+# environment: the direct road passes the proxy page).
+write_profile connwiz
+sed -i 's/^FirstRun=0/FirstRun=1/' "$WORK/connwiz/config/Brindlecove/Quarrydex_PRO.ini"
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
+run_qx connwiz
+wait_window 2.5
+# The first start's language dialog comes first: keep English.
+xdotool key Return
+sleep 1.5
+focus_qx "Welcome"
+shot 34-connwiz-1-kind.png
+xdotool key alt+d
+xdotool key alt+n
+sleep 0.7
+shot 34-connwiz-2-proxy.png
+xdotool key alt+n
+sleep 0.7
+shot 34-connwiz-3-finish.png
+xdotool key Escape
+stop_qx
 
 echo "done: $OUT"

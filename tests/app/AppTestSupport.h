@@ -2,6 +2,7 @@
 // Helpers of the Qt program's tests.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
@@ -15,6 +16,22 @@ inline bool WaitUntil(const std::function<bool()>& cond, int ms = 30000)
     while (!cond() && t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return cond();
+}
+
+// Runs act on the modal dialog of type D once it shows (from a timer, since
+// the dialog's own event loop is running then).
+template <class D>
+void WhenModal(std::function<void(D*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start(20);
 }
 
 } // namespace qxtest

@@ -38,24 +38,9 @@ using qxtest::TempDir;
 using qxtest::WriteFile;
 
 using qxtest::WaitUntil;
+using qxtest::WhenModal;
 
 namespace {
-
-// Runs act on the modal dialog of type D once it shows (from a timer, since
-// the dialog's own event loop is running then).
-template <class D>
-void WhenModal(std::function<void(D*)> act)
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start(20);
-}
 
 template <class W>
 W* Ctl(QWidget* page, int id)
