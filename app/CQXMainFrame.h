@@ -132,6 +132,15 @@ public:
     // Opens an address in the external browser when it is http(s).
     static bool OpenExternalUrl(const QString& url);
 
+    // Welcome page, help, tips and the update check (CQXMainFrameHelp.cpp).
+    // Writes the welcome pages and, on a screen, shows the welcome page and
+    // the start-up tip.
+    void OnStartupPages();
+    // honour: only when ShowWelcome is on. 1, or 0 without a browser view.
+    int ShowWelcomePage(bool honour);
+    void OnWelcomeCommand(const QString& anchor);
+    void OnUpdateCheckTimer();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +166,7 @@ private:
     void RegisterViewCommands();
     void RegisterToolCommands();
     void RegisterBrowserCommands();   // CQXMainFrameBrowser.cpp
+    void RegisterHelpCommands();      // CQXMainFrameHelp.cpp
     void OnTreeCaretChanged();
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);

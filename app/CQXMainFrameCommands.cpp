@@ -115,6 +115,7 @@ void CQXMainFrame::RegisterCommands()
     RegisterPaneCommands();
     RegisterViewCommands();
     RegisterToolCommands();
+    RegisterHelpCommands();
 }
 
 // ---- project, download and print commands ----

@@ -104,3 +104,6 @@ constexpr int ID_QX_CHECK_VERSION = 32880;
 constexpr int ID_QX_STATUS_LINK = 65504;
 constexpr int ID_QX_STATUS_TEXT = 65505;
 constexpr int ID_QX_TRAY_OPEN = 32838;
+
+// Updates and help
+constexpr int ID_QX_BROWSER_HOME = 32872;
