@@ -8,6 +8,7 @@
 #include "app/QXTipOfTheDay.h"
 #include "app/QXWelcomePages.h"
 #include "browser/CBrowserView.h"
+#include "dialogs/CAboutDlg.h"
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
 #include "platform/QXExternalBrowser.h"
@@ -49,6 +50,10 @@ void CQXMainFrame::RegisterHelpCommands()
     }, QXCommandRegistry::NoRule());
     AddCmd(ID_QX_BROWSER_HOME, tr("Home"), [this] { ShowWelcomePage(false); },
            QXCommandRegistry::NoRule());
+    AddCmd(ID_QX_APP_ABOUT, tr("&About ..."), [this] {
+        CAboutDlg dlg(this);
+        dlg.exec();
+    }, QXCommandRegistry::NoRule());
     for (const BrowserChoice& c : kBrowserChoices) {
         const bool installed = c.browser < 2 || !GetBrowserExePath(c.browser).empty();
         AddCmd(c.id, tr(c.text), [c] {

@@ -10,6 +10,8 @@
 #include "app/QXTipOfTheDay.h"
 #include "app/QXWelcomePages.h"
 #include "browser/QXBrowserAddress.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CQXLinkWnd.h"
 #include "dialogs/CQXNewVersionDlg.h"
 #include "dialogs/CQXTipDlg.h"
 #include "engine/QXHttpsFetch.h"
@@ -266,6 +268,15 @@ TEST_F(UpdateHelpApp, HelpMenuCommandsAreWired)
     EXPECT_EQ(launches[0], "/usr/bin/xdg-open file://" + app->GetAppDataDir() + "_QXhelp/index.htm");
     EXPECT_TRUE(FileExists(app->GetAppDataDir() + "_QXhelp/html/connection_wizard.htm"));
     EXPECT_TRUE(FileExists(QXWelcomePages::GetWelcomePagePath(app->GetAppDataDir())));
+    // The about box's web link opens the maker's site.
+    QPointer<QTimer> about = WhenShown<CAboutDlg>([](CAboutDlg* d) {
+        QTest::mouseClick(d->SiteLink(), Qt::LeftButton);
+        d->accept();
+    });
+    frame->Commands().Execute(ID_QX_APP_ABOUT);
+    delete about.data();
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1], "/usr/bin/xdg-open https://www.brindlecove.example/");
     // Browser choice: the embedded one checks its entry.
     frame->Commands().Execute(32894);
     EXPECT_EQ(GetBrowserId(), 1);
