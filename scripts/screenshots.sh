@@ -149,6 +149,7 @@ write_profile() {
     echo "[Desktop]"; echo "Left=0"; echo "Top=0"; echo "Right=${4:-1280}"; echo "Bottom=800"
     echo "[Options]"; echo "FirstRun=0"; echo "ShowTips=0"; echo "SkinType=${2:-5}"
     echo "SkinStyle=${3:-2}"
+    echo "ShowWelcome=0"
   } > "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
 }
 
@@ -396,8 +397,9 @@ stop_qx
 # server (a self-signed certificate made here, trusted through UpdateCaFile).
 #   35-welcome.png  35-tip.png  35-new-version.png
 write_profile welcome
+sed -i 's/^ShowWelcome=0$/ShowWelcome=1/' "$WORK/welcome/config/Brindlecove/Quarrydex_PRO.ini"
 run_qx welcome
-wait_window 5
+wait_window 10
 shot 35-welcome.png
 stop_qx
 
