@@ -79,7 +79,22 @@ bool QXWelcomePages::WriteWelcomePage(const std::string& path, int id, int type)
     if (!LoadResource(id, type, bytes)) return false;
     const size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.erase(zero);
-    return WriteBytes(path, ReplaceBlocks(bytes));
+    return WriteBytes(path, InlineIcons(ReplaceBlocks(bytes)));
+}
+
+std::string QXWelcomePages::InlineIcons(std::string page) {
+    for (const Resource& r : kResources) {
+        const std::string name = r.file;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+        std::string png;
+        if (!LoadResource(r.id, kResourceType, png)) continue;
+        const std::string quoted = "\"" + name + "\"";
+        const std::string data = "\"data:image/png;base64," +
+            QByteArray(png.data(), qsizetype(png.size())).toBase64().toStdString() + "\"";
+        for (size_t at = page.find(quoted); at != std::string::npos; at = page.find(quoted, at + data.size()))
+            page.replace(at, quoted.size(), data);
+    }
+    return page;
 }
 
 std::string QXWelcomePages::GetWelcomeFolder(const std::string& appDataDir) {

@@ -18,7 +18,11 @@ public:
     // Registers the resources of res/updates.qrc (welcome, help, tips) once.
     static void InitResources();
     static bool ExtractResourceToFile(const std::string& path, int id, int type);
+    // The page with its blocks replaced and its icons inlined (the browser
+    // view lets local pages load no other local file).
     static bool WriteWelcomePage(const std::string& path, int id, int type);
+    // Each quoted icon file name of the set replaced by a data: address.
+    static std::string InlineIcons(std::string page);
     // The folder (made when missing), the page and its pictures. True.
     static bool WriteWelcomePages(const std::string& appDataDir);
     static std::string GetWelcomeFolder(const std::string& appDataDir);

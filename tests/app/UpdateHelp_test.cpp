@@ -173,6 +173,8 @@ TEST(WelcomePages, BlocksReplacedFromStrings)
     EXPECT_EQ(html.find("QX_REPLACE"), std::string::npos);
     for (const char* anchor : {"#qx_create", "#qx_download", "#qx_browse"})
         EXPECT_NE(html.find(anchor), std::string::npos) << anchor;
+    EXPECT_EQ(html.find("\"icon_create.png\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
     for (const char* icon : {"icon_browse.png", "icon_create.png", "icon_download.png"})
         EXPECT_EQ(ReadFile(dir.path() / "_QXwelcome" / icon).substr(1, 3), "PNG") << icon;
 }
