@@ -671,6 +671,7 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     InstallScheduler(&m_schedule);
     m_schedule.StartTimer(this);
     RunFirstStart();
+    frame->OnStartupPages();
     return true;
 }
 

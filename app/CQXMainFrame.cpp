@@ -548,7 +548,7 @@ void CQXMainFrame::OnFrameTimer(int id)
         if (CQXSchedule* s = GetScheduler())
             s->OnTimerTick();
     } else if (id == QX_TIMER_UPDATE_CHECK) {
-        StopFrameTimer(id);   // the update check comes later
+        OnUpdateCheckTimer();
     }
 }
 

@@ -171,6 +171,15 @@ public:
     // Language commands 32920 upwards named after the languages found.
     void RefreshLanguageCommands();
 
+    // Welcome page, help, tips and the update check (CQXMainFrameHelp.cpp).
+    // Writes the welcome pages and, on a screen, shows the welcome page and
+    // the start-up tip.
+    void OnStartupPages();
+    // honour: only when ShowWelcome is on. 1, or 0 without a browser view.
+    int ShowWelcomePage(bool honour);
+    void OnWelcomeCommand(const QString& anchor);
+    void OnUpdateCheckTimer();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -201,6 +210,7 @@ private:
     void RegisterLanguageCommands();  // CQXMainFrameLanguage.cpp
     void RegisterRibbonCommands();    // CQXMainFrameRibbon.cpp
     void OnRibbonEdit(int id);
+    void RegisterHelpCommands();      // CQXMainFrameHelp.cpp
     void OnTreeCaretChanged();
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);

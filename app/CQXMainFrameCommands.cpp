@@ -117,6 +117,7 @@ void CQXMainFrame::RegisterCommands()
     RegisterToolCommands();
     RegisterLanguageCommands();
     RegisterRibbonCommands();
+    RegisterHelpCommands();
 }
 
 // ---- project, download and print commands ----

@@ -125,3 +125,5 @@ constexpr int ID_QX_RIBBON_SPEED = 32942;
 // Skins: one command per skin file of the program folder, in list order.
 constexpr int ID_QX_SKIN_FILE_FIRST = 34200;
 constexpr int ID_QX_SKIN_FILE_LAST = 34231;
+// Updates and help
+constexpr int ID_QX_BROWSER_HOME = 32872;

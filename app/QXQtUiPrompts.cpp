@@ -1,6 +1,7 @@
 #include "app/QXQtUiPrompts.h"
 
 #include "app/CQXApp.h"
+#include "engine/QXUpdateCheck.h"
 #include "app/CQXMainFrame.h"
 #include "dialogs/CProgressDlg.h"
 #include "dialogs/CQXDldTypeDlg.h"
@@ -222,4 +223,9 @@ void QXQtUiPrompts::StopTimer(int id)
         else if (CQXMainFrame* f = app->GetMainFrameWindow())
             f->StopFrameTimer(id);
     }, QThread::currentThread() == qApp->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+bool QXQtUiPrompts::IsUpdateCheckDue()
+{
+    return QXUpdateCheck::IsUpdateCheckDue();
 }

@@ -25,6 +25,7 @@ public:
     bool FileDialog(const QXFileDialogRequest& request, QXFileDialogResult& result) override;
     void AddRecentFile(const std::string& path) override;
     void StartTimer(int id) override;
+    bool IsUpdateCheckDue() override;
     void StopTimer(int id) override;
 
 private:

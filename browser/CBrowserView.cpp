@@ -142,6 +142,8 @@ bool CBrowserView::EnsureBrowser()
         return false;
     m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);
     m_guard->SetLocalRoot(m_localRoot);
+    if (!m_welcomePath.isEmpty())
+        m_guard->SetOwnPagesRoot(QFileInfo(m_welcomePath).absolutePath());
     m_page = new QXViewPage(profile, [this](const QUrl& url) {
         ++m_popups;
         return m_popupMode == 1 && url.isValid();
@@ -256,7 +258,18 @@ QString CBrowserView::AddressText() const { return m_address->currentText(); }
 
 void CBrowserView::OnUrlChanged(const QUrl& url)
 {
-    m_address->setEditText(QXBrowserAddress::DisplayText(url, QString()));
+    m_address->setEditText(QXBrowserAddress::DisplayText(url, m_welcomePath));
+    const QString anchor = QXBrowserAddress::WelcomeCommandAnchor(m_lastUrl, url, m_welcomePath);
+    m_lastUrl = url;
+    if (!anchor.isEmpty())
+        emit WelcomeCommand(anchor);
+}
+
+void CBrowserView::SetWelcomePage(const QString& path)
+{
+    m_welcomePath = path;
+    if (m_guard)
+        m_guard->SetOwnPagesRoot(QFileInfo(path).absolutePath());
 }
 
 void CBrowserView::GoBack()

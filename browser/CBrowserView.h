@@ -51,6 +51,11 @@ public:
     bool ShowErrorPage(CQXDoc* doc, const QString& address);
     // The folder whose files the view may open (the project's copy).
     void SetLocalRoot(const QString& folder);
+    // The welcome page: its folder may be shown, and its command links
+    // (its own address with "#qx_create", "#qx_download" or "#qx_browse")
+    // emit WelcomeCommand only when followed from the welcome page itself.
+    void SetWelcomePage(const QString& path);
+    QString WelcomePage() const { return m_welcomePath; }
     // Shows generated HTML under a base address.
     void ShowHtml(const QString& html, const QUrl& base);
     QUrl CurrentUrl() const;
@@ -86,6 +91,7 @@ public:
 signals:
     void LoadFinished(bool ok);
     void PdfPrinted(const QString& path, bool ok);
+    void WelcomeCommand(const QString& anchor);
 
 private:
     bool EnsureBrowser();
@@ -105,6 +111,8 @@ private:
     QXRequestGuard* m_guard = nullptr;
     QXDomParseHost* m_parseHost = nullptr;
     QString m_localRoot;
+    QString m_welcomePath;
+    QUrl m_lastUrl;
     int m_popupMode = 1;
     int m_popups = 0;
 };

@@ -59,3 +59,20 @@ QUrl QXBrowserAddress::ErrorUrlFor(const QString& address)
         return QUrl(QStringLiteral("http://") + kErrorMarker + address);
     return QUrl(address.left(sep + 3) + kErrorMarker + address.mid(sep + 3));
 }
+
+QString QXBrowserAddress::WelcomeCommandAnchor(const QUrl& from, const QUrl& to,
+                                               const QString& welcomePath)
+{
+    if (welcomePath.isEmpty() || !from.isLocalFile() || !to.isLocalFile())
+        return QString();
+    const QString page = QDir::cleanPath(welcomePath);
+    if (QDir::cleanPath(from.toLocalFile()) != page || QDir::cleanPath(to.toLocalFile()) != page)
+        return QString();
+    const QString anchor = to.fragment();
+    if (anchor == from.fragment())
+        return QString();
+    for (const char* name : {"qx_create", "qx_download", "qx_browse"})
+        if (anchor == QLatin1String(name))
+            return anchor;
+    return QString();
+}

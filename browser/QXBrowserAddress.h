@@ -14,6 +14,10 @@ public:
     // What the address box shows: empty for the program's internal pages
     // (welcome and offline error pages, blank pages), the address otherwise.
     static QString DisplayText(const QUrl& url, const QString& welcomePath);
+    // The command anchor ("qx_create", "qx_download", "qx_browse") when the
+    // view went from the welcome page to that anchor of the same page;
+    // empty otherwise (another page, another file, another anchor).
+    static QString WelcomeCommandAnchor(const QUrl& from, const QUrl& to, const QString& welcomePath);
     // Whether url is one of the program's internal offline error addresses.
     static bool IsErrorAddress(const QUrl& url);
     // The node address an internal error address stands for.

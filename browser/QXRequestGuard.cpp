@@ -49,7 +49,8 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
             url.path().startsWith(QLatin1String("/_qxerror/"), Qt::CaseInsensitive))
             return false;
         if (scheme == QLatin1String("file"))
-            return IsBelow(url.toLocalFile(), m_localRoot);
+            return IsBelow(url.toLocalFile(), m_localRoot) ||
+                   (!m_ownRoot.isEmpty() && IsBelow(url.toLocalFile(), m_ownRoot));
         return scheme == QLatin1String("http") || scheme == QLatin1String("https");
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
@@ -69,4 +70,10 @@ void QXRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (!Allows(info.requestUrl(), info.resourceType()))
         info.block(true);
+}
+
+void QXRequestGuard::SetOwnPagesRoot(const QString& folder)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_ownRoot = folder;
 }

@@ -86,6 +86,18 @@ public:
     static int GetListLength(const QXXmlNodeList& list) { return int(list.nodes.size()); }
     static QXXmlNode NextNode(QXXmlNodeList& list);
 
+    // The update-information file: the first element named exactly "product"
+    // gives the version (its "version" attribute); its children "features"
+    // (text), "download" (attribute "url") and "alternative" (trimmed text,
+    // CDATA markers cut) the rest. download and alternative are emptied
+    // first. True when the file loads and gives a version that is not empty.
+    bool ReadUpdateInfoFile(const std::string& path, std::string& version, std::string& features,
+                            std::string& download, std::string& alternative);
+    void ReadUpdateInfo(std::string& version, std::string& features, std::string& download,
+                        std::string& alternative);
+    // Bytes of each value the update reader keeps.
+    static constexpr size_t kUpdateValueSize = 1039;
+
 private:
     bool Finish(const pugi::xml_parse_result& result);
 

@@ -80,6 +80,8 @@ struct QXProgramOptions {
     int ProjectWizardStartDownload = 0;  // "Installer_Settings", never written
     std::string CmhCompilerPath;
     int BrowserID = -1;            // -1: no browser chosen
+    std::string UpdateUrl;         // folder of the update file; empty: the built-in address
+    std::string UpdateCaFile;      // extra certificate authority trusted for it; empty: none
 
     void CopyFrom(const QXProgramOptions& other) { *this = other; }
     bool operator==(const QXProgramOptions&) const = default;

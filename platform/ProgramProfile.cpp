@@ -78,6 +78,8 @@ const Field kFields[] = {
     {"HandlePopup", Kind::Int, &P::HandlePopup},
     {"BlockJsErrors", Kind::Flag, &P::BlockJsErrors},
     {"CmhCompilerPath", Kind::Text, &P::CmhCompilerPath},
+    {"UpdateUrl", Kind::Text, &P::UpdateUrl},
+    {"UpdateCaFile", Kind::Text, &P::UpdateCaFile},
 };
 
 struct Password {

@@ -156,6 +156,7 @@ write_profile() {
     echo "[Options]"; echo "FirstRun=0"; echo "ShowTips=0"; echo "SkinType=${2:-5}"
     echo "SkinStyle=${3:-2}"
     echo "UseRibbonUI=0"
+    echo "ShowWelcome=0"
   } > "$WORK/$1/config/Brindlecove/Quarrydex_PRO.ini"
 }
 
@@ -457,6 +458,7 @@ for skin in Slate Meadow; do
   shot "32-$name.png"
   stop_qx
 done
+
 # Program Options: "O" in the Edit menu; the page list has the focus, Down
 # shows the next page; the Proxy Server tab follows Ctrl+Tab.
 write_profile options
@@ -503,6 +505,69 @@ xdotool key alt+n
 sleep 0.7
 shot 34-connwiz-3-finish.png
 xdotool key Escape
+stop_qx
+
+# Updates and help: the welcome page at start, the tip of the day at start,
+# and the New Version dialog from the update check against a local HTTPS
+# server (a self-signed certificate made here, trusted through UpdateCaFile).
+#   35-welcome.png  35-tip.png  35-new-version.png
+write_profile welcome
+sed -i 's/^ShowWelcome=0$/ShowWelcome=1/' "$WORK/welcome/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx welcome
+wait_window 10
+shot 35-welcome.png
+stop_qx
+
+write_profile tip
+sed -i 's/^ShowTips=0$/ShowTips=1/' "$WORK/tip/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx tip
+wait_window 3
+shot 35-tip.png
+stop_qx
+
+UPD="$WORK/update"
+mkdir -p "$UPD/www"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+  -keyout "$UPD/key.pem" -out "$UPD/cert.pem" -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+printf '%s' '<?xml version="1.0"?><qx><product version="7.2"><features>Faster copies of large sites\nNew skins\nHelp pages for every dialog</features><download url="https://www.brindlecove.example/download/"/></product></qx>' > "$UPD/www/qx_pro_version.xml"
+UPD_PORT=$(free_port)
+cat > "$UPD/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $UPD/nginx.pid;
+error_log $UPD/error.log warn;
+events { worker_connections 16; }
+http {
+  access_log off;
+  client_body_temp_path $UPD/client_body;
+  proxy_temp_path $UPD/proxy;
+  fastcgi_temp_path $UPD/fastcgi;
+  uwsgi_temp_path $UPD/uwsgi;
+  scgi_temp_path $UPD/scgi;
+  server {
+    listen 127.0.0.1:$UPD_PORT ssl;
+    ssl_certificate $UPD/cert.pem;
+    ssl_certificate_key $UPD/key.pem;
+    root $UPD/www;
+  }
+}
+CONF
+/usr/sbin/nginx -p "$UPD/" -c "$UPD/nginx.conf" &
+PIDS+=($!)
+for _ in $(seq 50); do
+  curl -fs --cacert "$UPD/cert.pem" "https://127.0.0.1:$UPD_PORT/qx_pro_version.xml" >/dev/null && break
+  sleep 0.1
+done
+write_profile newver
+{
+  echo "CheckUpdates=1"; echo "CheckInterval=0"
+  echo "UpdateUrl=https://127.0.0.1:$UPD_PORT/"; echo "UpdateCaFile=$UPD/cert.pem"
+} >> "$WORK/newver/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx newver "$WORK/sample.qxp"
+wait_window 5
+shot 35-new-version.png
 stop_qx
 
 echo "done: $OUT"

@@ -1,0 +1,27 @@
+#pragma once
+// The help pages: HTML pages of our own shipped in the program's resources,
+// written into the folder "_QXhelp" of the application data folder and opened
+// in the browser at the page of a topic.
+#include <string>
+
+class QWidget;
+
+class QXHelpPages {
+public:
+    static constexpr int kKindTopic = 1;
+    static constexpr int kKindContents = 11;
+
+    // The page (with its anchor) of a topic id; null when the table has none.
+    static const char* TopicPage(int topicId);
+    // The help contents page: "_QXhelp/index.htm" below the application data folder.
+    static std::string GetHelpFilePath(const std::string& appDataDir);
+    // Writes every help page below the folder of GetHelpFilePath. False when
+    // the index page could not be written.
+    static bool WriteHelpPages(const std::string& appDataDir);
+    // The address to open for a topic and kind: the contents for kind 11,
+    // the topic's page for kind 1 when the table has it, else the contents.
+    static std::string TopicAddress(const std::string& helpFile, int topicId, int kind);
+    // Writes the pages, opens the address in the browser; a missing help
+    // file gives string 65446 with its path. False when it is missing.
+    static bool ShowHelpTopic(int topicId, int kind, QWidget* parent = nullptr);
+};

@@ -1,0 +1,16 @@
+#pragma once
+// "About Quarrydex": the logo, the program's name and version, the link to
+// the maker's web site (string 55517) and a note line.
+#include <QDialog>
+
+class CQXLinkWnd;
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    CQXLinkWnd* SiteLink() const { return m_link; }
+
+private:
+    CQXLinkWnd* m_link;
+};
