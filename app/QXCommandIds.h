@@ -104,3 +104,6 @@ constexpr int ID_QX_CHECK_VERSION = 32880;
 constexpr int ID_QX_STATUS_LINK = 65504;
 constexpr int ID_QX_STATUS_TEXT = 65505;
 constexpr int ID_QX_TRAY_OPEN = 32838;
+
+// Page recording and video clips
+constexpr int ID_QX_RECORD_PAGES = 32868;
