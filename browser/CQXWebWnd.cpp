@@ -84,9 +84,11 @@ bool CQXWebWnd::CreateBrowser()
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
         if (!m_page)
             return;
+        // The text of an earlier address that comes after a new Navigate is dropped.
         QPointer<CQXWebWnd> self(this);
-        m_page->toHtml([self](const QString& html) {
-            if (self && self->m_page)
+        const int generation = m_generation;
+        m_page->toHtml([self, generation](const QString& html) {
+            if (self && self->m_page && self->m_generation == generation)
                 emit self->PageLoaded(html);
         });
     });
@@ -101,6 +103,7 @@ void CQXWebWnd::ReportNothing()
 
 void CQXWebWnd::Navigate(const QString& text)
 {
+    ++m_generation;
     const QUrl url = WebAddress(text);
     if (url.isEmpty() || !CreateBrowser()) {
         ReportNothing();

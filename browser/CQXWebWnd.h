@@ -26,4 +26,5 @@ private:
 
     QWebEngineUrlRequestInterceptor* m_guard = nullptr;
     QPointer<QWebEnginePage> m_page;
+    int m_generation = 0;
 };
