@@ -9,6 +9,7 @@
 #include "app/QXQtConvertLinksUi.h"
 #include "app/QXQtExportUi.h"
 #include "app/QXQtUiPrompts.h"
+#include "app/QXWizardVideoPages.h"
 #include "dialogs/CProgressTDlg.h"
 #include "dialogs/QXUiTranslator.h"
 #include "dialogs/CQXConnWiz.h"
@@ -633,6 +634,7 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     SetConvertLinksUi(m_convertUi.get());
     SetExportUi(m_exportUi.get());
     InstallEndActionHost(this);
+    InstallWizardVideoPages();
     frame->GetProjectsPanel()->GetProjectTree()->ReadListFile(GetProjectListPath());
     if (!m_power) {
         m_ownPower = std::make_unique<QXLogindSystemPower>();
@@ -684,6 +686,7 @@ int CQXApp::ExitInstance()
     SaveSettings();
     DeleteErrorPageFiles();
     InstallEndActionHost(nullptr);
+    RemoveWizardVideoPages();
     InstallMainFrame(nullptr);
     m_template.Destroy();
     InstallUiPrompts(nullptr);

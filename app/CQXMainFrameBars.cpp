@@ -98,7 +98,7 @@ void CQXMainFrame::CreateMenuBar()
     AddItems(browser, {ID_QX_GO_TO, kSeparator, ID_QX_GO_BACK, ID_QX_GO_FORWARD, ID_QX_STOP_BROWSING,
                        kSeparator, ID_QX_REFRESH_VIEW, ID_QX_FONT_SIZE, kSeparator,
                        ID_QX_SHOW_REPORT, ID_QX_FIND_IN_CONTENTS, ID_QX_MAXIMIZE_BROWSER,
-                       kSeparator, ID_QX_WORK_OFFLINE});
+                       kSeparator, ID_QX_WORK_OFFLINE, ID_QX_RECORD_PAGES});
 
     QMenu* help = AddMenu(nullptr, tr("&Help"));
     AddItems(help, {ID_QX_HELP_FINDER, kSeparator, ID_QX_TIP_OF_DAY, ID_QX_SUPPORT, ID_QX_WEB_SITE,

@@ -51,6 +51,11 @@ void CQXMainFrame::RegisterBrowserCommands()
         if (start && view->ShowNode(doc, start->GetId()))
             m_view->ActivateBrowserTab();
     }, [](QXCmdUI& ui) { ui.Enable(GetCurrentDoc() != nullptr); });
+    AddCmd(ID_QX_RECORD_PAGES, tr("&Record Pages You Browse"), [view] { view->OnRecordPages(); },
+           [view](QXCmdUI& ui) {
+               ui.Enable(view->IsBrowserReady() && GetCurrentDoc() && !view->IsShowingLocalPage());
+               ui.SetCheck(view->IsRecording());
+           });
 }
 
 void CQXMainFrame::OnTreeCaretChanged()

@@ -37,7 +37,10 @@ int CQXMainFrame::RunNewProjectWizard()
     wizard.m_model.settings = &copy;
     const bool finished = wizard.Run();
     int result = 0;
-    // The video road ends in a single-file download that its own pages run.
+    // The video road ends in a single-file download of the chosen stream;
+    // the project is neither changed nor started.
+    if (finished && wizard.m_model.videoKind != 0)
+        result = doc->DownloadVideoStream(wizard.m_model.videoStreamUrl, wizard.m_model.videoTitle);
     if (finished && wizard.m_model.videoKind == 0) {
         result = 1;
         const bool saved = doc->FinishNewProjectWizard(copy, wizard.m_model.hideWizard != 0);

@@ -127,3 +127,5 @@ constexpr int ID_QX_SKIN_FILE_FIRST = 34200;
 constexpr int ID_QX_SKIN_FILE_LAST = 34231;
 // Updates and help
 constexpr int ID_QX_BROWSER_HOME = 32872;
+// Page recording and video clips
+constexpr int ID_QX_RECORD_PAGES = 32868;

@@ -7,8 +7,14 @@
 #include "browser/QXOfflineErrorPage.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXViewPage.h"
+#include "dialogs/CQXVideoDownloadDlg.h"
+#include "extract/CQXVideoParser.h"
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +31,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -156,6 +163,10 @@ bool CBrowserView::EnsureBrowser()
     m_stack->setCurrentWidget(m_web);
     connect(m_page, &QWebEnginePage::urlChanged, this, &CBrowserView::OnUrlChanged);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CBrowserView::LoadFinished);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok && m_recording)
+            RecordShownPage(false);
+    });
     return true;
 }
 
@@ -377,4 +388,95 @@ void CBrowserView::BuildBookmarksMenu(const QStringList& files)
     }
     if (m_bookmarks->isEmpty())
         m_bookmarks->addAction(tr("(no bookmarks found)"))->setEnabled(false);
+}
+
+// ---- page recording and video clips ----
+
+QString CBrowserView::GetPageHtml(int ms)
+{
+    if (!m_page)
+        return {};
+    struct Result { bool done = false; QString html; };
+    auto r = std::make_shared<Result>();
+    m_page->toHtml([r](const QString& html) {
+        r->html = html;
+        r->done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (r->done || t.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!r->done)
+        loop.exec();
+    return r->done ? r->html : QString();
+}
+
+bool CBrowserView::FindPageVideos(QXVideoInfoList& streams)
+{
+    const std::string html = GetPageHtml().toStdString();
+    CQXVideoParser parser;
+    if (!parser.FindStreamVideos(html, streams))
+        parser.FindHtmlVideos(html, CurrentUrl().toString(QUrl::FullyEncoded).toStdString(), streams);
+    std::erase_if(streams, [](const QXVideoInfo& v) { return !CQXVideoParser::IsFetchable(v.url); });
+    return !streams.empty();
+}
+
+bool CBrowserView::DownloadBrowserVideo(CQXDoc* doc, const QXVideoInfoList& streams, std::string& url,
+                                        std::string& path)
+{
+    std::vector<std::string> lines;
+    CQXDoc::GetVideoFormatList(streams, lines);
+    CQXVideoDownloadDlg dlg(this);
+    for (const std::string& line : lines)
+        dlg.m_formats << QString::fromStdString(line);
+    if (dlg.exec() == QDialog::Rejected)
+        return false;
+    if (dlg.m_selected < 0 || dlg.m_selected >= static_cast<int>(streams.size()))
+        return false;
+    const QXVideoInfo& chosen = streams[static_cast<std::size_t>(dlg.m_selected)];
+    url = chosen.url;
+    path = CQXVideoParser::SafeFileName(chosen.title);
+    return doc->PromptForFilePath(path, true);
+}
+
+bool CBrowserView::IsShowingLocalPage() const
+{
+    return CurrentUrl().isLocalFile();
+}
+
+void CBrowserView::OnRecordPages()
+{
+    CQXDoc* doc = GetCurrentDoc();
+    if (!IsBrowserReady() || !doc)
+        return;
+    QXVideoInfoList streams;
+    if (FindPageVideos(streams)) {
+        std::string url, path;
+        if (DownloadBrowserVideo(doc, streams, url, path)) {
+            doc->DownloadSingleFile(url, path);
+            return;
+        }
+    }
+    m_recording ? StopRecording() : StartRecording();
+    if (m_recording)
+        RecordShownPage(true);
+}
+
+void CBrowserView::RecordShownPage(bool confirm)
+{
+    CQXDoc* doc = GetCurrentDoc();
+    const QUrl url = CurrentUrl();
+    if (!doc || IsShowingLocalPage() || url.isEmpty())
+        return;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (address.empty() || (confirm && !doc->ConfirmRecordPage(address)))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    doc->RecordBrowsedPage(address);
+    QApplication::restoreOverrideCursor();
 }

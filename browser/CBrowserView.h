@@ -11,8 +11,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "extract/QXVideoInfo.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct QXXparseRequest;
 struct QXBookmark;
@@ -88,6 +91,25 @@ public:
     QToolBar* ToolBar() const { return m_toolbar; }
     QComboBox* AddressBox() const { return m_address; }
 
+    // Page recording and video clips. The HTML of the shown page (waiting
+    // up to ms for it); empty when none.
+    QString GetPageHtml(int ms = 5000);
+    // The web streams of the shown page: player data first, else video tags
+    // and player scripts. True when any was found.
+    bool FindPageVideos(QXVideoInfoList& streams);
+    // "Record Pages You Browse": a page with a video offers the clip;
+    // otherwise recording is switched on or off (on: the shown page is
+    // offered for recording at once).
+    void OnRecordPages();
+    // The video offer: the chosen stream's address and the path to save
+    // it; false when the user declines either dialog.
+    bool DownloadBrowserVideo(CQXDoc* doc, const QXVideoInfoList& streams, std::string& url, std::string& path);
+    bool IsRecording() const { return m_recording; }
+    void StartRecording() { m_recording = true; }
+    void StopRecording() { m_recording = false; }
+    // Whether the shown page is a file of this machine.
+    bool IsShowingLocalPage() const;
+
 signals:
     void LoadFinished(bool ok);
     void PdfPrinted(const QString& path, bool ok);
@@ -115,4 +137,7 @@ private:
     QUrl m_lastUrl;
     int m_popupMode = 1;
     int m_popups = 0;
+    bool m_recording = false;
+
+    void RecordShownPage(bool confirm);
 };

@@ -37,6 +37,7 @@ struct QXPageRewrite {
 class CQXArchive;
 class QXFrameChannel;
 class QXXparser;
+struct QXVideoInfo;
 
 class CQXDoc {
 public:
@@ -763,6 +764,23 @@ public:
     bool StartUrlListDownload(const std::vector<std::string>& urls, int count, CQXDocNode* branchNode);
     bool StartPreview(const std::vector<std::string>& urls, int count);
     int DownloadSingleFile(const std::string& url, const std::string& path);
+    // Video streams of a page (model/CQXDocVideo.cpp): one line per stream,
+    // its size, type and codec when any stream has a size, else its title.
+    static void GetVideoFormatList(const std::vector<QXVideoInfo>& list, std::vector<std::string>& lines);
+    // "All Files" open or save dialog; path is the proposed name in and the
+    // chosen path out (unchanged on Cancel). The chosen folder becomes LastDir.
+    bool PromptForFilePath(std::string& path, bool save);
+    // A chosen video stream: its title (made a safe file name) is proposed in
+    // the save dialog, then the stream is downloaded as one file. 1 when the
+    // download started; 0 on Cancel or an address other than http(s).
+    int DownloadVideoStream(const std::string& url, const std::string& title);
+    // Page recording (engine/CQXDocRecord.cpp): asks whether to record the
+    // shown page (opening or making a project when none is open); copies a
+    // browsed page into the project as a downloaded node with the frames,
+    // images, style sheets and scripts it needs (at most ten extractions).
+    bool ConfirmRecordPage(const std::string& address);
+    bool RecordBrowsedPage(const std::string& address);
+    void RecordPageResources(CQXDocNode* page, class CQXParser* parser, int& count);
     // Joins the controller thread once the run has ended (timeoutMs < 0:
     // no limit). True when no run thread is left; the outcome is then
     // GetLastDownloadState() (1 stopped, 2 completed, 3 preview completed).

@@ -290,6 +290,14 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {59508, "&Next Tip"},
         {59509, "Close"},
         {59510, "The update information could not be fetched: %s"},
+        // video pages
+        {55490, "All Files (*.*) | *.*|"},
+        {55501, "*"},
+        {65247, "Do you want to record the page currently shown in Quarrydex browser?"},
+        {65248, "In order to do that you need to open existing project or create a new one."},
+        {65249, "Do you want to open an existing project?\n\nYes - open an existing project\nNo - create a new project\nCancel - cancel page recording"},
+        {65289, "Recording the page, please wait..."},
+        {59000, "Only video streams with a web address (http or https) can be downloaded."},
     };
     return entries;
 }

@@ -108,8 +108,8 @@ TEST_F(NewProjectGui, WizardMakesSavesAndStartsAProject)
         EXPECT_EQ(w->CurrentIndex(), M::Welcome);
         EXPECT_FALSE(w->BackButton()->isEnabled());
         w->NextButton()->click();
-        // Without the video pages only a website can be chosen.
-        EXPECT_FALSE(Ctl<QRadioButton>(w->Page(M::WhatToDownload), 1483)->isEnabled());
+        // The program has the video road's pages.
+        EXPECT_TRUE(Ctl<QRadioButton>(w->Page(M::WhatToDownload), 1483)->isEnabled());
         w->NextButton()->click();
         Ctl<QLineEdit>(w->Page(M::Title), 1137)->setText(QStringLiteral("Mine"));
         w->NextButton()->click();

@@ -1,0 +1,3 @@
+#include "dialogs/QXWebWindow.h"
+
+QXWebWindow::~QXWebWindow() = default;

@@ -1,0 +1,129 @@
+// Pages browsed in the Browser tab recorded into the open project: the page
+// and the frames, images, style sheets and scripts it needs, from nginx on
+// 127.0.0.1, with at most ten link extractions per page.
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "platform/UiPrompts.h"
+#include "support/Servers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
+}
+
+class PageRecording : public ::testing::Test {
+protected:
+    void Start()
+    {
+        log = logs.str() + "/access.log";
+        nginx = std::make_unique<qxtest::NginxServer>(site.str(), "user", "secret",
+                                                      "    access_log " + log + ";\n");
+        ASSERT_TRUE(nginx->ok()) << nginx->error();
+        doc.m_settings.downloadFolder = copy.str();
+        doc.SetProjectOpen(1);
+    }
+    CQXDocNode* Node(const std::string& path) { return doc.FindNodeByUrl(nginx->Url(path), true, true, false); }
+    bool Saved(const std::string& path)
+    {
+        CQXDocNode* n = Node(path);
+        return n && n->GetStatus() == QX_STATUS_DOWNLOADED && fs::exists(n->GetLocalPath()) &&
+               ReadFile(n->GetLocalPath()) == ReadFile(site.str() + path);
+    }
+    int Requests(const std::string& path) { return Count(ReadFile(log), "GET " + path + " "); }
+
+    TempDir site, copy, logs;
+    std::string log;
+    std::unique_ptr<qxtest::NginxServer> nginx;
+    QXScriptedUiPrompts ui;
+    QXScopedUiPrompts scope{&ui};
+    CQXDoc doc;
+};
+
+} // namespace
+
+TEST_F(PageRecording, PageAndItsResourcesBecomeDownloadedNodes)
+{
+    WriteFile(site.str() + "/rec/page.html",
+              "<html><head><link rel=\"stylesheet\" href=\"s.css\"><script src=\"j.js\"></script></head>"
+              "<body><img src=\"a.png\"><a href=\"other.html\">o</a></body></html>");
+    WriteFile(site.str() + "/rec/s.css", "body { background: url(bg.png); }");
+    WriteFile(site.str() + "/rec/j.js", "var x = 1;");
+    WriteFile(site.str() + "/rec/a.png", std::string(300, 'a'));
+    WriteFile(site.str() + "/rec/bg.png", std::string(200, 'b'));
+    WriteFile(site.str() + "/rec/other.html", "<html><body>other</body></html>");
+    Start();
+
+    ASSERT_TRUE(doc.RecordBrowsedPage(nginx->Url("/rec/page.html")));
+    for (const char* p : {"/rec/page.html", "/rec/s.css", "/rec/j.js", "/rec/a.png", "/rec/bg.png"})
+        EXPECT_TRUE(Saved(p)) << p;
+    for (const std::string& local : {Node("/rec/page.html")->GetLocalPath(), Node("/rec/a.png")->GetLocalPath()})
+        EXPECT_EQ(local.rfind(copy.str(), 0), 0u) << local;
+    // A linked page that is no frame of this one is left for a download.
+    ASSERT_NE(Node("/rec/other.html"), nullptr);
+    EXPECT_NE(Node("/rec/other.html")->GetStatus(), QX_STATUS_DOWNLOADED);
+    EXPECT_EQ(Requests("/rec/other.html"), 0);
+    EXPECT_EQ(Node("/rec/page.html")->size, static_cast<int>(ReadFile(site.str() + "/rec/page.html").size()));
+    EXPECT_EQ(doc.m_settings.startUrls[0], nginx->Url("/rec/page.html"));
+
+    // The same page again: unchanged, its links are not taken again.
+    ASSERT_TRUE(doc.RecordBrowsedPage(nginx->Url("/rec/page.html")));
+    EXPECT_EQ(Requests("/rec/page.html"), 2);
+    for (const char* p : {"/rec/s.css", "/rec/j.js", "/rec/a.png", "/rec/bg.png"})
+        EXPECT_EQ(Requests(p), 1) << p;
+}
+
+TEST_F(PageRecording, TenExtractionsAtMostPerPage)
+{
+    std::string page = "<html><head>";
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        page += "<link rel=\"stylesheet\" href=\"s" + n + ".css\">";
+        WriteFile(site.str() + "/s" + n + ".css", "p { background: url(b" + n + ".png); }");
+        WriteFile(site.str() + "/b" + n + ".png", "png" + n);
+    }
+    WriteFile(site.str() + "/index.html", page + "</head><body></body></html>");
+    Start();
+    ASSERT_TRUE(doc.RecordBrowsedPage(nginx->Url("/index.html")));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(Saved("/s" + std::to_string(i) + ".css")) << i;
+        EXPECT_TRUE(Saved("/b" + std::to_string(i) + ".png")) << i;
+    }
+    // The tenth extraction's image is copied, then the walk stops.
+    for (int i = 10; i < 12; ++i) {
+        EXPECT_EQ(Requests("/s" + std::to_string(i) + ".css"), 0) << i;
+        EXPECT_EQ(Requests("/b" + std::to_string(i) + ".png"), 0) << i;
+    }
+}
+
+TEST_F(PageRecording, RefusedWithoutProjectOrWebAddress)
+{
+    WriteFile(site.str() + "/p.html", "<html></html>");
+    Start();
+    EXPECT_FALSE(doc.RecordBrowsedPage("file:///etc/passwd"));
+    EXPECT_FALSE(doc.RecordBrowsedPage(nginx->Url("/missing.html")));
+    EXPECT_EQ(Node("/missing.html"), nullptr);
+
+    doc.SetProjectOpen(0);
+    ui.PushMessageBoxAnswer(QX_IDNO);
+    EXPECT_FALSE(doc.RecordBrowsedPage(nginx->Url("/p.html")));
+    ASSERT_EQ(ui.MessageBoxTexts().size(), 1u);
+    EXPECT_NE(ui.MessageBoxTexts()[0].find("open existing project or create a new one"), std::string::npos);
+    EXPECT_EQ(Requests("/p.html"), 0);
+}
