@@ -31,23 +31,6 @@ bool FindPart(const std::string& value, const char* key, std::string& part) {
     return true;
 }
 
-// "scheme://user:pass@host:port/" -> "host:port".
-std::string HostPortOfProxyUrl(std::string url) {
-    const size_t scheme = url.find("://");
-    if (scheme != std::string::npos) url.erase(0, scheme + 3);
-    const size_t slash = url.find('/');
-    if (slash != std::string::npos) url.erase(slash);
-    const size_t at = url.rfind('@');
-    if (at != std::string::npos) url.erase(0, at + 1);
-    return url;
-}
-
-std::string Env(const char* lower, const char* upper) {
-    const char* v = std::getenv(lower);
-    if (!v || !*v) v = std::getenv(upper);
-    return v ? v : "";
-}
-
 } // namespace
 
 void ImportProxyServerValue(const std::string& value, QXProgramOptions& o) {
@@ -69,15 +52,6 @@ void ImportProxyServerValue(const std::string& value, QXProgramOptions& o) {
         o.UseProxy = 1;
         o.ConnType = 2;
     }
-}
-
-void ImportIEProxySettings(QXProgramOptions& options) {
-    const std::string http = HostPortOfProxyUrl(Env("http_proxy", "HTTP_PROXY"));
-    const std::string ftp = HostPortOfProxyUrl(Env("ftp_proxy", "FTP_PROXY"));
-    if (http.empty() && ftp.empty()) return;
-    std::string value = "http=" + http;
-    if (!ftp.empty()) value += ";ftp=" + ftp;
-    ImportProxyServerValue(value, options);
 }
 
 void TrimTrailingZeros(std::string& text) {

@@ -11,9 +11,6 @@ struct QXProgramOptions;
 // an FTP part the FTP proxy copies the HTTP one. A value that gives an
 // address turns the proxy on (UseProxy 1, ConnType 2).
 void ImportProxyServerValue(const std::string& value, QXProgramOptions& options);
-// The same from the environment ($http_proxy, $ftp_proxy, either case);
-// nothing changes when neither is set.
-void ImportIEProxySettings(QXProgramOptions& options);
 
 // "12.500" -> "12.5", "12.000" -> "12"; a text without a point is unchanged.
 void TrimTrailingZeros(std::string& text);

@@ -150,22 +150,6 @@ TEST(SmallServices, ProxyServerValues) {
     EXPECT_EQ(empty.UseProxy, 0);
 }
 
-TEST(SmallServices, ProxyFromEnvironment) {
-    ::setenv("http_proxy", "http://user:pw@cache.lan:3128/", 1);
-    ::unsetenv("ftp_proxy");
-    ::unsetenv("FTP_PROXY");
-    QXProgramOptions o;
-    ImportIEProxySettings(o);
-    EXPECT_EQ(o.ProxyAddress, "cache.lan");
-    EXPECT_EQ(o.ProxyPort, 3128);
-    EXPECT_EQ(o.FtpProxyAddress, "cache.lan");
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
-    QXProgramOptions untouched;
-    ImportIEProxySettings(untouched);
-    EXPECT_EQ(untouched, QXProgramOptions());
-}
-
 TEST(SmallServices, Formatting) {
     struct Case { const char* in; const char* out; };
     for (const Case& c : {Case{"12.500", "12.5"}, Case{"12.000", "12"}, Case{"1200", "1200"},
