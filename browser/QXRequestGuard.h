@@ -20,6 +20,8 @@ public:
     void SetAllowedHosts(const QSet<QString>& hosts);
     // View mode: the folder whose files file:// may open (empty: none).
     void SetLocalRoot(const QString& folder);
+    // View mode: one more local file that file:// may open.
+    void AllowLocalFile(const QString& path);
 
     bool Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) const;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
@@ -32,4 +34,5 @@ private:
     mutable std::mutex m_lock;
     QSet<QString> m_hosts;
     QString m_localRoot;
+    QString m_localFile;
 };

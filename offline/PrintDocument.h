@@ -6,3 +6,5 @@ inline constexpr unsigned QX_PRINT_READY_MSG = 0x8120;
 
 inline constexpr int IDS_QX_PREPARING_PRINT = 55469;  // "Preparing for printing, please wait..."
 inline constexpr int IDS_QX_LOADING_PRINT = 55470;    // "Loading image for printing..."
+inline constexpr int IDS_QX_PRINT_NO_BROWSER = 59600;
+inline constexpr int IDS_QX_PRINT_FAILED = 59601;

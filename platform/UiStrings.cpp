@@ -162,6 +162,11 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {65150, "Cannot find the file '%s'."},
         {65082, "Page %d/%d"},
         {65083, "The tree is too big. Please collapse a few nodes and try to print again."},
+        // export: printing, removable drives
+        {55469, "Preparing for printing, please wait..."},
+        {55470, "Loading image for printing..."},
+        {59600, "Printing needs the built-in browser, which is not available."},
+        {59601, "The print document could not be prepared."},
     };
     return entries;
 }
