@@ -251,6 +251,10 @@ int CQXDoc::RunExport(const QXExportJob& job, QXExportProgress* progress, int to
     case QX_EXPORT_DEVICE:
         result = UploadProjectToDevice(job, total, progress);
         break;
+    case QX_EXPORT_CARD:
+        // A handheld reads the pages only.
+        result = CopyProjectTo(job.target, 0, 1, total, progress);
+        break;
     default:
         result = CopyProjectTo(job.target, job.includeProject, job.includeDownloads, total, progress);
         break;
