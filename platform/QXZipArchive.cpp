@@ -306,6 +306,32 @@ bool QXZipArchive::AddFile(const std::string& filePath, std::string_view name) {
     return AddSource(src, name, st.st_mtime);
 }
 
+bool QXZipArchive::AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                            const std::function<bool(size_t)>& step) {
+    if ((!m_zip && !m_writer) || !m_writing) return Fail("archive not open for writing");
+    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<size_t> from;
+    named.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string stored = EntryNameOf(files[i].second);
+        if (stored.empty()) return Fail("refused entry name: " + files[i].second);
+        named.emplace_back(files[i].first, std::move(stored));
+        from.push_back(i);
+    }
+    if (m_password.empty() && UseDirectWriter()) {
+        m_writer->SetLevel(m_level);
+        return m_writer->AddFiles(named, [&](size_t i) { return !step || step(from[i]); }) ||
+               Fail(m_writer->LastError());
+    }
+    for (size_t i = 0; i < named.size(); ++i) {
+        struct stat st {};
+        if (::stat(named[i].first.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !AddFile(named[i].first, named[i].second))
+            return false;
+        if (step && !step(i)) return Fail("stopped");
+    }
+    return true;
+}
+
 bool QXZipArchive::AddBytes(std::string_view bytes, std::string_view name) {
     if ((!m_zip && !m_writer) || !m_writing) return Fail("archive not open for writing");
     if (m_password.empty()) {

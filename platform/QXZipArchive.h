@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct zip;
 struct zip_source;
@@ -40,6 +42,11 @@ public:
     // archive. False when the file is missing, not a regular file, or the
     // name is refused.
     bool AddFile(const std::string& filePath, std::string_view name);
+    // Adds files (path, name) in order, passing over missing ones; without
+    // a password they are read and packed on several threads. step(i)
+    // follows file i; false from it stops (the result is then false).
+    bool AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::function<bool(size_t)>& step);
     // Adds bytes held in memory.
     bool AddBytes(std::string_view bytes, std::string_view name);
     // Asked between files while Close writes; true stops (Close then fails).

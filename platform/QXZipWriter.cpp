@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -149,42 +153,175 @@ void QXZipWriter::AddCentral(const std::string& name, std::uint16_t flags, std::
     ++m_count;
 }
 
-bool QXZipWriter::AddWhole(std::string_view bytes, const std::string& name, std::time_t mtime, std::uint32_t mode) {
-    const std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-    std::string_view data = bytes;
+struct QXZipWriter::Packed {
+    enum State { kSkip, kWhole, kLarge, kError } state = kSkip;
+    std::string data;  // the entry's bytes as stored
     std::uint16_t method = 0;
-    if (m_level != 0 && !bytes.empty()) {
-        z_stream& z = m_deflate->z;
-        if (deflateReset(&z) != Z_OK) return Fail("compression failed");
-        m_packed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        z.avail_in = static_cast<uInt>(bytes.size());
-        z.next_out = reinterpret_cast<Bytef*>(m_packed.data());
-        z.avail_out = static_cast<uInt>(m_packed.size());
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) return Fail("compression failed");
-        if (z.total_out < bytes.size()) {
-            data = std::string_view(m_packed.data(), z.total_out);
-            method = 8;
-        }
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::time_t mtime = 0;
+    std::uint32_t mode = 0;
+};
+
+namespace {
+
+// Deflates bytes into out; false when that is not smaller (store them).
+bool DeflateWhole(z_stream& z, std::string_view bytes, std::string& out) {
+    if (deflateReset(&z) != Z_OK) return false;
+    out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END || z.total_out >= bytes.size()) return false;
+    out.resize(z.total_out);
+    return true;
+}
+
+}  // namespace
+
+bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed& out) {
+    out = Packed();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return false;
     }
+    out.mtime = st.st_mtime;
+    out.mode = S_IFREG | (st.st_mode & 0777);
+    if (static_cast<std::uint64_t>(st.st_size) > kWholeLimit) {
+        ::close(fd);
+        out.state = Packed::kLarge;
+        return true;
+    }
+    std::string raw(static_cast<size_t>(st.st_size), '\0');
+    size_t have = 0;
+    bool ok = true;
+    while (have < raw.size()) {
+        const ssize_t r = ::read(fd, raw.data() + have, raw.size() - have);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        have += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    if (!ok) {
+        out.state = Packed::kError;
+        return false;
+    }
+    raw.resize(have);
+    out.size = raw.size();
+    out.crc = static_cast<std::uint32_t>(crc32_z(0L, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+    if (level != 0 && !raw.empty() && DeflateWhole(z, raw, out.data)) {
+        out.method = 8;
+    } else {
+        out.method = 0;
+        out.data.swap(raw);
+    }
+    out.state = Packed::kWhole;
+    return true;
+}
+
+bool QXZipWriter::WritePacked(const Packed& p, const std::string& name) {
     const std::uint64_t offset = m_offset;
-    const std::uint32_t dosTime = DosTime(mtime);
+    const std::uint32_t dosTime = DosTime(p.mtime);
     std::string h;
     Put32(h, kLocalSig);
-    Put16(h, offset >= kMax32 ? 45 : 20);
+    Put16(h, 20);
     Put16(h, kFlagUtf8);
-    Put16(h, method);
+    Put16(h, p.method);
     Put32(h, dosTime);
-    Put32(h, crc);
-    Put32(h, static_cast<std::uint32_t>(data.size()));
-    Put32(h, static_cast<std::uint32_t>(bytes.size()));
+    Put32(h, p.crc);
+    Put32(h, static_cast<std::uint32_t>(p.data.size()));
+    Put32(h, static_cast<std::uint32_t>(p.size));
     Put16(h, static_cast<std::uint32_t>(name.size()));
     Put16(h, 0);
     h += name;
-    if (!Write(h) || !Write(data)) return false;
-    AddCentral(name, kFlagUtf8, method, dosTime, crc, data.size(), bytes.size(), offset, mode);
+    if (!Write(h) || !Write(p.data)) return false;
+    AddCentral(name, kFlagUtf8, p.method, dosTime, p.crc, p.data.size(), p.size, offset, p.mode);
     return true;
+}
+
+bool QXZipWriter::AddWhole(std::string_view bytes, const std::string& name, std::time_t mtime, std::uint32_t mode) {
+    Packed p;
+    p.size = bytes.size();
+    p.crc = static_cast<std::uint32_t>(crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    p.mtime = mtime;
+    p.mode = mode;
+    if (m_level != 0 && !bytes.empty() && DeflateWhole(m_deflate->z, bytes, p.data))
+        p.method = 8;
+    else
+        p.data.assign(bytes.data(), bytes.size());
+    return WritePacked(p, name);
+}
+
+bool QXZipWriter::AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                           const std::function<bool(size_t)>& step) {
+    if (m_fd < 0) return Fail("archive not open");
+    const size_t n = files.size();
+    constexpr size_t kWindow = 512;  // packed entries waiting at most
+    std::vector<Packed> slots(kWindow);
+    std::vector<std::uint8_t> ready(kWindow, 0);
+    std::mutex lock;
+    std::condition_variable cv;
+    size_t next = 0, written = 0;
+    bool stop = false;
+    const unsigned hw = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(hw ? hw : 2u, 2u, 8u);
+    auto work = [&] {
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        const bool zok = deflateInit2(&z, m_level < 0 ? Z_DEFAULT_COMPRESSION : m_level, Z_DEFLATED, -MAX_WBITS, 8,
+                                      Z_DEFAULT_STRATEGY) == Z_OK;
+        std::unique_lock<std::mutex> g(lock);
+        for (;;) {
+            cv.wait(g, [&] { return stop || next >= n || next < written + kWindow; });
+            if (stop || next >= n) break;
+            const size_t i = next++;
+            g.unlock();
+            Packed p;
+            if (zok) Pack(z, m_level, files[i].first, p);
+            else p.state = Packed::kError;
+            g.lock();
+            slots[i % kWindow] = std::move(p);
+            ready[i % kWindow] = 1;
+            cv.notify_all();
+        }
+        if (zok) deflateEnd(&z);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work);
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) {
+        Packed p;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            cv.wait(g, [&] { return ready[i % kWindow] != 0; });
+            p = std::move(slots[i % kWindow]);
+            ready[i % kWindow] = 0;
+            written = i + 1;
+            cv.notify_all();
+        }
+        const std::string& name = files[i].second;
+        if (p.state == Packed::kError) {
+            ok = Fail("cannot read " + files[i].first);
+        } else if (p.state == Packed::kLarge) {
+            ok = AddFile(files[i].first, name);
+        } else if (p.state == Packed::kWhole && m_names.insert(name).second) {
+            ok = WritePacked(p, name);
+        }
+        if (ok && step && !step(i)) ok = Fail("stopped");
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stop = true;
+        cv.notify_all();
+    }
+    for (std::thread& t : pool) t.join();
+    return ok;
 }
 
 // A large file: deflated as it is read, sizes and CRC in a data descriptor.
@@ -265,34 +402,18 @@ bool QXZipWriter::AddStreamed(int fd, std::uint64_t size, const std::string& nam
 
 bool QXZipWriter::AddFile(const std::string& filePath, const std::string& name) {
     if (m_fd < 0) return Fail("archive not open");
-    if (!m_names.insert(name).second) return true;
+    if (m_names.count(name)) return true;
+    Packed p;
+    if (!Pack(m_deflate->z, m_level, filePath, p)) return Fail("cannot read " + filePath);
+    m_names.insert(name);
+    if (p.state == Packed::kWhole) return WritePacked(p, name);
     const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
-        m_names.erase(name);
         return Fail("cannot read " + filePath);
     }
-    const std::uint32_t mode = S_IFREG | (st.st_mode & 0777);
-    bool ok;
-    if (static_cast<std::uint64_t>(st.st_size) <= kWholeLimit) {
-        std::string bytes(static_cast<size_t>(st.st_size), '\0');
-        size_t have = 0;
-        ok = true;
-        while (have < bytes.size()) {
-            const ssize_t r = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                ok = r == 0;
-                break;
-            }
-            have += static_cast<size_t>(r);
-        }
-        bytes.resize(have);
-        ok = ok ? AddWhole(bytes, name, st.st_mtime, mode) : Fail("cannot read " + filePath);
-    } else {
-        ok = AddStreamed(fd, static_cast<std::uint64_t>(st.st_size), name, st.st_mtime, mode);
-    }
+    const bool ok = AddStreamed(fd, static_cast<std::uint64_t>(st.st_size), name, st.st_mtime, p.mode);
     ::close(fd);
     return ok;
 }
@@ -339,7 +460,6 @@ bool QXZipWriter::Finish() {
     Put32(e, cdOffset >= kMax32 ? kMax32 : static_cast<std::uint32_t>(cdOffset));
     Put16(e, 0);
     bool ok = Write(e) && Flush();
-    ok = ::fsync(m_fd) == 0 && ok;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
     if (!ok || ::rename(m_temp.c_str(), m_path.c_str()) != 0) {

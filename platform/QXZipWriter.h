@@ -6,10 +6,15 @@
 // path and is renamed into place by Finish; Discard removes it.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
+
+struct z_stream_s;
 
 class QXZipWriter {
 public:
@@ -25,6 +30,12 @@ public:
     // skipped. False on a read or write error.
     bool AddFile(const std::string& filePath, const std::string& name);
     bool AddBytes(std::string_view bytes, const std::string& name, std::time_t mtime);
+    // Adds files (path, stored name) in this order; small files are read
+    // and packed on several threads while earlier ones are written. Files
+    // missing or not regular are passed over. step(i) follows entry i;
+    // false from it stops (the result is then false).
+    bool AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::function<bool(size_t)>& step);
     bool Finish();
     void Discard();
     std::uint64_t EntryCount() const { return m_count; }
@@ -32,6 +43,9 @@ public:
 
 private:
     struct Deflate;
+    struct Packed;
+    static bool Pack(z_stream_s& z, int level, const std::string& path, Packed& out);
+    bool WritePacked(const Packed& p, const std::string& name);
     bool AddWhole(std::string_view bytes, const std::string& name, std::time_t mtime, std::uint32_t mode);
     bool AddStreamed(int fd, std::uint64_t size, const std::string& name, std::time_t mtime, std::uint32_t mode);
     void AddCentral(const std::string& name, std::uint16_t flags, std::uint16_t method, std::uint32_t dosTime,

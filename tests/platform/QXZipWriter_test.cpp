@@ -127,3 +127,43 @@ TEST(QXZipWriter, StopAndDiscardLeaveNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many files packed on several threads land in the given order; missing
+// ones are passed over; Stop from the step ends the archive unwritten.
+TEST(QXZipWriter, ManyFilesInOrderOnSeveralThreads) {
+    qxtest::TempDir dir;
+    const std::string folder = dir.str() + "/";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        if (i != 700) qxtest::WriteFile(folder + name, "<p>" + std::string(static_cast<size_t>(i % 97), 'x') + "</p>");
+        files.emplace_back(folder + name, "site/" + name);
+    }
+    const std::string zip = folder + "out.zip";
+    QXZipArchive w;
+    ASSERT_TRUE(w.Create(zip));
+    std::vector<size_t> steps;
+    ASSERT_TRUE(w.AddFiles(files, [&](size_t i) {
+        steps.push_back(i);
+        return true;
+    }));
+    ASSERT_TRUE(w.Close());
+    ASSERT_EQ(steps.size(), files.size());
+    for (size_t i = 0; i < steps.size(); ++i) ASSERT_EQ(steps[i], i);
+    QXZipArchive r;
+    ASSERT_TRUE(r.OpenForReading(zip));
+    ASSERT_EQ(r.EntryCount(), 1499);
+    EXPECT_EQ(r.EntryName(0), "site/p0.html");
+    EXPECT_EQ(r.EntryName(700), "site/p701.html");
+    EXPECT_EQ(PythonCheck(zip).substr(0, 5), "1499 ");
+
+    QXZipArchive s;
+    ASSERT_TRUE(s.Create(folder + "stopped.zip"));
+    EXPECT_FALSE(s.AddFiles(files, [](size_t i) { return i < 10; }));
+    s.Discard();
+    EXPECT_FALSE(std::filesystem::exists(folder + "stopped.zip"));
+}
+
+}  // namespace
