@@ -226,7 +226,7 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         ApplyTreeFont();
         return 1;
     case WM_QX_PRINT_READY:
-        return GetCurrentDoc() ? 1 : 0;
+        return OnPrintReady(text ? *text : std::string());
     case WM_QX_TREE_REBUILD:
     case WM_QX_TREE_SUSPEND:
     case WM_QX_TREE_CLEAR:

@@ -80,6 +80,10 @@ public:
     // Offered and suggested download types, for the Download Type menu.
     void RefreshDownloadTypes();
     void OnConvertLinks();
+    // Print Web Site (the tree's root) / Print All Files in Folder (the
+    // selected node); the print thread's document then goes to OnPrintReady.
+    void OnPrintPages(bool wholeSite);
+    int OnPrintReady(const std::string& document);
     void DownloadBranch(const std::string& url);
     // Tools: the Schedule dialog.
     void OnSchedule();

@@ -246,18 +246,17 @@ void CQXMainFrame::RegisterProjectCommands()
                if (CQXDoc* d = Doc())
                    ui.Enable(d->IsProjectOpen() && !d->IsDownloading() && !IsConversionActive());
            });
-    // Printing needs the Browser view, which comes later: its readiness is
-    // false, so both print commands stay disabled.
+    // Printing goes through the Browser view (or the outside browser the
+    // project asks for); without an engine the command says so.
     const auto printRule = [this](QXCmdUI& ui) {
-        const bool browserReady = false;
         CQXDoc* d = Doc();
         CQXDocNode* root = d ? d->GetTree()->GetRoot() : nullptr;
         const bool printable = root && (root->kind == 2 || (root->kind == 1 && root->firstChild));
-        ui.Enable(browserReady && d->IsProjectOpen() && !d->IsDownloading() && printable &&
-                  m_contents != nullptr);
+        ui.Enable(m_view && m_view->GetBrowserView() && d->IsProjectOpen() && !d->IsDownloading() &&
+                  !d->IsPrinting() && printable && m_contents != nullptr);
     };
-    AddCmd(ID_QX_PRINT_WEB_SITE, tr("Print Web Site..."), [] {}, printRule);
-    AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [] {}, printRule);
+    AddCmd(ID_QX_PRINT_WEB_SITE, tr("Print Web Site..."), [this] { OnPrintPages(true); }, printRule);
+    AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [this] { OnPrintPages(false); }, printRule);
     AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [this] { m_contents->OnCommand(ID_QX_PRINT_TREE); },
            [this](QXCmdUI& ui) { m_contents->OnUpdateCommand(ui); });
     AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [] {}, kNotYet);

@@ -5,6 +5,7 @@
 #include "browser/QXBrowserRuntime.h"
 #include "browser/QXDomParseHost.h"
 #include "browser/QXOfflineErrorPage.h"
+#include "browser/QXPrintJob.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXViewPage.h"
 #include "dialogs/CQXVideoDownloadDlg.h"
@@ -20,9 +21,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
@@ -360,6 +367,45 @@ void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> don
                             done(ok);
                     });
     m_page->printToPdf(path);
+}
+
+bool CBrowserView::PrintFile(const QString& document)
+{
+    if (!IsBrowserReady() && !QXBrowserRuntime::Start())
+        return false;
+    auto finish = [this, document](QXPrintJob* job, bool ok) {
+        job->deleteLater();
+        QFile::remove(document);
+        if (!ok)
+            QMessageBox::critical(window(), tr("Print"), tr("The pages could not be printed."));
+    };
+    auto* job = new QXPrintJob(document, m_localRoot, this);
+    if (!QPrinterInfo::availablePrinters().isEmpty()) {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), window());
+        if (dialog.exec() != QDialog::Accepted) {
+            delete job;
+            QFile::remove(document);
+            return true;
+        }
+        if (!job->PrintTo(printer.get(), [job, printer, finish](bool ok) { finish(job, ok); })) {
+            finish(job, false);
+            return false;
+        }
+        return true;
+    }
+    const QString pdf = QFileDialog::getSaveFileName(window(), tr("Print to PDF File"), QString(),
+                                                     tr("PDF files (*.pdf)"));
+    if (pdf.isEmpty()) {
+        delete job;
+        QFile::remove(document);
+        return true;
+    }
+    if (!job->PrintToPdf(pdf, [job, finish](bool ok) { finish(job, ok); })) {
+        finish(job, false);
+        return false;
+    }
+    return true;
 }
 
 void CBrowserView::AddBookmarks(QMenu* menu, const QXBookmark& folder)

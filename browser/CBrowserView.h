@@ -79,6 +79,10 @@ public:
     void FindText(const QString& text, bool backward);
     // Prints the shown page to a PDF file; done receives whether it worked.
     void PrintToPdf(const QString& path, std::function<void(bool)> done = {});
+    // Prints a site or folder print document (deleted afterwards): to the
+    // printer chosen in the print dialog, or without a printer to a PDF
+    // file the user names. Failures are reported; false without a browser.
+    bool PrintFile(const QString& document);
     // Fills the bookmarks menu from the given files (found ones when empty).
     void BuildBookmarksMenu(const QStringList& files = {});
     QMenu* BookmarksMenu() const { return m_bookmarks; }

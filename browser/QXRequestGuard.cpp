@@ -23,6 +23,12 @@ void QXRequestGuard::SetLocalRoot(const QString& folder)
     m_localRoot = folder;
 }
 
+void QXRequestGuard::AllowLocalFile(const QString& path)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_localFile = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 bool QXRequestGuard::IsBelow(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())
@@ -50,7 +56,9 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
             return false;
         if (scheme == QLatin1String("file"))
             return IsBelow(url.toLocalFile(), m_localRoot) ||
-                   (!m_ownRoot.isEmpty() && IsBelow(url.toLocalFile(), m_ownRoot));
+                   (!m_ownRoot.isEmpty() && IsBelow(url.toLocalFile(), m_ownRoot)) ||
+                   (!m_localFile.isEmpty() &&
+                    QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()) == m_localFile);
         return scheme == QLatin1String("http") || scheme == QLatin1String("https");
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))

@@ -22,6 +22,8 @@ public:
     void SetLocalRoot(const QString& folder);
     // View mode: the folder of the program's own pages (welcome, help).
     void SetOwnPagesRoot(const QString& folder);
+    // View mode: one more local file that file:// may open.
+    void AllowLocalFile(const QString& path);
 
     bool Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) const;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
@@ -35,4 +37,5 @@ private:
     QSet<QString> m_hosts;
     QString m_localRoot;
     QString m_ownRoot;
+    QString m_localFile;
 };

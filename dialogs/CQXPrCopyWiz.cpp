@@ -1,7 +1,9 @@
 #include "dialogs/CQXPrCopyWiz.h"
 
 #include "engine/DeviceUpload.h"
+#include "model/CQXDoc.h"
 #include "offline/ChmCompiler.h"
+#include "platform/RemovableDrives.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,6 +32,16 @@ constexpr Column kColumns[] = {{1, "URL"},         {16, "File Name"},  {32, "Fil
 // Container types of "Put files into", in the list's order.
 constexpr int kContainers[] = {QX_EXPORT_ZIP, QX_EXPORT_MHT, QX_EXPORT_CHM, QX_EXPORT_URL_CACHE};
 
+// What a copy of the downloaded files writes.
+long long CopyBytes(CQXDoc* doc) {
+    CQXDocNode* root = doc ? doc->GetTree()->GetRoot() : nullptr;
+    if (!root) return 0;
+    std::int64_t bytes = 0;
+    int total = 0, downloaded = 0, filtered = 0, failed = 0, incomplete = 0;
+    CQXDocTree::GetBranchStatistics(root, &total, &downloaded, &bytes, &filtered, &failed, &incomplete);
+    return bytes;
+}
+
 QWizardPage* Page(const QString& title, int templateId) {
     auto* p = new QWizardPage;
     p->setTitle(title);
@@ -56,6 +68,16 @@ CQXPrCopyWiz::CQXPrCopyWiz(QWidget* parent, CQXDoc* doc, QXExportJob job, const 
     setPage(QXExportWizardModel::kPhoneApp, MakePhonePage());
     setPage(QXExportWizardModel::kTransfer, MakeTransferPage());
     setStartId(QXExportWizardModel::kWelcome);
+    SetRemovableDrive(FindRemovableDrive());
+}
+
+void CQXPrCopyWiz::SetRemovableDrive(const std::string& drive) {
+    m_model.SetRemovableDrive(drive);
+    QAbstractButton* card = m_kind->button(QX_EXPORT_CARD);
+    card->setEnabled(!drive.empty());
+    card->setToolTip(drive.empty() ? tr("No memory card or removable drive is mounted.")
+                                   : QString::fromStdString(drive));
+    if (drive.empty() && card->isChecked()) m_kind->button(QX_EXPORT_COPY)->setChecked(true);
 }
 
 QWizardPage* CQXPrCopyWiz::MakeWelcomePage() {
@@ -93,6 +115,7 @@ QWizardPage* CQXPrCopyWiz::MakeWhatPage() {
     l->addWidget(add(1450, tr("Export files information to Text file"), QX_EXPORT_CSV));
     l->addWidget(add(1451, tr("Generate Google Sitemap file"), QX_EXPORT_SITEMAP));
     l->addWidget(add(1455, tr("Copy files to iPhone / iPod touch/ iPad"), QX_EXPORT_DEVICE));
+    l->addWidget(add(1453, tr("Copy files to Card Reader (for mobile device)"), QX_EXPORT_CARD));
     m_compiler = new QLabel;
     m_compiler->setWordWrap(true);
     l->addWidget(m_compiler);
@@ -139,6 +162,8 @@ QWizardPage* CQXPrCopyWiz::MakeTargetPage() {
     fl->addWidget(m_withDownloads);
     m_filesGroup = files;
     l->addWidget(files);
+    m_space = Named(new QLabel, 1383);
+    l->addWidget(m_space);
     auto* zip = new QGroupBox(tr("ZIP archive"));
     auto* zl = new QVBoxLayout(zip);
     m_password = new QLineEdit;
@@ -236,6 +261,10 @@ void CQXPrCopyWiz::initializePage(int id) {
                                      : tr("Please specify the file name you want the project to be exported to."));
         m_path->setText(QString::fromStdString(m_model.LoadTargetPath()));
         m_filesGroup->setVisible(type == QX_EXPORT_COPY || type == QX_EXPORT_ZIP);
+        m_space->setVisible(type == QX_EXPORT_CARD);
+        if (type == QX_EXPORT_CARD)
+            m_space->setText(QString::fromStdString(QXExportWizardModel::SpaceText(
+                FreeBytesAt(m_model.LoadTargetPath()), CopyBytes(m_doc))));
         m_zipGroup->setVisible(type == QX_EXPORT_ZIP);
         m_csvGroup->setVisible(type == QX_EXPORT_CSV);
         m_withProject->setChecked(job.includeProject != 0);

@@ -21,6 +21,8 @@ public:
 
     // The choices after Finish.
     const QXExportJob& Job() const { return m_model.Job(); }
+    // The removable drive the card reader copies to (empty: not offered).
+    void SetRemovableDrive(const std::string& drive);
     int nextId() const override;
     bool validateCurrentPage() override;
     void initializePage(int id) override;
@@ -51,6 +53,7 @@ private:
     QComboBox* m_delimiter = nullptr;
     QListWidget* m_fields = nullptr;
     QLabel* m_compiler = nullptr;
+    QLabel* m_space = nullptr;
     QLineEdit* m_address = nullptr;
     QButtonGroup* m_transfer = nullptr;
     QComboBox* m_batchSize = nullptr;

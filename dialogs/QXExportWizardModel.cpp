@@ -1,12 +1,16 @@
 #include "dialogs/QXExportWizardModel.h"
 
+#include "platform/RemovableDrives.h"
+
+#include <cstdio>
+
 QXExportWizardModel::QXExportWizardModel(QXExportJob job, std::string projectPath, bool startNow)
     : m_job(std::move(job)), m_projectPath(std::move(projectPath)), m_startNow(startNow) {
     if (!IsOffered(m_job.type)) m_job.type = QX_EXPORT_COPY;
 }
 
 bool QXExportWizardModel::IsOffered(int type) {
-    return type >= QX_EXPORT_COPY && type <= QX_EXPORT_DEVICE && type != QX_EXPORT_URL_CACHE;
+    return type >= QX_EXPORT_CARD && type <= QX_EXPORT_DEVICE && type != QX_EXPORT_URL_CACHE;
 }
 
 int QXExportWizardModel::NextPage(int page, int direction) const {
@@ -41,6 +45,7 @@ std::string QXExportWizardModel::LoadTargetPath() const {
     const std::string& t = m_job.target;
     switch (m_job.type) {
     case QX_EXPORT_COPY: return t;
+    case QX_EXPORT_CARD: return t.empty() && !m_drive.empty() ? GetCardDocumentsFolder(m_drive) : t;
     case QX_EXPORT_ZIP:
         if (t.empty()) return ExportFileName(QX_EXPORT_ZIP);
         // A folder chosen for another type: the archive goes into it.
@@ -63,7 +68,7 @@ std::string QXExportWizardModel::SaveTargetPath(const std::string& path, const s
                                                 const std::string& confirm) {
     if (m_job.type == QX_EXPORT_ZIP && password != confirm) return "Failed to confirm the Password.";
     if (path.empty() && m_job.type != QX_EXPORT_DEVICE) return "Please enter where to export the project.";
-    if (m_job.type == QX_EXPORT_COPY || m_job.type == QX_EXPORT_ZIP) {
+    if (TargetIsFolder() || m_job.type == QX_EXPORT_ZIP) {
         m_job.target = path;
     } else {
         const size_t slash = path.rfind('/');
@@ -80,4 +85,15 @@ std::string QXExportWizardModel::ReadyHeading() const {
 std::string QXExportWizardModel::ReadyText() const {
     return m_startNow ? "Please press 'Finish' button to start the project export."
                       : "Please press 'Finish' button to save the project export parameters.";
+}
+
+std::string QXExportWizardModel::SpaceText(long long freeBytes, long long neededBytes) {
+    char buf[160];
+    const double mb = 1024.0 * 1024.0;
+    if (freeBytes < 0)
+        std::snprintf(buf, sizeof buf, "Required space: %.1f MB", neededBytes / mb);
+    else
+        std::snprintf(buf, sizeof buf, "Free space: %.1f MB    Required space: %.1f MB%s", freeBytes / mb,
+                      neededBytes / mb, freeBytes < neededBytes ? "  (not enough space)" : "");
+    return buf;
 }

@@ -33,10 +33,17 @@ public:
     // "Ready to Export." / "Ready to Save." and the line below it.
     std::string ReadyHeading() const;
     std::string ReadyText() const;
-    bool TargetIsFolder() const { return m_job.type == QX_EXPORT_COPY; }
+    bool TargetIsFolder() const { return m_job.type == QX_EXPORT_COPY || m_job.type == QX_EXPORT_CARD; }
+    // The removable drive found (empty: none; the card reader is then not
+    // offered) and its documents folder, the card copy's first target.
+    void SetRemovableDrive(std::string drive) { m_drive = std::move(drive); }
+    const std::string& RemovableDrive() const { return m_drive; }
+    // The free space at the target and the bytes a copy of files needs.
+    static std::string SpaceText(long long freeBytes, long long neededBytes);
 
 private:
     QXExportJob m_job;
     std::string m_projectPath;
     bool m_startNow;
+    std::string m_drive;
 };

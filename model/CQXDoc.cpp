@@ -14,6 +14,7 @@ CQXDoc::~CQXDoc() {
     if (GetCurrentDoc() == this) SetCurrentDoc(nullptr);
     // Threads still running here would end the process; wait for them.
     if (m_exportThread.joinable()) m_exportThread.join();
+    if (m_printThread.joinable()) m_printThread.join();
     if (m_controllerThread.joinable()) m_controllerThread.join();
     if (m_singleFileThread.joinable()) m_singleFileThread.join();
     for (auto& t : m_workerThreads)

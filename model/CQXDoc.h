@@ -20,6 +20,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -626,6 +627,20 @@ public:
     bool GetUserAgent(char* buffer, size_t size);
     // Identity and version (or the custom text) from a User-Agent text. True.
     bool SetUserAgentFromString(const std::string& text);
+
+    // ---- Printing a site or folder (offline/CQXDocPrint.cpp) ----
+    // Makes the print document (a new private ".htm" file; its path in
+    // path) and builds it on the print thread, stepping dialog per page.
+    // Complete: WM_QX_PRINT_READY goes to the main frame with the path.
+    // False when no file can be made, the download folder cannot be set up
+    // or a print runs already.
+    bool PrintPages(CQXDocNode* start, std::string& path, std::shared_ptr<class QXFrameChannel> dialog);
+    // Writes the whole document; false when stopped or without a start node.
+    bool BuildPrintDocument(CQXDocNode* start, const std::string& path, class QXFrameChannel* dialog);
+    bool IsPrinting() const { return m_printActive.load() != 0; }
+    void WaitForPrint();
+    std::thread m_printThread;
+    std::atomic<int> m_printActive{0};
 
     // ---- Export (offline/CQXDocExport.cpp, offline/CQXExport.cpp) ----
     // The export choices stored in the settings.

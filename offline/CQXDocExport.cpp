@@ -251,6 +251,10 @@ int CQXDoc::RunExport(const QXExportJob& job, QXExportProgress* progress, int to
     case QX_EXPORT_DEVICE:
         result = UploadProjectToDevice(job, total, progress);
         break;
+    case QX_EXPORT_CARD:
+        // A handheld reads the pages only.
+        result = CopyProjectTo(job.target, 0, 1, total, progress);
+        break;
     default:
         result = CopyProjectTo(job.target, job.includeProject, job.includeDownloads, total, progress);
         break;
@@ -341,14 +345,24 @@ int CQXDoc::ExportZip(const std::string& archive, const std::string& password, i
         if (!m_logPath.empty() && IsRegularFile(m_logPath)) zip.AddFile(m_logPath, NameOfPath(m_logPath));
     }
     if (withDownloads) {
+        // The files in tree order with the node index each steps.
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<int> nodeIndex;
         CQXDocNode* root = m_tree.GetRoot();
         int index = 0;
         for (CQXDocNode* n = root; n; n = CQXDocTree::NextPreOrder(n, root), ++index) {
-            const std::string local = n->GetLocalPath();
-            if (!local.empty() && !zip.AddFile(local, ExportNameOf(local)) && IsRegularFile(local))
-                return fail(zip.LastError());
-            if (progress && !progress->Step(index, total)) return fail({});
+            std::string local = n->GetLocalPath();
+            if (local.empty()) continue;
+            std::string name = ExportNameOf(local);
+            files.emplace_back(std::move(local), std::move(name));
+            nodeIndex.push_back(index);
         }
+        bool stopped = false;
+        const bool added = zip.AddFiles(files, [&](size_t i) {
+            stopped = progress && !progress->Step(nodeIndex[i], total);
+            return !stopped;
+        });
+        if (!added) return fail(stopped ? std::string() : zip.LastError());
     }
     if (!zip.Close()) return fail(zip.LastError());
     if (progress) progress->Finish(total);

@@ -99,6 +99,11 @@ bool CQXDoc::PackProjectFile() {
     zip.SetPassword(GetProtectionPassword());
     ok = ok && zip.AddFile(path, NameOf(path));
     if (ok && !m_logPath.empty() && IsRegularFile(m_logPath)) zip.AddFile(m_logPath, NameOf(m_logPath));
+    // The backup of the project file would leave it readable beside the archive.
+    std::string backup;
+    GetBackupFileName(path, backup);
+    const bool withBackup = ok && IsRegularFile(backup);
+    if (withBackup) ok = zip.AddFile(backup, NameOf(backup));
     ok = ok && zip.Close();
     // The archive takes the project file's place in one step.
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
@@ -109,6 +114,7 @@ bool CQXDoc::PackProjectFile() {
         return false;
     }
     if (!m_logPath.empty()) ::unlink(m_logPath.c_str());
+    if (withBackup) ::unlink(backup.c_str());
     return true;
 }
 
@@ -124,15 +130,23 @@ bool CQXDoc::UnpackProjectFile(const std::string& projectPath) {
     const std::string tempProject = TempBeside(projectPath, "qxunpack");
     const std::string tempLog = TempBeside(logPath, "qxunpack");
     const bool ok = zip.IsOpen() && zip.EntryCount() > 0 && zip.ExtractToFile(0, tempProject);
-    const bool logOk = ok && zip.EntryCount() > 1 && zip.ExtractToFile(1, tempLog);
+    const std::int64_t logIndex = zip.IsOpen() ? zip.Find(NameOf(logPath)) : -1;
+    const bool logOk = ok && logIndex > 0 && zip.ExtractToFile(logIndex, tempLog);
+    std::string backup;
+    GetBackupFileName(projectPath, backup);
+    const std::string tempBackup = TempBeside(backup, "qxunpack");
+    const std::int64_t backupIndex = zip.IsOpen() ? zip.Find(NameOf(backup)) : -1;
+    const bool backupOk = ok && backupIndex > 0 && zip.ExtractToFile(backupIndex, tempBackup);
     zip.Close();
     if (!ok || ::rename(tempProject.c_str(), projectPath.c_str()) != 0) {
         ::unlink(tempProject.c_str());
         ::unlink(tempLog.c_str());
+        ::unlink(tempBackup.c_str());
         GetUiPrompts().ShowError(LoadUiString(IDS_DECRYPT_PROJECT_FAILED));
         return false;
     }
     if (logOk && ::rename(tempLog.c_str(), logPath.c_str()) != 0) ::unlink(tempLog.c_str());
+    if (backupOk && ::rename(tempBackup.c_str(), backup.c_str()) != 0) ::unlink(tempBackup.c_str());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 // Export types, the values of the setting "QX_COPYPRTO".
+inline constexpr int QX_EXPORT_CARD = 2;    // a folder on a removable drive
 inline constexpr int QX_EXPORT_COPY = 3;
 inline constexpr int QX_EXPORT_ZIP = 4;
 inline constexpr int QX_EXPORT_MHT = 5;

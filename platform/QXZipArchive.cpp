@@ -1,6 +1,7 @@
 #include "platform/QXZipArchive.h"
 
 #include "platform/NoFollowFiles.h"
+#include "platform/QXZipWriter.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -257,8 +258,31 @@ bool QXZipArchive::OpenForReading(const std::string& path) {
     return true;
 }
 
+bool QXZipArchive::UseDirectWriter() {
+    if (m_writer) return true;
+    if (!m_password.empty() || !m_zip || zip_get_num_entries(m_zip, 0) != 0) return false;
+    zip_discard(m_zip);
+    m_zip = nullptr;
+    m_writer = std::make_unique<QXZipWriter>();
+    m_writer->SetLevel(m_level);
+    if (!m_writer->Open(m_path)) {
+        m_error = m_writer->LastError();
+        m_writer.reset();
+        return false;
+    }
+    return true;
+}
+
 bool QXZipArchive::AddFile(const std::string& filePath, std::string_view name) {
-    if (!m_zip || !m_writing) return Fail("archive not open for writing");
+    if ((!m_zip && !m_writer) || !m_writing) return Fail("archive not open for writing");
+    if (m_password.empty()) {
+        if (!UseDirectWriter()) return Fail(m_error.empty() ? "cannot write " + m_path : m_error);
+        const std::string stored = EntryNameOf(name);
+        if (stored.empty()) return Fail("refused entry name: " + std::string(name));
+        if (m_cancel && m_cancel()) return Fail("stopped");
+        m_writer->SetLevel(m_level);
+        return m_writer->AddFile(filePath, stored) || Fail(m_writer->LastError());
+    }
     struct stat st {};
     if (::stat(filePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a file: " + filePath);
     zip_source_t* src = nullptr;
@@ -282,8 +306,41 @@ bool QXZipArchive::AddFile(const std::string& filePath, std::string_view name) {
     return AddSource(src, name, st.st_mtime);
 }
 
+bool QXZipArchive::AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                            const std::function<bool(size_t)>& step) {
+    if ((!m_zip && !m_writer) || !m_writing) return Fail("archive not open for writing");
+    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<size_t> from;
+    named.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string stored = EntryNameOf(files[i].second);
+        if (stored.empty()) return Fail("refused entry name: " + files[i].second);
+        named.emplace_back(files[i].first, std::move(stored));
+        from.push_back(i);
+    }
+    if (m_password.empty() && UseDirectWriter()) {
+        m_writer->SetLevel(m_level);
+        return m_writer->AddFiles(named, [&](size_t i) { return !step || step(from[i]); }) ||
+               Fail(m_writer->LastError());
+    }
+    for (size_t i = 0; i < named.size(); ++i) {
+        struct stat st {};
+        if (::stat(named[i].first.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !AddFile(named[i].first, named[i].second))
+            return false;
+        if (step && !step(i)) return Fail("stopped");
+    }
+    return true;
+}
+
 bool QXZipArchive::AddBytes(std::string_view bytes, std::string_view name) {
-    if (!m_zip || !m_writing) return Fail("archive not open for writing");
+    if ((!m_zip && !m_writer) || !m_writing) return Fail("archive not open for writing");
+    if (m_password.empty()) {
+        if (!UseDirectWriter()) return Fail(m_error.empty() ? "cannot write " + m_path : m_error);
+        const std::string stored = EntryNameOf(name);
+        if (stored.empty()) return Fail("refused entry name: " + std::string(name));
+        m_writer->SetLevel(m_level);
+        return m_writer->AddBytes(bytes, stored, std::time(nullptr)) || Fail(m_writer->LastError());
+    }
     // The archive keeps its own copy until Close.
     void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
     if (!copy) return Fail("out of memory");
@@ -318,6 +375,15 @@ bool QXZipArchive::AddSource(zip_source_t* src, std::string_view name, std::time
 }
 
 bool QXZipArchive::Close() {
+    if (m_writer) {
+        const bool ok = (!m_cancel || !m_cancel()) && m_writer->Finish();
+        if (!ok) {
+            m_error = m_writer->LastError().empty() ? "stopped" : m_writer->LastError();
+            m_writer->Discard();
+        }
+        m_writer.reset();
+        return ok;
+    }
     if (!m_zip) return Fail("archive not open");
     if (!m_writing) {
         zip_discard(m_zip);
@@ -351,6 +417,7 @@ bool QXZipArchive::Close() {
 }
 
 void QXZipArchive::Discard() {
+    m_writer.reset();
     if (m_zip) zip_discard(m_zip);
     m_zip = nullptr;
 }

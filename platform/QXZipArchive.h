@@ -1,7 +1,8 @@
 #pragma once
-// A ZIP archive on libzip, one direction per object. New archives encrypt
-// every entry with AES-256 when a password is set; reading also accepts the
-// legacy PKWARE encryption. Entry names are relative with '/' separators.
+// A ZIP archive, one direction per object. New archives without a password
+// are written directly by QXZipWriter as the entries are added; with a
+// password libzip writes them, every entry AES-256. Reading is on libzip
+// and also accepts the legacy PKWARE encryption. Entry names are relative with '/' separators.
 // Extraction writes only below its target folder: absolute names, ".."
 // parts, drive letters, control characters and symbolic-link entries are
 // refused, no symbolic link below the target is followed, and each file is
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct zip;
 struct zip_source;
@@ -26,17 +29,24 @@ public:
     // A new archive at path; an existing file there is replaced on Close only.
     bool Create(const std::string& path);
     bool OpenForReading(const std::string& path);
-    bool IsOpen() const { return m_zip != nullptr; }
+    bool IsOpen() const { return m_zip != nullptr || m_writer != nullptr; }
 
     // Empty: none. Set before adding or extracting.
     void SetPassword(std::string password) { m_password = std::move(password); }
     // Compression of later adds: -1 the library's default, 0 stored, 1..9.
     void SetLevel(int level) { m_level = level; }
 
-    // Adds a regular file under name (normalised by EntryNameOf's rules).
-    // The file is read while Close writes the archive. False when the file
-    // is missing, not a regular file, or the name is refused.
+    // Adds a regular file under name (normalised by EntryNameOf's rules);
+    // a name added before keeps its first file. Without a password the
+    // entry is written now, else the file is read while Close writes the
+    // archive. False when the file is missing, not a regular file, or the
+    // name is refused.
     bool AddFile(const std::string& filePath, std::string_view name);
+    // Adds files (path, name) in order, passing over missing ones; without
+    // a password they are read and packed on several threads. step(i)
+    // follows file i; false from it stops (the result is then false).
+    bool AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::function<bool(size_t)>& step);
     // Adds bytes held in memory.
     bool AddBytes(std::string_view bytes, std::string_view name);
     // Asked between files while Close writes; true stops (Close then fails).
@@ -74,6 +84,9 @@ private:
     bool Fail(const std::string& what);
     bool CopyEntryTo(std::int64_t index, int fd);
     bool AddSource(struct zip_source* src, std::string_view name, std::time_t mtime);
+    // The first entry of an archive without a password: the direct writer
+    // takes over from libzip.
+    bool UseDirectWriter();
 
     struct zip* m_zip = nullptr;
     std::string m_path;
@@ -83,4 +96,5 @@ private:
     std::function<bool()> m_cancel;
     std::string m_error;
     std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<class QXZipWriter> m_writer;
 };

@@ -298,6 +298,11 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {65249, "Do you want to open an existing project?\n\nYes - open an existing project\nNo - create a new project\nCancel - cancel page recording"},
         {65289, "Recording the page, please wait..."},
         {59000, "Only video streams with a web address (http or https) can be downloaded."},
+        // export: printing, removable drives
+        {55469, "Preparing for printing, please wait..."},
+        {55470, "Loading image for printing..."},
+        {59600, "Printing needs the built-in browser, which is not available."},
+        {59601, "The print document could not be prepared."},
     };
     return entries;
 }

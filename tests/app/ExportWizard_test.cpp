@@ -3,10 +3,12 @@
 #include "dialogs/CQXPrCopyWiz.h"
 #include "dialogs/QXExportWizardModel.h"
 #include "offline/ExportJob.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -90,4 +92,29 @@ TEST(ExportWizard, IeCacheIsListedButNotOffered) {
     ASSERT_EQ(list->count(), 4);
     const QVariant flags = list->itemData(3, Qt::UserRole - 1);
     EXPECT_FALSE(flags.toInt() & Qt::ItemIsEnabled);
+}
+
+TEST(ExportWizard, CardReaderOnlyWithARemovableDrive) {
+    qxtest::TempDir card;
+    CQXPrCopyWiz wizard(nullptr, nullptr, JobOf(QX_EXPORT_COPY, ""), "/p/news.qxp", true);
+    auto* radio = wizard.findChild<QRadioButton*>("ctl_1453");
+    wizard.SetRemovableDrive("");
+    EXPECT_FALSE(radio->isEnabled());
+    wizard.SetRemovableDrive(card.str());
+    ASSERT_TRUE(radio->isEnabled());
+    wizard.show();
+    wizard.next();
+    radio->setChecked(true);
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), QXExportWizardModel::kTarget);
+    auto* path = wizard.findChild<QLineEdit*>("ctl_1358");
+    EXPECT_EQ(path->text().toStdString(), card.str() + "/My Documents");
+    auto* space = wizard.findChild<QLabel*>("ctl_1383");
+    EXPECT_TRUE(space->isVisible());
+    EXPECT_TRUE(space->text().startsWith("Free space: ")) << space->text().toStdString();
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), QXExportWizardModel::kReady);
+    wizard.accept();
+    EXPECT_EQ(wizard.Job().type, QX_EXPORT_CARD);
+    EXPECT_EQ(wizard.Job().target, card.str() + "/My Documents");
 }

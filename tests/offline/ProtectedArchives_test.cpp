@@ -167,6 +167,19 @@ TEST_F(ProtectedProject, ClosePacksBothAndOpenRestoresThem) {
     EXPECT_TRUE(CQXDoc::IsArchiveEncrypted(project));
     EXPECT_TRUE(CQXDoc::IsArchiveEncrypted((dir.path() / "p.qxz").string()));
     EXPECT_FALSE(fs::exists(dir.path() / "p.log"));
+    // The backup copy of the project file goes into the archive too.
+    EXPECT_FALSE(fs::exists(dir.path() / "p.qxb"));
+    {
+        QXZipArchive packed;
+        ASSERT_TRUE(packed.OpenForReading(project));
+        packed.SetPassword("pw-1");
+        const std::int64_t at = packed.Find("p.qxb");
+        ASSERT_GT(at, 0);
+        EXPECT_TRUE(packed.IsEncrypted(at));
+        ASSERT_TRUE(packed.ExtractToFile(at, (dir.path() / "check").string()));
+        EXPECT_FALSE(ReadFile(dir.path() / "check").empty());
+        fs::remove(dir.path() / "check");
+    }
     for (const auto& f : files) EXPECT_FALSE(fs::exists(downloads / f.rel)) << f.rel;
     EXPECT_TRUE(ui.MessageBoxTexts().empty());
 
@@ -194,7 +207,7 @@ TEST_F(ProtectedProject, WrongPasswordKeepsEveryArchive) {
     EXPECT_EQ(ui.MessageBoxTexts(), std::vector<std::string>{"Failed to Decrypt Project files."});
     EXPECT_EQ(ReadFile(project), packedProject);
     EXPECT_EQ(ReadFile(dir.path() / "p.qxz"), packedFiles);
-    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxb", "p.qxz"}));
+    EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxz"}));
 
     // The files' archive with a wrong password: kept, nothing extracted.
     CQXDoc other;
