@@ -158,6 +158,7 @@ private:
     void RegisterToolCommands();
     void RegisterBrowserCommands();   // CQXMainFrameBrowser.cpp
     void OnTreeCaretChanged();
+    void OpenTreeTarget(const std::string& target);   // CQXMainFrameBrowser.cpp
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);
     CQXPane* ActivePane() const;
