@@ -29,8 +29,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <QFile>
+#include <QSocketNotifier>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +196,55 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     BuildContextMenu();
     UpdateToolbarChecks();
     CreateTreeFont();
+    if (qEnvironmentVariableIsSet("QX_SCREENSHOT_TREE_MENU"))
+        InstallScreenshotMenuTrigger();
+}
+
+namespace {
+int g_menuPipe[2] = {-1, -1};
+void OnMenuSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(g_menuPipe[1], &byte, 1);
+}
+} // namespace
+
+void CQXContentsPanel::InstallScreenshotMenuTrigger()
+{
+    // The rows' places on the screen change with the window's layout: the
+    // screenshot script's SIGUSR1 brings a node row into view and writes
+    // its centre in screen coordinates ("x y") to the file the variable
+    // names; the script right-clicks there.
+    if (g_menuPipe[0] >= 0 || ::pipe(g_menuPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_menuPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        (void)!::read(g_menuPipe[0], &byte, 1);
+        const QModelIndex at = m_model->IndexOfNode(FirstNodeRow());
+        if (!at.isValid())
+            return;
+        m_view->scrollTo(at);
+        const QPoint center = m_view->viewport()->mapToGlobal(m_view->visualRect(at).center());
+        QFile out(qEnvironmentVariable("QX_SCREENSHOT_TREE_MENU"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QStringLiteral("%1 %2\n").arg(center.x()).arg(center.y()).toUtf8());
+    });
+    std::signal(SIGUSR1, OnMenuSignal);
+}
+
+std::uint64_t CQXContentsPanel::FirstNodeRow() const
+{
+    auto isNode = [this](const QModelIndex& at) {
+        const int kind = at.data(QXContentsTreeModel::kKindRole).toInt();
+        return kind > QX_NODE_ROOT && kind <= QX_NODE_FILE;
+    };
+    if (isNode(m_view->currentIndex()))
+        return m_model->NodeOfIndex(m_view->currentIndex());
+    for (QModelIndex at = m_model->index(0, 0); at.isValid(); at = m_view->indexBelow(at))
+        if (isNode(at))
+            return m_model->NodeOfIndex(at);
+    return 0;
 }
 
 CQXContentsPanel::~CQXContentsPanel()

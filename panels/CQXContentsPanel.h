@@ -69,6 +69,8 @@ public:
     // screenshot script through QX_SCREENSHOT_TREE_MENU); false when the
     // node has no row.
     bool ShowContextMenuAt(std::uint64_t id);
+    // The first row that stands for a node (the caret's when it does).
+    std::uint64_t FirstNodeRow() const;
     // Ends the tree thread (closing the program); the tree stays as it is.
     void ShutdownTree();
 
@@ -91,6 +93,7 @@ public:
     bool IsIdle() const;
 
 private:
+    void InstallScreenshotMenuTrigger();
     bool EnsureThread();
     void PostToThread(int request, std::uint64_t id = 0, int value = 0);
     void ApplyChanges();

@@ -120,6 +120,18 @@ void CQXTree::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressPos = pos + QPoint(horizontalScrollBar()->value(), verticalOffset());
+    if (event->button() == Qt::RightButton) {
+        // The menu opens on the press, as the selection stands after it
+        // (the caret's change may open other views that take the release).
+        m_track = Track::None;
+        if (hit.isValid() && pos.x() >= label.left()) {
+            m_selection.PressItem(m_button, m_mods, ItemOf(hit));
+            m_selection.ClickItem(m_button, m_mods, ItemOf(hit));
+        }
+        setFocus(Qt::MouseFocusReason);
+        emit ContextMenuRequested(event->globalPosition().toPoint());
+        return;
+    }
     if (hit.isValid() && pos.x() >= label.left()) {
         m_track = Track::Item;
         m_pressItem = ItemOf(hit);
@@ -218,10 +230,7 @@ void CQXTree::mouseReleaseEvent(QMouseEvent* event)
         m_selection.EndBand();
     } else {
         QTreeView::mouseReleaseEvent(event);
-        return;
     }
-    if (event->button() == Qt::RightButton)
-        emit ContextMenuRequested(event->globalPosition().toPoint());
 }
 
 void CQXTree::mouseDoubleClickEvent(QMouseEvent* event)
