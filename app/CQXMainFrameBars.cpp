@@ -175,6 +175,7 @@ void CQXMainFrame::CreatePanes()
     hooks.downloadBranch = [this](const std::string& url) { DownloadBranch(url); };
     hooks.downloadSelected = [this] { StartDownloadMode(4); };
     hooks.frameCommand = [this](int id) { OnCommand(id); };
+    hooks.open = [this](const std::string& target) { OpenTreeTarget(target); };
     m_contents->SetHooks(std::move(hooks));
     m_log = new CQXLogPanel(this);
     m_projects->setWindowIcon(QXResourceIcon(283));

@@ -13,6 +13,7 @@
 #include "panels/QXContentsTreeModel.h"
 #include "platform/AppServices.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 
@@ -72,4 +73,18 @@ void CQXMainFrame::OnTreeCaretChanged()
     if (!current.isValid())
         return;
     m_view->GetBrowserView()->ShowNode(doc, m_contents->GetModel()->NodeOfIndex(current));
+}
+
+void CQXMainFrame::OpenTreeTarget(const std::string& target)
+{
+    // A saved file, or the offline error address of a node without one.
+    const QString text = QString::fromStdString(target);
+    const bool local = text.startsWith(QLatin1Char('/'));
+    CQXDoc* doc = GetCurrentDoc();
+    if (local && doc && doc->UseExternalBrowser()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(text));
+        return;
+    }
+    if (m_view->GetBrowserView()->Navigate(local ? QUrl::fromLocalFile(text) : QUrl(text)))
+        m_view->ActivateBrowserTab();
 }

@@ -13,7 +13,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,42 @@ double ThreadCpuMs()
     getrusage(RUSAGE_THREAD, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+// QX_STALL_TRACE=1: a watchdog prints the UI thread's stack whenever it
+// has not ticked for 40 ms (addresses; addr2line names them).
+std::atomic<long long> g_lastTickMs{0};
+std::atomic<bool> g_watch{true};
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void DumpStack(int)
+{
+    void* frames[48];
+    const int n = backtrace(frames, 48);
+    static const char kHead[] = "--- UI thread stack\n";
+    (void)!write(2, kHead, sizeof kHead - 1);
+    backtrace_symbols_fd(frames, n, 2);
+}
+
+std::thread StartWatchdog(pthread_t ui)
+{
+    signal(SIGUSR2, DumpStack);
+    return std::thread([ui] {
+        long long dumpedFor = -1;
+        while (g_watch.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const long long last = g_lastTickMs.load();
+            if (last && NowMs() - last > 40 && dumpedFor != last) {
+                dumpedFor = last;
+                pthread_kill(ui, SIGUSR2);
+            }
+        }
+    });
 }
 } // namespace
 
@@ -63,6 +107,7 @@ int main(int argc, char** argv)
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
+        g_lastTickMs.store(started ? NowMs() : 0);
         const double cpu = ThreadCpuMs();
         if (started && gap > longest)
             longest = gap;
@@ -74,6 +119,7 @@ int main(int argc, char** argv)
         lastCpu = cpu;
         ++ticks;
         if (started && !doc->IsDownloading() && !doc->IsRunThreadActive()) {
+            g_lastTickMs.store(0);
             tick.stop();
             const double s = clock.elapsed() / 1000.0;
             std::printf("ui_stall files=%d seconds=%.2f ticks=%lld longest_gap_ms=%lld state=%d\n",
@@ -91,7 +137,13 @@ int main(int argc, char** argv)
             QApplication::exit(1);
     });
     tick.start(5);
+    std::thread watchdog;
+    if (std::getenv("QX_STALL_TRACE"))
+        watchdog = StartWatchdog(pthread_self());
     const int rc = QApplication::exec();
+    g_watch.store(false);
+    if (watchdog.joinable())
+        watchdog.join();
     InstallUiPrompts(nullptr);
     app.ExitInstance();
     return rc != 0 ? rc : (doc->GetLastDownloadState() == 2 ? 0 : 2);

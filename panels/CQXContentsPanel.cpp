@@ -5,6 +5,7 @@
 #include "dialogs/CQXGoToDlg.h"
 #include "dialogs/CQXPropDlg.h"
 #include "dialogs/CQXPropRootDlg.h"
+#include "dialogs/CQXUrlFilter.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "panels/CQXTree.h"
@@ -17,6 +18,8 @@
 #include "platform/UiPrompts.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -25,6 +28,15 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +101,7 @@ constexpr MenuEntry kMenu[] = {
     {CQXContentsPanel::kOpenNodeId, "Open"},
     {ID_QX_EDIT_COPY, "Copy Address"},
     {0, nullptr},
+    {ID_QX_ADD_URL_FILTER, "Add URL Filter..."},
     {ID_QX_SELECT_FOR_DOWNLOAD, "Select for next Download"},
     {0, nullptr},
     {ID_QX_EDIT_FIND, "Find...\tCtrl+F"},
@@ -138,6 +151,13 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     connect(m_view, &CQXTree::ContextMenuRequested, this, &CQXContentsPanel::ShowContextMenu);
     connect(m_view, &CQXTree::DeleteRequested, this, [this] { OnCommand(ID_QX_DELETE_NODE); });
     connect(m_view, &CQXTree::CopyRequested, this, [this] { OnCommand(ID_QX_EDIT_COPY); });
+    m_view->SetDragRules([this](std::uint64_t id) { return m_commands && m_commands->CanDrag(id); },
+                         [this](std::uint64_t id) {
+                             const QModelIndex at = m_model->IndexOfNode(id);
+                             const int kind = at.data(QXContentsTreeModel::kKindRole).toInt();
+                             return kind > QX_NODE_ROOT && kind <= QX_NODE_FILE;
+                         });
+    connect(m_view, &CQXTree::MoveRequested, this, &CQXContentsPanel::OnMoveNode);
 
     m_toolBar->setObjectName(QStringLiteral("bar_188"));
     m_toolBar->setIconSize(QSize(16, 16));
@@ -175,6 +195,56 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     setWidget(m_body);
     BuildContextMenu();
     UpdateToolbarChecks();
+    CreateTreeFont();
+    if (qEnvironmentVariableIsSet("QX_SCREENSHOT_TREE_MENU"))
+        InstallScreenshotMenuTrigger();
+}
+
+namespace {
+int g_menuPipe[2] = {-1, -1};
+void OnMenuSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(g_menuPipe[1], &byte, 1);
+}
+} // namespace
+
+void CQXContentsPanel::InstallScreenshotMenuTrigger()
+{
+    // The rows' places on the screen change with the window's layout: the
+    // screenshot script's SIGUSR1 brings a node row into view and writes
+    // its centre in screen coordinates ("x y") to the file the variable
+    // names; the script right-clicks there.
+    if (g_menuPipe[0] >= 0 || ::pipe(g_menuPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_menuPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        (void)!::read(g_menuPipe[0], &byte, 1);
+        const QModelIndex at = m_model->IndexOfNode(FirstNodeRow());
+        if (!at.isValid())
+            return;
+        m_view->scrollTo(at);
+        const QPoint center = m_view->viewport()->mapToGlobal(m_view->visualRect(at).center());
+        QFile out(qEnvironmentVariable("QX_SCREENSHOT_TREE_MENU"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QStringLiteral("%1 %2\n").arg(center.x()).arg(center.y()).toUtf8());
+    });
+    std::signal(SIGUSR1, OnMenuSignal);
+}
+
+std::uint64_t CQXContentsPanel::FirstNodeRow() const
+{
+    auto isNode = [this](const QModelIndex& at) {
+        const int kind = at.data(QXContentsTreeModel::kKindRole).toInt();
+        return kind > QX_NODE_ROOT && kind <= QX_NODE_FILE;
+    };
+    if (isNode(m_view->currentIndex()))
+        return m_model->NodeOfIndex(m_view->currentIndex());
+    for (QModelIndex at = m_model->index(0, 0); at.isValid(); at = m_view->indexBelow(at))
+        if (isNode(at))
+            return m_model->NodeOfIndex(at);
+    return 0;
 }
 
 CQXContentsPanel::~CQXContentsPanel()
@@ -250,6 +320,9 @@ int CQXContentsPanel::OnTreeMessage(unsigned msg, std::uintptr_t wParam, const s
             return 0;
         UpdateToolbarChecks();
         m_thread->Post(msg == WM_QX_TREE_REBUILD ? R::Rebuild : R::Clear);
+        return 1;
+    case kTreeFontMessage:
+        CreateTreeFont();
         return 1;
     case WM_QX_TREE_SUSPEND:
         m_treeUpdates = wParam == 0;
@@ -429,6 +502,7 @@ bool CQXContentsPanel::OnCommand(int id)
     case ID_QX_GO_TO: OnGoTo(); return true;
     case kOpenNodeId: OpenNode(sel.caret); return true;
     case ID_QX_PRINT_TREE: PrintTree(); return true;
+    case ID_QX_ADD_URL_FILTER: OnAddUrlFilter(); return true;
     case ID_QX_SELECT_FOR_DOWNLOAD:
         m_commands->SelectForNextDownload(QXContentsCommands::Targets(sel));
         return true;
@@ -471,15 +545,112 @@ bool CQXContentsPanel::OpenNode(std::uint64_t id)
 {
     if (!m_commands || !id)
         return false;
-    const std::string target = m_commands->OpenTarget(id);
+    bool local = false;
+    const std::string target = m_commands->OpenTarget(id, &local);
     if (target.empty())
         return false;
-    if (m_hooks.open) {
+    if (m_hooks.open)
         m_hooks.open(target);
+    else if (local)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(target)));
+    // Without a browser to show it, an offline error address opens nothing.
+    return true;
+}
+
+void CQXContentsPanel::OnAddUrlFilter()
+{
+    const std::vector<std::uint64_t> ids = QXContentsCommands::Targets(CurrentSelection());
+    QXContentsCommands::UrlFilterFields fields;
+    if (ids.empty() || !m_commands->GetUrlFilterFields(ids, fields))
+        return;
+    QXUrlFilterRequest request;
+    request.protocols = fields.protocols;
+    request.url = fields.url;
+    request.server = fields.server;
+    request.directory = fields.directory;
+    request.file = fields.file;
+    request.several = fields.several;
+    bool accepted = false;
+    if (m_hooks.urlFilter) {
+        accepted = m_hooks.urlFilter(request);
     } else {
-        const QString t = QString::fromStdString(target);
-        QDesktopServices::openUrl(t.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(t) : QUrl(t));
+        CQXUrlFilter dlg(window());
+        dlg.m_action = request.action;
+        dlg.m_protocols = request.protocols;
+        dlg.m_server = request.server;
+        dlg.m_directory = request.directory;
+        dlg.m_file = request.file;
+        dlg.m_severalAddresses = request.several ? 1 : 0;
+        accepted = dlg.exec() == QDialog::Accepted;
+        request.action = dlg.m_action;
+        request.protocols = dlg.m_protocols;
+        request.server = dlg.m_server;
+        request.directory = dlg.m_directory;
+        request.file = dlg.m_file;
     }
+    if (!accepted)
+        return;
+    fields.protocols = request.protocols;
+    fields.server = request.server;
+    fields.directory = request.directory;
+    fields.file = request.file;
+    m_commands->AddUrlFilters(ids, request.action, fields);
+}
+
+void CQXContentsPanel::OnMoveNode(std::uint64_t id, std::uint64_t target)
+{
+    const std::uint64_t oldParent = m_model->NodeOfIndex(m_model->IndexOfNode(id).parent());
+    const std::uint64_t newParent = m_model->NodeOfIndex(m_model->IndexOfNode(target).parent());
+    if (!m_commands || !m_commands->MoveNode(id, target))
+        return;
+    // Both levels are read again, in the document's new order.
+    if (oldParent && oldParent != newParent)
+        PostToThread(static_cast<int>(R::Children), oldParent);
+    if (newParent)
+        PostToThread(static_cast<int>(R::Children), newParent);
+    PostToThread(static_cast<int>(R::Select), id);
+}
+
+void CQXContentsPanel::CreateTreeFont()
+{
+    // The built-in description names a font of another system: the view
+    // keeps the desktop's font until the user picks one.
+    const QXProgramOptions options = GetProgramOptions();
+    const QXProgramOptions defaults;
+    QFont font = QApplication::font(m_view);
+    if (options.FontName != defaults.FontName || options.FontHeight != defaults.FontHeight ||
+        options.FontWeight != defaults.FontWeight) {
+        const QString family = QString::fromStdString(options.FontName);
+        if (!family.isEmpty() && QFontDatabase::hasFamily(family))
+            font.setFamily(family);
+        // A font height in pixels of a 96 dpi screen, as points.
+        if (options.FontHeight)
+            font.setPointSizeF(std::abs(options.FontHeight) * 72.0 / 96.0);
+        if (options.FontWeight > 0)
+            font.setWeight(static_cast<QFont::Weight>(std::clamp(options.FontWeight, 100, 900)));
+    }
+    m_view->setFont(font);
+}
+
+void CQXContentsPanel::SetTreeColors(const QColor& background, const QColor& text, const QColor& mark)
+{
+    QPalette palette = m_view->palette();
+    const QPalette base = QApplication::palette(m_view);
+    palette.setColor(QPalette::Base, background.isValid() ? background : base.color(QPalette::Base));
+    palette.setColor(QPalette::Text, text.isValid() ? text : base.color(QPalette::Text));
+    m_view->setPalette(palette);
+    m_view->SetMarkColor(mark);
+    m_view->viewport()->update();
+}
+
+bool CQXContentsPanel::ShowContextMenuAt(std::uint64_t id)
+{
+    const QModelIndex at = m_model->IndexOfNode(id);
+    if (!at.isValid())
+        return false;
+    m_view->Selection().SelectOnly(id);
+    m_view->scrollTo(at);
+    ShowContextMenu(m_view->viewport()->mapToGlobal(m_view->visualRect(at).center()));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // the document through QXContentsCommands.
 #include "panels/CQXPane.h"
 
+#include <QColor>
 #include <QPointer>
 
 #include "dialogs/CQXFindDlg.h"
@@ -25,6 +26,14 @@ class QXContentsTreeModel;
 class QXTreeChangeQueue;
 struct QXTreeSelection;
 
+// What the URL Filter dialog is given and gives back.
+struct QXUrlFilterRequest {
+    int action = 1;
+    int protocols = 1;
+    std::string url, server, directory, file;
+    bool several = false;
+};
+
 class CQXContentsPanel : public CQXPane {
     Q_OBJECT
 public:
@@ -40,6 +49,9 @@ public:
         std::function<void(const std::string& target)> open;
         // A frame command (Start Download).
         std::function<void(int id)> frameCommand;
+        // The URL Filter dialog: fills in action, protocols and parts; true
+        // on OK. Without it the pane shows CQXUrlFilter itself.
+        std::function<bool(struct QXUrlFilterRequest& request)> urlFilter;
     };
     // The context menu's "Open" (no frame command has it).
     static constexpr int kOpenNodeId = 34111;
@@ -47,6 +59,18 @@ public:
 
     // A tree message of the frame (WM_QX_TREE_*); nodeId for node messages.
     int OnTreeMessage(unsigned msg, std::uintptr_t wParam, const std::uint64_t* nodeId);
+    // The program options' font changed (0x8107): the tree takes it.
+    static constexpr unsigned kTreeFontMessage = 0x8107;
+    void CreateTreeFont();
+    // The skin's tree colours (background, text, insert mark); invalid
+    // colours leave the palette's.
+    void SetTreeColors(const QColor& background, const QColor& text, const QColor& mark);
+    // Shows the context menu at a node's row (keyboard menu key, and the
+    // screenshot script through QX_SCREENSHOT_TREE_MENU); false when the
+    // node has no row.
+    bool ShowContextMenuAt(std::uint64_t id);
+    // The first row that stands for a node (the caret's when it does).
+    std::uint64_t FirstNodeRow() const;
     // Ends the tree thread (closing the program); the tree stays as it is.
     void ShutdownTree();
 
@@ -69,6 +93,7 @@ public:
     bool IsIdle() const;
 
 private:
+    void InstallScreenshotMenuTrigger();
     bool EnsureThread();
     void PostToThread(int request, std::uint64_t id = 0, int value = 0);
     void ApplyChanges();
@@ -86,6 +111,8 @@ private:
     void OnDelete();
     void OnCopy();
     void OnShowView(bool structure);
+    void OnAddUrlFilter();
+    void OnMoveNode(std::uint64_t id, std::uint64_t target);
 
     QWidget* m_body;
     QToolBar* m_toolBar;

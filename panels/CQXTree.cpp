@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
 
@@ -119,6 +120,18 @@ void CQXTree::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressPos = pos + QPoint(horizontalScrollBar()->value(), verticalOffset());
+    if (event->button() == Qt::RightButton) {
+        // The menu opens on the press, as the selection stands after it
+        // (the caret's change may open other views that take the release).
+        m_track = Track::None;
+        if (hit.isValid() && pos.x() >= label.left()) {
+            m_selection.PressItem(m_button, m_mods, ItemOf(hit));
+            m_selection.ClickItem(m_button, m_mods, ItemOf(hit));
+        }
+        setFocus(Qt::MouseFocusReason);
+        emit ContextMenuRequested(event->globalPosition().toPoint());
+        return;
+    }
     if (hit.isValid() && pos.x() >= label.left()) {
         m_track = Track::Item;
         m_pressItem = ItemOf(hit);
@@ -140,7 +153,13 @@ void CQXTree::mouseMoveEvent(QMouseEvent* event)
                         std::abs(moved.y()) > QApplication::startDragDistance();
     if (m_track == Track::Item && beyond) {
         m_track = Track::None;
-        m_selection.DragItem(m_button, m_pressItem, dragEnabled());
+        m_selection.DragItem(m_button, m_pressItem, m_canDrag && m_canDrag(m_pressItem));
+    } else if (m_track == Track::Drag) {
+        const QXTreeItem over = ItemOf(indexAt(pos));
+        if (over && over != m_dropTarget && m_canDrop && m_canDrop(over)) {
+            m_dropTarget = over;
+            viewport()->update();
+        }
     } else if (m_track == Track::Band && (m_bandBegun || beyond)) {
         m_bandBegun = true;
         const QRect band = BandRect(pos);
@@ -156,8 +175,50 @@ void CQXTree::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
+void CQXTree::OnNotify(QXTreeNotify what, QXTreeItem item)
+{
+    if (what != QXTreeNotify::BeginDrag)
+        return;
+    m_track = Track::Drag;
+    m_dragItem = item;
+    // A drop where no item was ever a target moves nothing.
+    m_dropTarget = kNoTreeItem;
+    m_selection.SelectOnly(item);
+    viewport()->setCursor(Qt::DragMoveCursor);
+}
+
+void CQXTree::EndDrag()
+{
+    m_track = Track::None;
+    viewport()->unsetCursor();
+    viewport()->update();
+}
+
+void CQXTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_track == Track::Drag && m_dropTarget && ItemOf(index) == m_dropTarget) {
+        QStyleOptionViewItem hot = option;
+        hot.state |= QStyle::State_Selected;
+        QTreeView::drawRow(painter, hot, index);
+        painter->save();
+        painter->setPen(QPen(m_markColor.isValid() ? m_markColor : palette().color(QPalette::Highlight), 2));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
 void CQXTree::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_track == Track::Drag) {
+        const QXTreeItem dragged = m_dragItem;
+        const QXTreeItem target = m_dropTarget;
+        EndDrag();
+        if (target && target != dragged)
+            emit MoveRequested(dragged, target);
+        return;
+    }
     if (m_track == Track::Item) {
         m_track = Track::None;
         m_selection.ClickItem(m_button, m_mods, m_pressItem);
@@ -169,10 +230,7 @@ void CQXTree::mouseReleaseEvent(QMouseEvent* event)
         m_selection.EndBand();
     } else {
         QTreeView::mouseReleaseEvent(event);
-        return;
     }
-    if (event->button() == Qt::RightButton)
-        emit ContextMenuRequested(event->globalPosition().toPoint());
 }
 
 void CQXTree::mouseDoubleClickEvent(QMouseEvent* event)
@@ -189,6 +247,11 @@ void CQXTree::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CQXTree::keyPressEvent(QKeyEvent* event)
 {
+    if (m_track == Track::Drag && event->key() == Qt::Key_Escape) {
+        m_dropTarget = kNoTreeItem;
+        EndDrag();
+        return;
+    }
     if (m_track == Track::Band && event->key() == Qt::Key_Escape) {
         m_track = Track::None;
         if (m_rubber)

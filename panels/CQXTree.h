@@ -5,6 +5,7 @@
 // engine keeps, and Qt's own selection commands are switched off.
 #include "panels/QXMultiSelection.h"
 
+#include <QColor>
 #include <QTreeView>
 
 #include <cstdint>
@@ -28,11 +29,24 @@ public:
     // Opens an item (double-click, Enter); false leaves the view's own
     // handling (expand or collapse) to run.
     void SetOpenHandler(std::function<bool(std::uint64_t)> open) { m_open = std::move(open); }
+    // Drag and drop: whether an item may be dragged, and whether it may be
+    // dropped on (it becomes the drop target). A drop on another target
+    // than the dragged item emits MoveRequested.
+    void SetDragRules(std::function<bool(std::uint64_t)> canDrag, std::function<bool(std::uint64_t)> canDrop)
+    {
+        m_canDrag = std::move(canDrag);
+        m_canDrop = std::move(canDrop);
+    }
+    // The drop mark's colour; invalid: the palette's highlight.
+    void SetMarkColor(const QColor& color) { m_markColor = color; }
+    bool IsDragging() const { return m_track == Track::Drag; }
+    std::uint64_t DropTarget() const { return m_dropTarget; }
 
 signals:
     void ContextMenuRequested(const QPoint& globalPos);
     void DeleteRequested();
     void CopyRequested();
+    void MoveRequested(std::uint64_t node, std::uint64_t target);
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -43,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QModelIndex IndexOf(QXTreeItem item) const;
@@ -58,10 +73,12 @@ private:
     bool IsExpanded(QXTreeItem item) const override;
     void OnSelChanged(QXTreeItem item, bool select) override;
     void OnCaretChanged(QXTreeItem item) override;
+    void OnNotify(QXTreeNotify what, QXTreeItem item) override;
+    void EndDrag();
 
     QXContentsTreeModel* m_model = nullptr;
     QXMultiSelection m_selection{*this};
-    enum class Track { None, Item, Band } m_track = Track::None;
+    enum class Track { None, Item, Band, Drag } m_track = Track::None;
     QXMouseButton m_button = QXMouseButton::Left;
     QXKeyMods m_mods;
     QXTreeItem m_pressItem = kNoTreeItem;
@@ -70,4 +87,8 @@ private:
     bool m_settingCaret = false;
     QRubberBand* m_rubber = nullptr;
     std::function<bool(std::uint64_t)> m_open;
+    std::function<bool(std::uint64_t)> m_canDrag, m_canDrop;
+    QXTreeItem m_dragItem = kNoTreeItem;
+    QXTreeItem m_dropTarget = kNoTreeItem;
+    QColor m_markColor;
 };

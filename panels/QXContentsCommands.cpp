@@ -10,6 +10,11 @@
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
+#include "model/CQXUrl.h"
+#include "model/UrlForms.h"
+
+#include <filesystem>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -78,6 +83,7 @@ bool QXContentsCommands::IsEnabled(int id, const QXTreeSelection& sel) const
     case ID_QX_EDIT_FIND:
     case ID_QX_GO_TO: return open;
     case ID_QX_EDIT_COPY: return several || one;
+    case ID_QX_ADD_URL_FILTER: return open && notRoot;
     default: return false;
     }
 }
@@ -205,17 +211,112 @@ std::uint64_t QXContentsCommands::GoToAddress(const std::string& address)
     return found;
 }
 
-std::string QXContentsCommands::OpenTarget(std::uint64_t id)
+std::string QXContentsCommands::ErrorAddressOf(const std::string& url)
 {
+    const std::string scheme = GetUrlScheme(url);
+    return scheme + "localhost/_qxerror/" + url.substr(scheme.size());
+}
+
+std::string QXContentsCommands::OpenTarget(std::uint64_t id, bool* local)
+{
+    std::string path, url;
+    {
+        Lock lock(m_doc.m_treeLock);
+        CQXDocNode* n = Node(id);
+        if (n && !n->parent)
+            n = n->firstChild;
+        if (!n)
+            return {};
+        if (n->HasLocalPath())
+            path = n->GetLocalPath();
+        url = n->GetUrl();
+    }
+    std::error_code error;
+    const bool saved = !path.empty() && std::filesystem::is_regular_file(path, error);
+    if (local)
+        *local = saved;
+    if (saved)
+        return path;
+    return url.empty() ? std::string() : ErrorAddressOf(url);
+}
+
+bool QXContentsCommands::GetUrlFilterFields(const std::vector<std::uint64_t>& ids, UrlFilterFields& fields)
+{
+    fields = {};
+    if (ids.size() > 1) {
+        fields.several = true;
+        return true;
+    }
     Lock lock(m_doc.m_treeLock);
-    CQXDocNode* n = Node(id);
-    if (n && !n->parent)
-        n = n->firstChild;
-    if (!n)
-        return {};
-    if (n->HasLocalPath())
-        return n->GetLocalPath();
-    return n->GetUrl();
+    CQXDocNode* n = ids.empty() ? nullptr : Node(ids.front());
+    if (!n || !n->parent)
+        return false;
+    fields.url = n->GetUrl();
+    fields.protocols = CQXUrl::GetProtocolFlag(fields.url);
+    CQXUrl::GetServerPart(fields.url, fields.server);
+    CQXUrl::GetDirectoryPart(fields.url, fields.directory);
+    CQXUrl::GetFilePart(fields.url, fields.file);
+    return true;
+}
+
+int QXContentsCommands::AddUrlFilters(const std::vector<std::uint64_t>& ids, int action,
+                                      const UrlFilterFields& fields)
+{
+    std::vector<std::unique_ptr<CQXUrl>> rules;
+    if (ids.size() == 1 && !fields.several) {
+        if (IsRoot(ids.front()) || !KindOf(ids.front()))
+            return 0;
+        auto rule = std::make_unique<CQXUrl>();
+        rule->action = action;
+        rule->protocols = fields.protocols;
+        rule->serverPattern = fields.server;
+        rule->directoryPattern = fields.directory;
+        rule->filePattern = fields.file;
+        rules.push_back(std::move(rule));
+    } else {
+        Lock lock(m_doc.m_treeLock);
+        for (std::uint64_t id : ids) {
+            CQXDocNode* n = Node(id);
+            if (!n)
+                break;
+            if (!n->parent)
+                continue;
+            auto rule = std::make_unique<CQXUrl>();
+            const std::string url = n->GetUrl();
+            rule->action = action;
+            rule->protocols = CQXUrl::GetProtocolFlag(url);
+            CQXUrl::GetServerPart(url, rule->serverPattern);
+            CQXUrl::GetDirectoryPart(url, rule->directoryPattern);
+            CQXUrl::GetFilePart(url, rule->filePattern);
+            rules.push_back(std::move(rule));
+        }
+    }
+    if (rules.empty())
+        return 0;
+    const int added = static_cast<int>(rules.size());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_doc.m_settingsLock);
+        for (auto& rule : rules)
+            m_doc.m_settings.urlFilters.Add(std::move(rule));
+    }
+    m_doc.SetModified(1);
+    return added;
+}
+
+bool QXContentsCommands::CanDrag(std::uint64_t id) const
+{
+    return m_doc.IsProjectOpen() && !m_doc.IsDownloading() && m_doc.GetShowSiteStructure() != 0 &&
+           KindOf(id) != 0 && !IsRoot(id);
+}
+
+bool QXContentsCommands::MoveNode(std::uint64_t id, std::uint64_t target)
+{
+    if (id == target || !CanDrag(id))
+        return false;
+    Lock lock(m_doc.m_treeLock);
+    CQXDocNode* node = Node(id);
+    CQXDocNode* after = Node(target);
+    return node && after && m_doc.MoveNodeAfter(node, after);
 }
 
 std::string QXContentsCommands::CopyText(const std::vector<std::uint64_t>& ids)

@@ -65,10 +65,34 @@ public:
     // The node with this address, or 0 after reporting.
     std::uint64_t GoToAddress(const std::string& address);
 
-    // What opening a node shows: its saved file, else its address (there is
-    // no offline copy to show); empty when there is neither. The root opens
-    // its first child.
-    std::string OpenTarget(std::uint64_t id);
+    // What opening a node shows: its saved file; when it has none or the
+    // file is gone, the offline error address of its URL (the scheme, then
+    // "localhost/_qxerror/", then the rest); empty when there is neither.
+    // The root opens its first child. *local tells a saved file.
+    std::string OpenTarget(std::uint64_t id, bool* local = nullptr);
+    // The offline error address that stands for url.
+    static std::string ErrorAddressOf(const std::string& url);
+
+    // The URL Filter dialog's fields for the nodes: one node gives its
+    // address split into parts, several give empty parts.
+    struct UrlFilterFields {
+        bool several = false;
+        std::string url, server, directory, file;
+        int protocols = 1;
+    };
+    bool GetUrlFilterFields(const std::vector<std::uint64_t>& ids, UrlFilterFields& fields);
+    // Appends the rules the dialog confirmed to the project's URL filter:
+    // one node takes the dialog's parts; several take the action and each
+    // node's own address parts (stopping at a node that is gone, skipping
+    // the root). The number of rules added.
+    int AddUrlFilters(const std::vector<std::uint64_t>& ids, int action, const UrlFilterFields& fields);
+
+    // Whether a node may be dragged: site-structure view, no run, not the
+    // root.
+    bool CanDrag(std::uint64_t id) const;
+    // Moves a node with its branch to be the next sibling of target. Refused
+    // while a download runs, in the site map, onto itself or below itself.
+    bool MoveNode(std::uint64_t id, std::uint64_t target);
     // The addresses of the nodes, one a line.
     std::string CopyText(const std::vector<std::uint64_t>& ids);
     // The address a branch download starts from (the start address for the

@@ -241,7 +241,7 @@ stop_qx
 # The Contents pane: its tab below the panes, its toolbar's Show Map, a row.
 CONTENTS_TAB="110 763"
 write_profile contents
-run_qx contents -D "$WORK/slow.qxp"
+QX_SCREENSHOT_TREE_MENU="$WORK/tree-row" run_qx contents -D "$WORK/slow.qxp"
 wait_window 2
 xdotool mousemove $CONTENTS_TAB click 1
 sleep 2
@@ -255,7 +255,15 @@ shot 13-contents-downloaded.png
 xdotool mousemove 40 92 click 1
 sleep 1.5
 shot 14-contents-site-map.png
-xdotool mousemove 60 112 click 3
+# The program tells where a node row lies (QX_SCREENSHOT_TREE_MENU).
+rm -f "$WORK/tree-row"
+kill -USR1 "$QX_PID"
+for _ in $(seq 50); do [ -s "$WORK/tree-row" ] && break; sleep 0.1; done
+read -r ROW_X ROW_Y < "$WORK/tree-row"
+# Selecting the row first: the Browser tab it opens would close the menu.
+xdotool mousemove "$ROW_X" "$ROW_Y" click 1
+sleep 2
+xdotool click 3
 sleep 1
 shot 15-contents-menu.png
 stop_qx

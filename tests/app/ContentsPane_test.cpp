@@ -263,7 +263,8 @@ TEST_F(ContentsPaneFixture, CommandsFindCopyAddAndRefuseWhatTheDocumentRefuses)
 
     ASSERT_TRUE(pane->OnCommand(ID_QX_EDIT_COPY));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1:9/big.zip"));
-    EXPECT_EQ(pane->GetCommands()->OpenTarget(held->GetId()), "http://127.0.0.1:9/big.zip");
+    // Not saved: its offline error page.
+    EXPECT_EQ(pane->GetCommands()->OpenTarget(held->GetId()), "http://localhost/_qxerror/127.0.0.1:9/big.zip");
 
     // A node a worker holds is not deleted: the user is told, the row stays.
     held->SetStatus(QX_STATUS_DOWNLOADING);
