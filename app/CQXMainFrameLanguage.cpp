@@ -41,7 +41,9 @@ void CQXMainFrame::UpdatePaneCaptions()
 
 void CQXMainFrame::RetranslateUi()
 {
-    QXUiTranslator::TranslateMenu(menuBar()->actions(), 128);
+    // menuBar() would make a menu bar in the ribbon's place.
+    if (auto* bar = qobject_cast<QMenuBar*>(menuWidget()))
+        QXUiTranslator::TranslateMenu(bar->actions(), 128);
     if (m_trayMenu)
         QXUiTranslator::TranslateMenu(m_trayMenu->actions(), 228);
     UpdatePaneCaptions();

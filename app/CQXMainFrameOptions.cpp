@@ -4,6 +4,7 @@
 
 #include "app/CQXApp.h"
 #include "app/QXFrameEvent.h"
+#include "app/QXHelpPages.h"
 #include "dialogs/CQXOptPage4.h"
 #include "dialogs/CQXOptionsDlg.h"
 #include "engine/CQXRas.h"
@@ -11,6 +12,8 @@
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXTree.h"
 #include "platform/AppServices.h"
+#include "platform/CQXSkinMan.h"
+#include "platform/LanguageFiles.h"
 #include "platform/UiPrompts.h"
 
 
@@ -22,10 +25,21 @@ constexpr const char* kBuiltInTreeFont = "Ms Sans Serif";
 QXOptionsServices CQXMainFrame::MakeOptionsServices()
 {
     QXOptionsServices s;
-    // Only the built-in English and Classic until the language and skin
-    // managers list their files.
-    s.languageFiles = [] { return std::vector<std::string>{}; };
-    s.skinFiles = [] { return std::vector<std::string>{}; };
+    // The files found; the built-in English and Classic come first anyway.
+    s.languageFiles = [] {
+        std::vector<std::string> files;
+        for (const std::string& f : ListLanguageFiles().files)
+            if (!f.empty())
+                files.push_back(f);
+        return files;
+    };
+    s.skinFiles = [] {
+        std::vector<std::string> files;
+        for (const QXSkinFileEntry& e : CQXSkinMan::ListSkinFiles(GetProgramDir()))
+            files.push_back(e.fileName);
+        return files;
+    };
+    s.showHelpTopic = [this](int topic) { QXHelpPages::ShowHelpTopic(topic, 1, this); };
     if (CQXApp* app = GetApp())
         s.mru = &app->GetMruLists();
     s.applyVisualTheme = [this](int type, int style, int ribbon) { ApplyVisualTheme(type, style, ribbon); };

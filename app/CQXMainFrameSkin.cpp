@@ -35,6 +35,8 @@ QString Css(const QColor& c) { return c.name(); }
 // again (clearing a sheet leaves the palette it had while it was set).
 void SetStyleSheet(QWidget* w, const QString& css)
 {
+    if (!w)
+        return;
     w->setStyleSheet(css);
     if (css.isEmpty())
         w->setPalette(QPalette());
@@ -80,7 +82,8 @@ bool CQXMainFrame::ReapplySkin()
         file ? QStringLiteral("QStatusBar { background: %1; } QStatusBar QLabel { color: %2; }")
                    .arg(Css(status), Css(Colour(c, V::SplitterTextColor, base.color(QPalette::WindowText))))
              : QString());
-    SetStyleSheet(menuBar(), 
+    // menuBar() would make a menu bar in the ribbon's place.
+    SetStyleSheet(qobject_cast<QMenuBar*>(menuWidget()), 
         file ? QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item { background: transparent; }"
                               " QMenuBar::item:selected { background: %3; color: %4; }")
                    .arg(Css(menubar), Css(Colour(c, V::PopupTextColor, base.color(QPalette::WindowText))),

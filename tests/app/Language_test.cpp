@@ -76,7 +76,8 @@ protected:
     std::string Profile() const { return dir.str() + "/cfg/Quarrydex_PRO.ini"; }
     void Start(const std::string& options)
     {
-        qxtest::WriteFile(Profile(), "[Options]\n" + options);
+        // The classic menus (the ribbon has its own language test).
+        qxtest::WriteFile(Profile(), "[Options]\nUseRibbonUI=0\n" + options);
         ASSERT_TRUE(app->InitInstance({}));
         frame = app->GetMainFrameWindow();
     }

@@ -74,6 +74,8 @@ protected:
         SetProgramDir(dir.str() + "/prog/");
         SetCommandLineFlags({});
         app = std::make_unique<CQXApp>();
+        // The classic bars, whose colours the tests read.
+        qxtest::WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini", "[Options]\nUseRibbonUI=0\n");
         app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
         app->SetSystemPower(&power);
         ASSERT_TRUE(app->InitInstance({}));
