@@ -39,14 +39,8 @@ std::shared_ptr<QXFrameChannel> QXQtConvertLinksUi::OpenProgress(const std::stri
         if (f)
             f->SetConversionActive(true);
         // An unattended run shows no window but still reports its steps.
-        auto* dlg = new CProgressDlg(f);
-        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-        dlg->UpdateText(QString::fromStdString(text));
-        dlg->SetRange(lower, upper > lower ? upper : lower + 1);
-        dlg->SetStep(1);
-        if (!(GetApp() && GetApp()->IsUnattended()))
-            dlg->ShowAndRepaint();
-        channel = dlg->Channel();
+        channel = CProgressDlg::Open(f, QString::fromStdString(text), lower, upper,
+                                     GetApp() && GetApp()->IsUnattended());
     });
     return channel;
 }

@@ -38,14 +38,8 @@ std::shared_ptr<QXFrameChannel> QXQtExportUi::OpenProgress(const std::string& te
 {
     std::shared_ptr<QXFrameChannel> channel;
     QXRunOnUiThread([&] {
-        auto* dlg = new CProgressDlg(Frame());
-        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-        dlg->UpdateText(QString::fromStdString(text));
-        dlg->SetRange(lower, upper > lower ? upper : lower + 1);
-        dlg->SetStep(1);
-        if (!(GetApp() && GetApp()->IsUnattended()))
-            dlg->ShowAndRepaint();
-        channel = dlg->Channel();
+        channel = CProgressDlg::Open(Frame(), QString::fromStdString(text), lower, upper,
+                                     GetApp() && GetApp()->IsUnattended());
     });
     return channel;
 }

@@ -160,3 +160,16 @@ std::intptr_t CProgressDlg::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 0;
     }
 }
+
+std::shared_ptr<QXFrameChannel> CProgressDlg::Open(QWidget* parent, const QString& text, int lower,
+                                                   int upper, bool hidden)
+{
+    auto* dlg = new CProgressDlg(parent);
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    dlg->UpdateText(text);
+    dlg->SetRange(lower, upper > lower ? upper : lower + 1);
+    dlg->SetStep(1);
+    if (!hidden)
+        dlg->ShowAndRepaint();
+    return dlg->Channel();
+}

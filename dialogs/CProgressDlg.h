@@ -39,6 +39,10 @@ public:
     // The channel workers send to; it outlives the window (sends after the
     // close answer 0).
     std::shared_ptr<QXFrameChannel> Channel();
+    // A run's progress window over [lower, upper] with text, shown unless
+    // hidden is set (an unattended run still reports its steps); its channel.
+    static std::shared_ptr<QXFrameChannel> Open(QWidget* parent, const QString& text, int lower,
+                                                int upper, bool hidden);
 
     // One message on the user-interface thread.
     std::intptr_t HandleMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
