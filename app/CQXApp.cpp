@@ -466,8 +466,14 @@ void CQXApp::OnUnattendedRunFailed(const std::string& why, int exitCode)
 void CQXApp::OnStopSignal()
 {
     CQXDoc* doc = GetCurrentDoc();
-    if (doc && (doc->IsDownloading() || QXIsRunThreadActive(*doc))) {
+    const bool running = doc && (doc->IsDownloading() || QXIsRunThreadActive(*doc));
+    // A command-line download stopped before it even began was stopped too.
+    const bool notYetRun = HasCmdLineProject() && GetCmdLineDownload() && GetMainFrameWindow() &&
+                           GetMainFrameWindow()->GetLastProjectState() == 0;
+    m_stopSignalled = true;
+    if (running)
         doc->StopDownload();
+    if ((running || notYetRun) && !m_exitDecided) {
         m_exitCode = QX_EXIT_RUN_FAILED;
         m_exitDecided = true;
     }
@@ -566,7 +572,12 @@ void CQXApp::CloseMainWindow()
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [this, tries, attempt] {
         CQXDoc* doc = GetCurrentDoc();
-        if (doc && doc->IsDownloading() && ++*tries < kCloseRetries) {
+        // After a stop signal a run that is only starting is stopped too.
+        const bool stopping =
+            doc && m_stopSignalled && (doc->IsDownloading() || QXIsRunThreadActive(*doc));
+        if (stopping)
+            doc->StopDownload();
+        if (doc && (stopping || doc->IsDownloading()) && ++*tries < kCloseRetries) {
             QTimer::singleShot(kCloseRetryMs, this, *attempt);
             return;
         }
@@ -679,6 +690,15 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
 
 int CQXApp::ExitInstance()
 {
+    // A run that began while the window was closing stops before the
+    // document goes, so that its project is saved as stopped.
+    if (CQXDoc* doc = GetCurrentDoc(); doc && m_stopSignalled) {
+        while (doc->IsDownloading() || QXIsRunThreadActive(*doc)) {
+            doc->StopDownload();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
     if (CQXDoc* doc = GetCurrentDoc(); doc && doc->IsProjectOpen() && !doc->IsDownloading())
         doc->CloseProject();
     m_schedule.StopTimer();

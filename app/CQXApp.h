@@ -170,6 +170,7 @@ private:
     bool m_profileReadable = true;
     bool m_autoSaveTimerOn = false;
     int m_exitCode = QX_EXIT_OK;
+    bool m_stopSignalled = false;
     bool m_exitDecided = false;
     std::function<bool(int, const std::string&)> m_countdown;
     QXSystemPower* m_power = nullptr;

@@ -30,13 +30,24 @@ void SetHandler(void (*handler)(int))
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+bool g_notified = false;
+
 } // namespace
+
+void QXStopSignals::CatchEarly()
+{
+    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    SetHandler(OnSignal);
+}
 
 QXStopSignals::QXStopSignals(std::function<void()> onStop, QObject* parent)
     : QObject(parent), m_onStop(std::move(onStop))
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    CatchEarly();
+    if (g_pipe[0] < 0 || g_notified)
         return;
+    g_notified = true;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char buf[64];
@@ -45,7 +56,6 @@ QXStopSignals::QXStopSignals(std::function<void()> onStop, QObject* parent)
         if (m_onStop)
             m_onStop();
     });
-    SetHandler(OnSignal);
 }
 
 QXStopSignals::~QXStopSignals()
@@ -57,4 +67,5 @@ QXStopSignals::~QXStopSignals()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_notified = false;
 }

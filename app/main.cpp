@@ -4,6 +4,8 @@
 #include "app/QXStopSignals.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    QXStopSignals::CatchEarly();
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -25,9 +28,24 @@ int main(int argc, char** argv)
         args.emplace_back(argv[i]);
 
     CQXApp app;
+    // A stop asked for while starting up (a dialog's own event loop may see
+    // it) closes that dialog and is carried out once the program has started.
+    bool started = false;
+    bool stopPending = false;
+    QXStopSignals stopSignals([&] {
+        if (started) {
+            app.OnStopSignal();
+            return;
+        }
+        stopPending = true;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     if (!app.InitInstance(args))
         return app.ExitInstance();
-    QXStopSignals stopSignals([&app] { app.OnStopSignal(); });
+    started = true;
+    if (stopPending)
+        QTimer::singleShot(0, [&app] { app.OnStopSignal(); });
     QApplication::exec();
     return app.ExitInstance();
 }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -253,6 +254,36 @@ TEST(CommandLineRun, TermSignalStopsTheRunAndSavesTheProject)
     ASSERT_TRUE(reread.LoadProjectFile(project, false));
     EXPECT_EQ(reread.GetLastDownloadState(), 1);
     EXPECT_EQ(reread.m_tree.GetCount(), 2);
+    for (const auto& e : std::filesystem::directory_iterator(home.str() + "/tmp"))
+        EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
+}
+
+// True once the process catches SIGTERM (its handler is installed).
+bool CatchesTermSignal(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+    return false;
+}
+
+// SIGTERM while the program is still starting up (the project not yet read,
+// the run not begun) is a Stop as well: status 2, no temporary folder left.
+TEST(CommandLineRun, TermSignalWhileStartingStopsTheRun)
+{
+    TempDir home;
+    qxtest::ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    // The start address never answers, so the run cannot end by itself.
+    WriteProject(home.str() + "/site.qxp", server.Url("/hang?s=60"), home.str() + "/copy");
+    const pid_t pid = StartProgram(home.str(), {"-D", "-E", "site.qxp"});
+    for (int i = 0; i < 12000 && !CatchesTermSignal(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid), 2) << ReadFile(home.str() + "/out.txt");
+    // Stopped, not left to time out and retry.
+    EXPECT_LE(Count(server.RequestLog(), "GET /hang"), 1u) << server.RequestLog();
     for (const auto& e : std::filesystem::directory_iterator(home.str() + "/tmp"))
         EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
 }
