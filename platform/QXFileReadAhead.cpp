@@ -24,17 +24,42 @@ unsigned QXFileReadAhead::ReaderCount() {
     CPU_ZERO(&set);
     int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
     if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp(cpus, 2, 8));
+    // One more than the CPUs: a reader waiting in the kernel leaves none idle.
+    return static_cast<unsigned>(std::clamp(cpus + 1, 3, 8));
 }
 
-void QXFileReadAhead::Add(std::string path, std::uint64_t tag, void* ref) {
+namespace {
+// A buffer larger than this is given back when its item is reused.
+constexpr size_t kKeepBytes = 64u << 10;
+}  // namespace
+
+void QXFileReadAhead::Add(std::string_view path, std::uint64_t tag, void* ref) {
     Batch& b = Slot(m_fill);
-    Item& item = b.items.emplace_back();
-    item.path = std::move(path);
+    if (b.used == b.items.size()) b.items.emplace_back();
+    Item& item = b.items[b.used++];
+    item.path.assign(path);
     item.tag = tag;
     item.ref = ref;
     ++m_added;
-    if (b.items.size() >= kBatchItems && m_fill - m_front < kMaxBatches) Publish();
+    if (b.used >= kBatchItems && m_fill - m_front < kMaxBatches) Publish();
+}
+
+void QXFileReadAhead::Recycle(Batch& b) {
+    m_held.fetch_sub(b.bytes);
+    for (size_t i = 0; i < b.used; ++i) {
+        Item& item = b.items[i];
+        if (item.data.capacity() > kKeepBytes) std::string().swap(item.data);
+        item.data.clear();
+        item.error = 0;
+        item.size = 0;
+        item.mtime = 0;
+        item.mode = 0;
+        item.crc = 0;
+        item.method = 0;
+    }
+    b.used = 0;
+    b.bytes = 0;
+    b.done = false;
 }
 
 void QXFileReadAhead::Publish() {
@@ -53,25 +78,22 @@ QXFileReadAhead::Item& QXFileReadAhead::Take() {
         Batch& b = Slot(m_front);
         if (!m_frontDone) {
             // Readers may as well start on the last, partly filled batch.
-            if (!Slot(m_fill).items.empty() && m_fill - m_front < kMaxBatches) Publish();
+            if (Slot(m_fill).used > 0 && m_fill - m_front < kMaxBatches) Publish();
             std::unique_lock<std::mutex> g(m_lock);
             m_waiting = true;
             m_ready.wait(g, [&] { return b.done; });
             m_waiting = false;
             m_frontDone = true;
         }
-        if (m_pos < b.items.size()) {
+        if (m_pos < b.used) {
             ++m_taken;
             return b.items[m_pos++];
         }
-        m_held.fetch_sub(b.bytes);
-        b.items.clear();
-        b.bytes = 0;
-        b.done = false;
+        Recycle(b);
         ++m_front;
         m_pos = 0;
         m_frontDone = false;
-        if (Slot(m_fill).items.size() >= kBatchItems && m_fill - m_front < kMaxBatches) Publish();
+        if (Slot(m_fill).used >= kBatchItems && m_fill - m_front < kMaxBatches) Publish();
     }
 }
 
@@ -86,10 +108,7 @@ void QXFileReadAhead::Run() {
         Batch& b = Slot(m_claimed++);
         g.unlock();
         std::uint64_t held = 0;
-        for (Item& item : b.items) {
-            if (m_stop) break;
-            ReadItem(item, transform, held);
-        }
+        for (size_t i = 0; i < b.used && !m_stop; ++i) ReadItem(b.items[i], transform, held);
         g.lock();
         b.bytes = held;
         b.done = true;

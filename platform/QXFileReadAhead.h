@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,23 +58,27 @@ public:
     QXFileReadAhead& operator=(const QXFileReadAhead&) = delete;
 
     // True when nothing more may be added before an item is taken.
-    bool Full() const { return m_ring[m_fill % m_ring.size()].items.size() >= kBatchItems; }
+    bool Full() const { return m_ring[m_fill % m_ring.size()].used >= kBatchItems; }
     // True when every added item was taken.
     bool Empty() const { return m_added == m_taken; }
-    void Add(std::string path, std::uint64_t tag = 0, void* ref = nullptr);
+    void Add(std::string_view path, std::uint64_t tag = 0, void* ref = nullptr);
     // The oldest item not taken yet, once it is read; stays valid until the
     // next Take. Not to be called when Empty.
     Item& Take();
 
-    // Reader threads: the CPUs this process may run on, 2 to 8.
+    // Reader threads: one more than the CPUs this process may run on, 3 to 8.
     static unsigned ReaderCount();
 
 private:
+    // Items are kept from batch to batch with their buffers, so that steady
+    // work allocates nothing.
     struct Batch {
         std::vector<Item> items;
+        size_t used = 0;
         std::uint64_t bytes = 0;  // of the budget, held by its items
         bool done = false;
     };
+    void Recycle(Batch& batch);
     Batch& Slot(std::uint64_t seq) { return m_ring[seq % m_ring.size()]; }
     void Publish();
     void Run();

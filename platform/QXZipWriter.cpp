@@ -224,22 +224,27 @@ bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed
 }
 
 bool QXZipWriter::WritePacked(const Packed& p, const std::string& name) {
+    return WriteWhole(p.data, p.method, p.crc, p.size, p.mtime, p.mode, name);
+}
+
+bool QXZipWriter::WriteWhole(std::string_view data, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+                             std::time_t mtime, std::uint32_t mode, const std::string& name) {
     const std::uint64_t offset = m_offset;
-    const std::uint32_t dosTime = DosTime(p.mtime);
+    const std::uint32_t dosTime = DosTime(mtime);
     std::string h;
     Put32(h, kLocalSig);
     Put16(h, 20);
     Put16(h, kFlagUtf8);
-    Put16(h, p.method);
+    Put16(h, method);
     Put32(h, dosTime);
-    Put32(h, p.crc);
-    Put32(h, static_cast<std::uint32_t>(p.data.size()));
-    Put32(h, static_cast<std::uint32_t>(p.size));
+    Put32(h, crc);
+    Put32(h, static_cast<std::uint32_t>(data.size()));
+    Put32(h, static_cast<std::uint32_t>(size));
     Put16(h, static_cast<std::uint32_t>(name.size()));
     Put16(h, 0);
     h += name;
-    if (!Write(h) || !Write(p.data)) return false;
-    AddCentral(name, kFlagUtf8, p.method, dosTime, p.crc, p.data.size(), p.size, offset, p.mode);
+    if (!Write(h) || !Write(data)) return false;
+    AddCentral(name, kFlagUtf8, method, dosTime, crc, data.size(), size, offset, mode);
     return true;
 }
 
@@ -293,17 +298,9 @@ bool QXZipWriter::AddFiles(const std::vector<std::pair<std::string, std::string>
         case QXFileReadAhead::Item::kError: ok = Fail("cannot read " + files[i].first); break;
         case QXFileReadAhead::Item::kDeferred: ok = AddFileIfThere(files[i].first, name); break;
         case QXFileReadAhead::Item::kRead:
-            if (m_names.insert(name).second) {
-                Packed p;
-                p.state = Packed::kWhole;
-                p.data.swap(item.data);
-                p.method = static_cast<std::uint16_t>(item.method);
-                p.crc = item.crc;
-                p.size = item.size;
-                p.mtime = item.mtime;
-                p.mode = S_IFREG | (item.mode & 0777);
-                ok = WritePacked(p, name);
-            }
+            if (m_names.insert(name).second)
+                ok = WriteWhole(item.data, static_cast<std::uint16_t>(item.method), item.crc, item.size, item.mtime,
+                                S_IFREG | (item.mode & 0777), name);
             break;
         }
         if (ok && step && !step(i)) ok = Fail("stopped");

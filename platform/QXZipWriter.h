@@ -46,6 +46,8 @@ private:
     struct Packed;
     static bool Pack(z_stream_s& z, int level, const std::string& path, Packed& out);
     bool WritePacked(const Packed& p, const std::string& name);
+    bool WriteWhole(std::string_view data, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+                    std::time_t mtime, std::uint32_t mode, const std::string& name);
     // AddFile; a file missing or not regular is passed over when asked.
     bool AddPacked(const std::string& filePath, const std::string& name, bool passOverMissing);
     bool AddFileIfThere(const std::string& filePath, const std::string& name);
