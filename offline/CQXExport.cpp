@@ -7,6 +7,7 @@
 #include "offline/CQXBase64.h"
 #include "offline/ChmCompiler.h"
 #include "offline/QXExportProgress.h"
+#include "platform/QXFileReadAhead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,9 @@ namespace {
 
 constexpr const char* kProduct = "Quarrydex v7.0";
 constexpr const char* kSitemapNs = "http://www.sitemaps.org/schemas/sitemap/0.9";
+// Files up to one read piece of a part are read ahead whole; larger ones
+// are read and encoded piece by piece as they are written.
+constexpr size_t kMhtWholeLimit = CQXBase64::kLineBytes * 8192;
 
 std::string LowerExtension(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -238,8 +242,24 @@ int CQXExport::ExportMht(const std::string& path, CQXDoc* doc, int total, QXExpo
     head += std::string("X-MimeOLE: Produced By ") + kProduct + "\r\n";
     head += "\r\nThis is a multi-part message in MIME format.\r\n";
     Write(head);
-    const bool done = CQXDocTree::ForEachNode(doc->GetTree()->GetRoot(), true,
-                                              [this](CQXDocNode* n, int i) { return WriteMhtPart(n, i); });
+    // Files are read and encoded ahead on other threads and written here in
+    // the walk's order.
+    QXFileReadAhead ahead(kMhtWholeLimit, [] {
+        return QXFileReadAhead::Transform([text = std::string()](QXFileReadAhead::Item& item) mutable {
+            text.clear();
+            CQXBase64::AppendLines(reinterpret_cast<const std::uint8_t*>(item.data.data()), item.data.size(), true,
+                                   text);
+            if (!item.data.empty()) text += "\r\n";
+            item.data.swap(text);
+        });
+    });
+    bool done = CQXDocTree::ForEachNode(doc->GetTree()->GetRoot(), true, [&](CQXDocNode* n, int i) {
+        if (n->kind == QX_NODE_ROOT) return true;
+        if (ahead.Full() && !WriteNextMhtPart(ahead)) return false;
+        ahead.Add(n->GetLocalPath(), static_cast<std::uint64_t>(i), n);
+        return true;
+    });
+    while (done && !ahead.Empty()) done = WriteNextMhtPart(ahead);
     if (!done || !Write("\r\n--" + m_boundary + "--\r\n") || !CommitOutput()) {
         AbandonOutput();
         return 0;
@@ -247,8 +267,34 @@ int CQXExport::ExportMht(const std::string& path, CQXDoc* doc, int total, QXExpo
     return 1;
 }
 
+std::string CQXExport::MhtPartHead(const CQXDocNode* node, const std::string& local) const {
+    std::string head = "\r\n--" + m_boundary + "\r\n";
+    head += "Content-Type: " + GetContentType(node->typeGroup, local) + ";\r\n";
+    head += "Content-Transfer-Encoding: base64\r\n";
+    head += "Content-Location: " + FileUrlOf(local) + "\r\n\r\n";
+    return head;
+}
+
+bool CQXExport::WriteNextMhtPart(QXFileReadAhead& ahead) {
+    QXFileReadAhead::Item& item = ahead.Take();
+    CQXDocNode* node = static_cast<CQXDocNode*>(item.ref);
+    const int index = static_cast<int>(item.tag);
+    switch (item.state) {
+    case QXFileReadAhead::Item::kDeferred: return WriteMhtPart(node, index);
+    case QXFileReadAhead::Item::kError: return false;
+    case QXFileReadAhead::Item::kMissing:
+        // A file that exists but cannot be opened fails the export.
+        if (item.error != 0 && item.error != ENOENT && item.error != ENOTDIR) return false;
+        break;
+    case QXFileReadAhead::Item::kRead:
+        Write(MhtPartHead(node, item.path));
+        if (!Write(item.data)) return false;
+        break;
+    }
+    return !m_progress || m_progress->Step(index, m_total);
+}
+
 bool CQXExport::WriteMhtPart(CQXDocNode* node, int index) {
-    if (node->kind == QX_NODE_ROOT) return true;
     const std::string local = node->GetLocalPath();
     const int fd = local.empty() ? -1 : ::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
@@ -259,14 +305,10 @@ bool CQXExport::WriteMhtPart(CQXDocNode* node, int index) {
         if (fd < 0 && !local.empty() && error != ENOENT && error != ENOTDIR) return false;
         return !m_progress || m_progress->Step(index, m_total);
     }
-    std::string head = "\r\n--" + m_boundary + "\r\n";
-    head += "Content-Type: " + GetContentType(node->typeGroup, local) + ";\r\n";
-    head += "Content-Transfer-Encoding: base64\r\n";
-    head += "Content-Location: " + FileUrlOf(local) + "\r\n\r\n";
-    Write(head);
+    Write(MhtPartHead(node, local));
     // Read in whole lines' worth so that the pieces join into one text.
     std::vector<std::uint8_t>& buf = m_readBuffer;
-    if (buf.empty()) buf.resize(CQXBase64::kLineBytes * 8192);
+    if (buf.empty()) buf.resize(kMhtWholeLimit);
     std::string& text = m_textBuffer;
     const std::uint64_t expected = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t total = 0;

@@ -14,6 +14,7 @@
 class CQXDoc;
 class CQXDocNode;
 class QXExportProgress;
+class QXFileReadAhead;
 
 class CQXExport {
 public:
@@ -55,7 +56,10 @@ private:
     // Renames the temporary file into place; false on any write error.
     bool CommitOutput();
     void AbandonOutput();
+    // The next part read ahead; one too large for that is read here.
+    bool WriteNextMhtPart(QXFileReadAhead& ahead);
     bool WriteMhtPart(CQXDocNode* node, int index);
+    std::string MhtPartHead(const CQXDocNode* node, const std::string& local) const;
     std::string CsvRow(CQXDocNode* node) const;
     std::string CsvHeader() const;
     std::string RelativeToBase(const std::string& localPath) const;

@@ -2,11 +2,9 @@
 
 #include <zlib.h>
 
-#include <algorithm>
+#include "platform/QXFileReadAhead.h"
+
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -182,7 +180,7 @@ bool DeflateWhole(z_stream& z, std::string_view bytes, std::string& out) {
 
 bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed& out) {
     out = Packed();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
@@ -226,22 +224,27 @@ bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed
 }
 
 bool QXZipWriter::WritePacked(const Packed& p, const std::string& name) {
+    return WriteWhole(p.data, p.method, p.crc, p.size, p.mtime, p.mode, name);
+}
+
+bool QXZipWriter::WriteWhole(std::string_view data, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+                             std::time_t mtime, std::uint32_t mode, const std::string& name) {
     const std::uint64_t offset = m_offset;
-    const std::uint32_t dosTime = DosTime(p.mtime);
+    const std::uint32_t dosTime = DosTime(mtime);
     std::string h;
     Put32(h, kLocalSig);
     Put16(h, 20);
     Put16(h, kFlagUtf8);
-    Put16(h, p.method);
+    Put16(h, method);
     Put32(h, dosTime);
-    Put32(h, p.crc);
-    Put32(h, static_cast<std::uint32_t>(p.data.size()));
-    Put32(h, static_cast<std::uint32_t>(p.size));
+    Put32(h, crc);
+    Put32(h, static_cast<std::uint32_t>(data.size()));
+    Put32(h, static_cast<std::uint32_t>(size));
     Put16(h, static_cast<std::uint32_t>(name.size()));
     Put16(h, 0);
     h += name;
-    if (!Write(h) || !Write(p.data)) return false;
-    AddCentral(name, kFlagUtf8, p.method, dosTime, p.crc, p.data.size(), p.size, offset, p.mode);
+    if (!Write(h) || !Write(data)) return false;
+    AddCentral(name, kFlagUtf8, method, dosTime, crc, data.size(), size, offset, mode);
     return true;
 }
 
@@ -261,66 +264,47 @@ bool QXZipWriter::AddWhole(std::string_view bytes, const std::string& name, std:
 bool QXZipWriter::AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
                            const std::function<bool(size_t)>& step) {
     if (m_fd < 0) return Fail("archive not open");
+    const int level = m_level;
+    // Each reader packs with a zlib stream of its own.
+    QXFileReadAhead ahead(kWholeLimit, [level] {
+        auto deflater = std::make_shared<Deflate>(level < 0 ? Z_DEFAULT_COMPRESSION : level);
+        auto packed = std::make_shared<std::string>();
+        return QXFileReadAhead::Transform([deflater, packed, level](QXFileReadAhead::Item& item) {
+            if (!deflater->ok) {
+                item.state = QXFileReadAhead::Item::kError;
+                return;
+            }
+            item.crc = static_cast<std::uint32_t>(
+                crc32_z(0L, reinterpret_cast<const Bytef*>(item.data.data()), item.data.size()));
+            item.method = 0;
+            if (level != 0 && !item.data.empty() && DeflateWhole(deflater->z, item.data, *packed)) {
+                item.method = 8;
+                item.data.swap(*packed);
+            }
+        });
+    });
     const size_t n = files.size();
-    constexpr size_t kWindow = 512;  // packed entries waiting at most
-    std::vector<Packed> slots(kWindow);
-    std::vector<std::uint8_t> ready(kWindow, 0);
-    std::mutex lock;
-    std::condition_variable cv;
-    size_t next = 0, written = 0;
-    bool stop = false;
-    const unsigned hw = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(hw ? hw : 2u, 2u, 8u);
-    auto work = [&] {
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        const bool zok = deflateInit2(&z, m_level < 0 ? Z_DEFAULT_COMPRESSION : m_level, Z_DEFLATED, -MAX_WBITS, 8,
-                                      Z_DEFAULT_STRATEGY) == Z_OK;
-        std::unique_lock<std::mutex> g(lock);
-        for (;;) {
-            cv.wait(g, [&] { return stop || next >= n || next < written + kWindow; });
-            if (stop || next >= n) break;
-            const size_t i = next++;
-            g.unlock();
-            Packed p;
-            if (zok) Pack(z, m_level, files[i].first, p);
-            else p.state = Packed::kError;
-            g.lock();
-            slots[i % kWindow] = std::move(p);
-            ready[i % kWindow] = 1;
-            cv.notify_all();
-        }
-        if (zok) deflateEnd(&z);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work);
+    size_t added = 0;
     bool ok = true;
     for (size_t i = 0; i < n && ok; ++i) {
-        Packed p;
-        {
-            std::unique_lock<std::mutex> g(lock);
-            cv.wait(g, [&] { return ready[i % kWindow] != 0; });
-            p = std::move(slots[i % kWindow]);
-            ready[i % kWindow] = 0;
-            written = i + 1;
-            cv.notify_all();
+        while (added < n && !ahead.Full()) {
+            ahead.Add(files[added].first, added);
+            ++added;
         }
+        QXFileReadAhead::Item& item = ahead.Take();
         const std::string& name = files[i].second;
-        if (p.state == Packed::kError) {
-            ok = Fail("cannot read " + files[i].first);
-        } else if (p.state == Packed::kLarge) {
-            ok = AddFile(files[i].first, name);
-        } else if (p.state == Packed::kWhole && m_names.insert(name).second) {
-            ok = WritePacked(p, name);
+        switch (item.state) {
+        case QXFileReadAhead::Item::kMissing: break;
+        case QXFileReadAhead::Item::kError: ok = Fail("cannot read " + files[i].first); break;
+        case QXFileReadAhead::Item::kDeferred: ok = AddFileIfThere(files[i].first, name); break;
+        case QXFileReadAhead::Item::kRead:
+            if (m_names.insert(name).second)
+                ok = WriteWhole(item.data, static_cast<std::uint16_t>(item.method), item.crc, item.size, item.mtime,
+                                S_IFREG | (item.mode & 0777), name);
+            break;
         }
         if (ok && step && !step(i)) ok = Fail("stopped");
     }
-    {
-        std::lock_guard<std::mutex> g(lock);
-        stop = true;
-        cv.notify_all();
-    }
-    for (std::thread& t : pool) t.join();
     return ok;
 }
 
@@ -401,10 +385,21 @@ bool QXZipWriter::AddStreamed(int fd, std::uint64_t size, const std::string& nam
 }
 
 bool QXZipWriter::AddFile(const std::string& filePath, const std::string& name) {
+    return AddPacked(filePath, name, false);
+}
+
+bool QXZipWriter::AddFileIfThere(const std::string& filePath, const std::string& name) {
+    return AddPacked(filePath, name, true);
+}
+
+bool QXZipWriter::AddPacked(const std::string& filePath, const std::string& name, bool passOverMissing) {
     if (m_fd < 0) return Fail("archive not open");
     if (m_names.count(name)) return true;
     Packed p;
-    if (!Pack(m_deflate->z, m_level, filePath, p)) return Fail("cannot read " + filePath);
+    if (!Pack(m_deflate->z, m_level, filePath, p)) {
+        if (passOverMissing && p.state == Packed::kSkip) return true;
+        return Fail("cannot read " + filePath);
+    }
     m_names.insert(name);
     if (p.state == Packed::kWhole) return WritePacked(p, name);
     const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);

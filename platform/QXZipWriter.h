@@ -31,7 +31,7 @@ public:
     bool AddFile(const std::string& filePath, const std::string& name);
     bool AddBytes(std::string_view bytes, const std::string& name, std::time_t mtime);
     // Adds files (path, stored name) in this order; small files are read
-    // and packed on several threads while earlier ones are written. Files
+    // and packed ahead on several threads (QXFileReadAhead). Files
     // missing or not regular are passed over. step(i) follows entry i;
     // false from it stops (the result is then false).
     bool AddFiles(const std::vector<std::pair<std::string, std::string>>& files,
@@ -46,6 +46,11 @@ private:
     struct Packed;
     static bool Pack(z_stream_s& z, int level, const std::string& path, Packed& out);
     bool WritePacked(const Packed& p, const std::string& name);
+    bool WriteWhole(std::string_view data, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+                    std::time_t mtime, std::uint32_t mode, const std::string& name);
+    // AddFile; a file missing or not regular is passed over when asked.
+    bool AddPacked(const std::string& filePath, const std::string& name, bool passOverMissing);
+    bool AddFileIfThere(const std::string& filePath, const std::string& name);
     bool AddWhole(std::string_view bytes, const std::string& name, std::time_t mtime, std::uint32_t mode);
     bool AddStreamed(int fd, std::uint64_t size, const std::string& name, std::time_t mtime, std::uint32_t mode);
     void AddCentral(const std::string& name, std::uint16_t flags, std::uint16_t method, std::uint32_t dosTime,

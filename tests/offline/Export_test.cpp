@@ -389,6 +389,75 @@ TEST_F(ExportSite, SecondExportWhileOneRunsIsRefused) {
     EXPECT_EQ(doc.GetLastExportResult(), 1);
 }
 
+// A tree of many files, more than are ever read ahead at once: 30 pages
+// with 60 files below each, written without a download.
+class ManyFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(doc.EnsureRootNode());
+        doc.m_settings.downloadFolder = site.str() + "/";
+        doc.m_projectPath = (out.path() / "many.qxp").string();
+        CQXDocNode* root = doc.GetTree()->GetRoot();
+        for (int p = 0; p < 30; ++p) {
+            CQXDocNode* page = Add(root, "p" + std::to_string(p) + ".html", 1);
+            for (int f = 0; f < 60; ++f) Add(page, "d" + std::to_string(p) + "/f" + std::to_string(f) + ".png", 2);
+        }
+    }
+    CQXDocNode* Add(CQXDocNode* parent, const std::string& name, int group) {
+        CQXDocNode* n = doc.AddNodeWithUrl(parent, true, QX_NODE_FILE, "http://many.example/" + name);
+        const fs::path local = site.path() / name;
+        qxtest::WriteFile(local, RandomBytes(name.size() * 37, static_cast<unsigned>(name.size())));
+        n->SetLocalPath(local.string());
+        n->typeGroup = group;
+        return n;
+    }
+    int Export(QXExportProgress* progress) {
+        QXExportJob job = doc.GetExportChoices();
+        job.type = QX_EXPORT_MHT;
+        job.target = out.str();
+        return doc.RunExport(job, progress, doc.CountExportTotal());
+    }
+    size_t FilesInOut() { return std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()); }
+
+    qxtest::TempDir site, out;
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scoped{&frame};
+    CQXDoc doc;
+};
+
+// Parts follow the walk's level order (pages before the files below them)
+// and every part decodes to its file.
+TEST_F(ManyFiles, MhtPartsKeepTheWalksOrder) {
+    ASSERT_EQ(Export(nullptr), 1);
+    std::vector<std::string> expected;
+    CQXDocTree::ForEachNode(doc.GetTree()->GetRoot(), true, [&](CQXDocNode* n, int) {
+        if (n->HasLocalPath()) expected.push_back("OK " + n->GetLocalPath() + " " +
+                                                  std::to_string(fs::file_size(n->GetLocalPath())));
+        return true;
+    });
+    ASSERT_EQ(expected.size(), 30u * 61u);
+    EXPECT_EQ(Lines(RunTool({"python3", Checker(), "mht", out.str() + "/many.mht"})), expected);
+}
+
+// A file that exists but cannot be opened, deep in the walk, fails the
+// export; so does Stop. Neither leaves a file behind.
+TEST_F(ManyFiles, UnopenableFileOrStopLeavesNoFile) {
+    const fs::path loop = site.path() / "d29/f30.png";
+    fs::remove(loop);
+    fs::create_symlink(loop, loop);
+    EXPECT_EQ(Export(nullptr), 0);
+    EXPECT_EQ(FilesInOut(), 0u);
+    fs::remove(loop);
+
+    auto channel = std::make_shared<ProgressChannel>();
+    channel->stopAfter = 1000;
+    QXExportProgress progress(&doc, channel.get());
+    EXPECT_EQ(Export(&progress), 0);
+    EXPECT_TRUE(progress.WasStopped());
+    EXPECT_EQ(channel->steps, 1001);
+    EXPECT_EQ(FilesInOut(), 0u);
+}
+
 TEST_F(ExportSite, ExportFileNamesFollowTheProject) {
     EXPECT_EQ(doc.GetExportFileName(QX_EXPORT_CSV, false), "news.txt");
     EXPECT_EQ(doc.GetExportFileName(QX_EXPORT_ZIP, true), work.str() + "/news.zip");
