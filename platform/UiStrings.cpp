@@ -303,6 +303,27 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {55470, "Loading image for printing..."},
         {59600, "Printing needs the built-in browser, which is not available."},
         {59601, "The print document could not be prepared."},
+        // the Contents pane: context menu, toolbar tips ("prompt\ntip" by command id)
+        {65107, "Start Download"},
+        {59990, "Download only selected files"},
+        {65108, "Download Branch"},
+        {65211, "Convert this Branch links"},
+        {59991, "Open"},
+        {59992, "Copy Address"},
+        {65055, "Add URL Filter..."},
+        {65058, "Select for next Download"},
+        {65075, "Find...\tCtrl+F"},
+        {59993, "Go To..."},
+        {55446, "Add Folder..."},
+        {55447, "Add Link..."},
+        {55448, "Delete Folder / Link..."},
+        {55449, "Properties..."},
+        {32870, "Show the site structure\nShow site structure"},
+        {32871, "Show the site map\nShow site map"},
+        {32805, "Expand the contents tree\nExpand Contents Tree"},
+        {32806, "Collapse the contents tree\nCollapse the Contents Tree"},
+        {32807, "Go to the root of the contents tree\nGo to the Contents Root"},
+        {32774, "Show the properties of the node\nNode Properties"},
     };
     return entries;
 }
