@@ -40,14 +40,11 @@ int NiceOf(id_t id)
     return errno ? 0 : nice;
 }
 
-constexpr std::uint64_t kResetOnFork = 0x01;
-
-bool SetNormal(int nice, std::uint64_t slice, std::uint64_t flags = 0)
+bool SetNormal(int nice, std::uint64_t slice)
 {
     SchedAttr attr{};
     attr.size = sizeof attr;
     attr.policy = SCHED_OTHER;
-    attr.flags = flags;
     attr.nice = nice;
     attr.runtime = slice;
     return ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
@@ -67,6 +64,8 @@ void MarkBackgroundThread()
 
 void MarkInteractiveThread()
 {
-    // Threads it starts take the default slice.
-    SetNormal(NiceOf(ThreadId()), kInteractiveSliceNs, kResetOnFork);
+    // Threads it starts keep the short slice: they paint (the software
+    // rasteriser's threads, the web engine's); download threads take the
+    // default back in MarkBackgroundThread.
+    SetNormal(NiceOf(ThreadId()), kInteractiveSliceNs);
 }

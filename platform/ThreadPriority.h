@@ -13,5 +13,6 @@ constexpr int kBackgroundNiceSteps = 5;
 // it is called and whichever thread created it.
 void MarkBackgroundThread();
 // The calling thread is the user-interface thread: it asks the scheduler for
-// a short slice, so its wake-ups preempt threads that run long.
+// a short slice, so its wake-ups preempt threads that run long. Threads it
+// starts afterwards inherit the slice.
 void MarkInteractiveThread();
