@@ -324,6 +324,8 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {32806, "Collapse the contents tree\nCollapse the Contents Tree"},
         {32807, "Go to the root of the contents tree\nGo to the Contents Root"},
         {32774, "Show the properties of the node\nNode Properties"},
+        {59994, "The contents tree is empty: there is nothing to print."},
+        {59995, "The printer or the file could not be opened for writing."},
     };
     return entries;
 }
