@@ -40,11 +40,16 @@ int NiceOf(id_t id)
     return errno ? 0 : nice;
 }
 
+// Keeps the thread's policy (a batch run stays one); real-time threads are
+// left as they are.
 bool SetNormal(int nice, std::uint64_t slice)
 {
+    const int policy = ::sched_getscheduler(0);
+    if (policy != SCHED_OTHER && policy != SCHED_BATCH)
+        return true;
     SchedAttr attr{};
     attr.size = sizeof attr;
-    attr.policy = SCHED_OTHER;
+    attr.policy = static_cast<std::uint32_t>(policy);
     attr.nice = nice;
     attr.runtime = slice;
     return ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
