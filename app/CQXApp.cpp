@@ -22,6 +22,7 @@
 #include "platform/LanguageFiles.h"
 #include "platform/AsciiCase.h"
 #include "platform/SystemPower.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 #include "views/QXSkinPalette.h"
 
@@ -626,6 +627,7 @@ void CQXApp::StopAutoSaveTimer()
 
 bool CQXApp::InitInstance(const std::vector<std::string>& args)
 {
+    MarkInteractiveThread();
     LoadSettings();
     GetPrivateTempFolder();
     if (!m_template.CreateNewDocument()) {

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock, sinceTick;
     qint64 longest = 0, ticks = 0;
+    std::vector<qint64> gaps;
     double lastCpu = ThreadCpuMs();
     bool started = false;
     QTimer tick;
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
         const double cpu = ThreadCpuMs();
         if (started && gap > longest)
             longest = gap;
+        if (started)
+            gaps.push_back(gap);
         // A gap with little CPU time of this thread: it waited (a lock, or
         // the scheduler), else it worked.
         if (started && gap > 50)
@@ -122,8 +126,13 @@ int main(int argc, char** argv)
             g_lastTickMs.store(0);
             tick.stop();
             const double s = clock.elapsed() / 1000.0;
-            std::printf("ui_stall files=%d seconds=%.2f ticks=%lld longest_gap_ms=%lld state=%d\n",
-                        doc->GetDownloadedCount(), s, ticks, longest, doc->GetLastDownloadState());
+            std::sort(gaps.begin(), gaps.end());
+            const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+            const auto over50 = gaps.end() - std::upper_bound(gaps.begin(), gaps.end(), qint64{50});
+            std::printf("ui_stall files=%d seconds=%.2f ticks=%lld longest_gap_ms=%lld p99_gap_ms=%lld "
+                        "gaps_over_50ms=%lld state=%d\n",
+                        doc->GetDownloadedCount(), s, ticks, longest, p99, static_cast<long long>(over50),
+                        doc->GetLastDownloadState());
             QApplication::quit();
         }
     });

@@ -23,4 +23,7 @@ Xvfb "$DISP" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 PIDS+=($!)
 sleep 1
 export XDG_CONFIG_HOME="$WORK/cfg" XDG_DATA_HOME="$WORK/data"
+# Not a first start, no tip of the day: no window waits for a user.
+mkdir -p "$WORK/cfg/Brindlecove"
+printf '[Options]\nFirstRun=0\nShowTips=0\n' > "$WORK/cfg/Brindlecove/Quarrydex_PRO.ini"
 DISPLAY=$DISP "$BIN" "http://127.0.0.1:$PORT/index.html" "$WORK/out" "$CONN"

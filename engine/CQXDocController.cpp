@@ -9,6 +9,7 @@
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
 #include "platform/EndActions.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 
 #include <chrono>
@@ -182,6 +183,7 @@ bool RunDownload(QXDownloadJob* job) {
 }
 
 int UrlListDownloadThreadProc(QXDownloadJob* job) {
+    MarkBackgroundThread();
     CQXDoc* doc = job ? job->doc : nullptr;
     const bool ok = RunDownload(job);
     if (doc) doc->m_controllerActive.store(0);

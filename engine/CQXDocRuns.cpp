@@ -7,6 +7,7 @@
 #include "model/UrlForms.h"
 #include "offline/ConvertLinksUi.h"
 #include "platform/AppServices.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 
 #include <chrono>
@@ -51,6 +52,7 @@ QXDownloadJob* MakeDownloadJob(CQXDoc* doc, const std::vector<std::string>& urls
 
 int ProjectsDownloadThreadProc(QXProjectRunList* list) {
     if (!list) return 0;
+    MarkBackgroundThread();
     CQXDoc* doc = list->doc;
     const bool many = list->paths.size() > 1;
     for (size_t i = 0; i < list->paths.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
+#include "platform/ThreadPriority.h"
 
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,7 @@ void LeaveWorker(CQXDoc* doc, int index, CQXInet& inet, bool first) {
 
 int DownloadWorkerThreadProc(QXWorkerParam* param) {
     if (!param) return 0;
+    MarkBackgroundThread();
     CQXDoc* doc = param->doc;
     const size_t slot = static_cast<size_t>(param->index);
     // Created suspended: wait for the controller's release (or Stop, or the

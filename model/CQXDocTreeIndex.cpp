@@ -2,6 +2,7 @@
 // lookups by URL that every caller uses. Lock order: tree lock, then the
 // URL-index lock, never the other way round.
 #include "model/CQXDoc.h"
+#include "platform/ThreadPriority.h"
 
 #include <new>
 
@@ -10,6 +11,7 @@ using Guard = std::unique_lock<std::recursive_mutex>;
 
 void UrlIndexThreadProc(CQXDoc* doc)
 {
+    MarkBackgroundThread();
     doc->m_urlIndexReady.store(false, std::memory_order_release);
     doc->BuildUrlIndex(false, false);
     {

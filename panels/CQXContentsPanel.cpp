@@ -6,6 +6,8 @@
 #include "dialogs/CQXPropDlg.h"
 #include "dialogs/CQXPropRootDlg.h"
 #include "dialogs/CQXUrlFilter.h"
+#include "dialogs/QXLanguageHub.h"
+#include "dialogs/QXUiTranslator.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "panels/CQXTree.h"
@@ -89,35 +91,65 @@ using R = CQXTreeThread::Request;
 
 struct MenuEntry {
     int id;
-    const char* text;
+    int stringId;   // its text in the string table (the language's when one is in use)
+    const char* keys = nullptr;   // its shortcut (the text's key name is the language's)
 };
 // The context menu; id 0 is a separator.
 constexpr MenuEntry kMenu[] = {
-    {ID_QX_START_DOWNLOAD, "Start Download"},
-    {ID_QX_DOWNLOAD_SELECTED, "Download only selected files"},
-    {ID_QX_DOWNLOAD_BRANCH, "Download Branch"},
-    {ID_QX_CONVERT_BRANCH, "Convert this Branch links"},
-    {0, nullptr},
-    {CQXContentsPanel::kOpenNodeId, "Open"},
-    {ID_QX_EDIT_COPY, "Copy Address"},
-    {0, nullptr},
-    {ID_QX_ADD_URL_FILTER, "Add URL Filter..."},
-    {ID_QX_SELECT_FOR_DOWNLOAD, "Select for next Download"},
-    {0, nullptr},
-    {ID_QX_EDIT_FIND, "Find...\tCtrl+F"},
-    {ID_QX_GO_TO, "Go To..."},
-    {0, nullptr},
-    {ID_QX_ADD_FOLDER, "Add Folder..."},
-    {ID_QX_ADD_LINK, "Add Link..."},
-    {ID_QX_DELETE_NODE, "Delete Folder / Link..."},
-    {0, nullptr},
-    {ID_QX_NODE_PROPERTIES, "Properties..."},
+    {ID_QX_START_DOWNLOAD, 65107},
+    {ID_QX_DOWNLOAD_SELECTED, 59990},
+    {ID_QX_DOWNLOAD_BRANCH, 65108},
+    {ID_QX_CONVERT_BRANCH, 65211},
+    {0, 0},
+    {CQXContentsPanel::kOpenNodeId, 59991},
+    {ID_QX_EDIT_COPY, 59992},
+    {0, 0},
+    {ID_QX_ADD_URL_FILTER, 65055},
+    {ID_QX_SELECT_FOR_DOWNLOAD, 65058},
+    {0, 0},
+    {ID_QX_EDIT_FIND, 65075, "Ctrl+F"},
+    {ID_QX_GO_TO, 59993},
+    {0, 0},
+    {ID_QX_ADD_FOLDER, 55446},
+    {ID_QX_ADD_LINK, 55447},
+    {ID_QX_DELETE_NODE, 55448},
+    {0, 0},
+    {ID_QX_NODE_PROPERTIES, 55449},
 };
+
+// The pane's toolbar; id 0 is a separator. A button's tip is the part of
+// its command's string after the line break ("prompt\ntip").
+struct Button {
+    int id;
+    const char* icon;
+};
+constexpr Button kButtons[] = {
+    {ID_QX_SHOW_STRUCTURE, "view-list-symbolic"},
+    {ID_QX_SHOW_MAP, "folder"},
+    {0, nullptr},
+    {ID_QX_EXPAND_TREE, "list-add"},
+    {ID_QX_COLLAPSE_TREE, "list-remove"},
+    {ID_QX_TREE_ROOT, "go-top"},
+    {0, nullptr},
+    {ID_QX_NODE_PROPERTIES, "document-properties"},
+};
+
+QString UiText(int id)
+{
+    return QString::fromStdString(LoadUiString(id));
+}
+
+QString CommandTip(int id)
+{
+    const QString text = UiText(id);
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? text : text.mid(nl + 1);
+}
 
 } // namespace
 
 CQXContentsPanel::CQXContentsPanel(QWidget* parent)
-    : CQXPane(kId, tr("Contents"), parent),
+    : CQXPane(kId, UiText(55467), parent),
       m_body(new QWidget(this)),
       m_toolBar(new QToolBar(m_body)),
       m_view(new CQXTree(m_body)),
@@ -161,28 +193,14 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
 
     m_toolBar->setObjectName(QStringLiteral("bar_188"));
     m_toolBar->setIconSize(QSize(16, 16));
-    struct Button {
-        int id;
-        const char* icon;
-        const char* tip;
-    };
-    static constexpr Button kButtons[] = {
-        {ID_QX_SHOW_STRUCTURE, "view-list-symbolic", "Show site structure"},
-        {ID_QX_SHOW_MAP, "folder", "Show site map"},
-        {0, nullptr, nullptr},
-        {ID_QX_EXPAND_TREE, "list-add", "Expand Contents Tree"},
-        {ID_QX_COLLAPSE_TREE, "list-remove", "Collapse the Contents Tree"},
-        {ID_QX_TREE_ROOT, "go-top", "Go to the Contents Root"},
-        {0, nullptr, nullptr},
-        {ID_QX_NODE_PROPERTIES, "document-properties", "Node Properties"},
-    };
     for (const Button& b : kButtons) {
         if (!b.id) {
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* a = m_toolBar->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), tr(b.tip));
+        QAction* a = m_toolBar->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), QString());
         a->setObjectName(QStringLiteral("tree_cmd_%1").arg(b.id));
+        a->setData(b.id);
         a->setCheckable(b.id == ID_QX_SHOW_STRUCTURE || b.id == ID_QX_SHOW_MAP);
         const int id = b.id;
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -194,6 +212,8 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
     layout->addWidget(m_view);
     setWidget(m_body);
     BuildContextMenu();
+    RetranslateUi();
+    connect(&QXLanguageHub::Instance(), &QXLanguageHub::LanguageChanged, this, &CQXContentsPanel::RetranslateUi);
     UpdateToolbarChecks();
     CreateTreeFont();
     if (qEnvironmentVariableIsSet("QX_SCREENSHOT_TREE_MENU"))
@@ -407,16 +427,38 @@ void CQXContentsPanel::BuildContextMenu()
             m_menu->addSeparator();
             continue;
         }
-        const QStringList parts = QString::fromLatin1(e.text).split(QLatin1Char('\t'));
-        QAction* a = m_menu->addAction(tr(e.text).section(QLatin1Char('\t'), 0, 0));
-        if (parts.size() > 1)
-            a->setShortcut(QKeySequence(parts[1]));
+        QAction* a = m_menu->addAction(QString());
         a->setData(e.id);
+        a->setProperty("qxStringId", e.stringId);
         a->setObjectName(QStringLiteral("tree_menu_%1").arg(e.id));
         a->setCheckable(e.id == ID_QX_SELECT_FOR_DOWNLOAD);
+        if (e.keys)
+            a->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
         const int id = e.id;
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
+}
+
+void CQXContentsPanel::RetranslateUi()
+{
+    setWindowTitle(UiText(55467));
+    // Entries and their sub-menus in place (the menu may be open).
+    std::function<void(QMenu*)> translate = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (const int stringId = a->property("qxStringId").toInt())
+                a->setText(UiText(stringId).section(QLatin1Char('\t'), 0, 0));
+            if (a->menu())
+                translate(a->menu());
+        }
+    };
+    translate(m_menu);
+    for (QAction* a : m_toolBar->actions())
+        if (const int id = a->data().toInt()) {
+            const QString tip = CommandTip(id);
+            a->setText(tip);
+            a->setToolTip(tip);
+        }
+    QXUiTranslator::ApplyLanguageFont(m_menu);
 }
 
 void CQXContentsPanel::ShowContextMenu(const QPoint& globalPos)

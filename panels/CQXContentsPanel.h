@@ -102,6 +102,8 @@ private:
     QXTreeSelection CurrentSelection() const;
     void ShowContextMenu(const QPoint& globalPos);
     void BuildContextMenu();
+    // The texts of the active language: caption, menu entries, toolbar tips.
+    void RetranslateUi();
     void UpdateToolbarChecks();
     bool OpenNode(std::uint64_t id);
     void OnFind();

@@ -1,5 +1,7 @@
 #include "panels/CQXTreeThread.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <algorithm>
 
 CQXTreeThread::CQXTreeThread(CQXDoc& doc, Sink sink)
@@ -59,6 +61,7 @@ void CQXTreeThread::Stop()
 
 void CQXTreeThread::Run()
 {
+    MarkBackgroundThread();
     for (;;) {
         Message message;
         {

@@ -52,12 +52,12 @@ int QXTreePrinter::Render(QPagedPaintDevice& device, int resolution, QString* er
 {
     const std::vector<Line> lines = VisibleLines(m_view);
     if (lines.empty()) {
-        *error = QStringLiteral("The contents tree is empty: there is nothing to print.");
+        *error = QString::fromStdString(LoadUiString(59994));
         return 0;
     }
     QPainter painter;
     if (!painter.begin(&device)) {
-        *error = QStringLiteral("The printer or the file could not be opened for writing.");
+        *error = QString::fromStdString(LoadUiString(59995));
         return 0;
     }
     QFont font = m_view.font();

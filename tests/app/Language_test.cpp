@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -164,6 +165,75 @@ TEST_F(Language, SwitchesMenusTitlesAndOpenDialogsAndBack)
     const std::string profile = qxtest::ReadFile(Profile());
     EXPECT_NE(profile.find("UseLngFile=1"), std::string::npos);
     EXPECT_NE(profile.find("LngFile=German.qlg"), std::string::npos);
+}
+
+TEST_F(Language, ContentsPaneMenuAndToolbarFollowTheSwitch)
+{
+    Start("FirstRun=0\n");
+    CQXContentsPanel* pane = frame->GetContentsPanel();
+    auto* menu = pane->findChild<QMenu*>(QStringLiteral("contents_menu"));
+    ASSERT_NE(menu, nullptr);
+    auto entry = [&](int id) {
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    auto tip = [&](int id) {
+        for (QAction* a : pane->GetToolBar()->actions())
+            if (a->data().toInt() == id)
+                return a->toolTip();
+        return QString();
+    };
+    struct Text {
+        int id;
+        const char* english;
+        const char* german;
+    };
+    const Text menuTexts[] = {
+        {32801, "Start Download", "Download starten"},
+        {32889, "Download only selected files", "Nur ausgew\xC3\xA4hlte Dateien laden"},
+        {32841, "Download Branch", "Zweig laden"},
+        {32866, "Convert this Branch links", "Links dieses Zweigs umwandeln"},
+        {34111, "Open", "\xC3\x96" "ffnen"},
+        {57634, "Copy Address", "Adresse kopieren"},
+        {32776, "Add URL Filter...", "URL-Filter hinzuf\xC3\xBCgen..."},
+        {32777, "Select for next Download", "F\xC3\xBCr n\xC3\xA4" "chsten Download ausw\xC3\xA4hlen"},
+        {57636, "Find...", "Suchen..."},
+        {32802, "Go To...", "Gehe zu..."},
+        {32775, "Add Folder...", "Ordner hinzuf\xC3\xBCgen..."},
+        {32772, "Add Link...", "Link hinzuf\xC3\xBCgen..."},
+        {32773, "Delete Folder / Link...", "Ordner / Link l\xC3\xB6schen..."},
+        {32774, "Properties...", "Eigenschaften..."},
+    };
+    const Text tips[] = {
+        {32870, "Show site structure", "Website-Struktur anzeigen"},
+        {32871, "Show site map", "Sitemap anzeigen"},
+        {32805, "Expand Contents Tree", "Inhaltsbaum aufklappen"},
+        {32806, "Collapse the Contents Tree", "Inhaltsbaum zuklappen"},
+        {32807, "Go to the Contents Root", "Zur Wurzel des Inhaltsbaums"},
+        {32774, "Node Properties", "Knoteneigenschaften"},
+    };
+    auto expect = [&](bool german) {
+        for (const Text& t : menuTexts) {
+            QAction* a = entry(t.id);
+            ASSERT_NE(a, nullptr) << t.id;
+            EXPECT_EQ(a->text(), QString::fromUtf8(german ? t.german : t.english)) << t.id;
+        }
+        for (const Text& t : tips)
+            EXPECT_EQ(tip(t.id), QString::fromUtf8(german ? t.german : t.english)) << t.id;
+        // The key name is the language's; the shortcut stays.
+        EXPECT_EQ(entry(57636)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+        EXPECT_EQ(pane->windowTitle(), german ? "Inhalt" : "Contents");
+    };
+    expect(false);
+    // The menu open while the language changes takes the texts too.
+    menu->popup(QPoint(10, 10));
+    Switch("German.qlg");
+    expect(true);
+    menu->hide();
+    Switch("");
+    expect(false);
 }
 
 TEST_F(Language, LanguageCommandsListTheFilesFound)
