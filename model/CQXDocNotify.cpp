@@ -92,6 +92,8 @@ int CQXDoc::NotifyNodeChanged(int withChildren, CQXDocNode* node) {
         if (m_settings.treeUpdate == 0) return 0;
         // A run changes nodes by the thousand a second: they go out paced.
         m_nodeCoalescer.Add(node->GetId(), withChildren != 0);
+        // A run that ended meanwhile may have flushed before this change.
+        if (!IsDownloading()) m_nodeCoalescer.Flush();
         return 1;
     }
     m_nodeCoalescer.Flush();

@@ -148,7 +148,16 @@ TEST_F(DocNotify, NodeChangedRefusesNullAndQuietTreeDuringDownload) {
     EXPECT_TRUE(frame.Records().empty());
     doc.m_settings.treeUpdate = 1;
     EXPECT_EQ(doc.NotifyNodeChanged(1, root), 1);
-    EXPECT_EQ(frame.Messages(), std::vector<unsigned>{WM_QX_TREE_INSERT});
+    // During a run the change goes out in the next batch.
+    doc.m_nodeCoalescer.Flush();
+    const auto recs = frame.Records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].msg, WM_QX_TREE_INSERT);
+    const auto* batch = recs[0].PayloadAs<std::vector<QXNodeChange>>();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->size(), 1u);
+    EXPECT_EQ(batch->front().id, root->GetId());
+    EXPECT_EQ(batch->front().withChildren, 1);
 }
 
 TEST_F(DocNotify, ShowNodeSelectsOnlyAKnownUrl) {
