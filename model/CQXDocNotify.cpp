@@ -88,7 +88,8 @@ int CQXDoc::NotifyTreeCleared() {
 
 int CQXDoc::NotifyNodeChanged(int withChildren, CQXDocNode* node) {
     if (!node) return 0;
-    if (IsDownloading()) {
+    // Rows that open as they change (mode 1) still go out one by one.
+    if (IsDownloading() && m_settings.treeUpdate != 1) {
         if (m_settings.treeUpdate == 0) return 0;
         // A run changes nodes by the thousand a second: they go out paced.
         m_nodeCoalescer.Add(node->GetId(), withChildren != 0);

@@ -146,9 +146,15 @@ TEST_F(DocNotify, NodeChangedRefusesNullAndQuietTreeDuringDownload) {
     doc.m_settings.treeUpdate = 0;
     EXPECT_EQ(doc.NotifyNodeChanged(1, root), 0);
     EXPECT_TRUE(frame.Records().empty());
+    // Rows that open as they change get each change at once.
     doc.m_settings.treeUpdate = 1;
     EXPECT_EQ(doc.NotifyNodeChanged(1, root), 1);
-    // During a run the change goes out in the next batch.
+    EXPECT_EQ(frame.Messages(), std::vector<unsigned>{WM_QX_TREE_INSERT});
+    ASSERT_NE(frame.Records()[0].PayloadAs<std::uint64_t>(), nullptr);
+    // Otherwise the change goes out in the next batch.
+    frame.Clear();
+    doc.m_settings.treeUpdate = 2;
+    EXPECT_EQ(doc.NotifyNodeChanged(1, root), 1);
     doc.m_nodeCoalescer.Flush();
     const auto recs = frame.Records();
     ASSERT_EQ(recs.size(), 1u);
