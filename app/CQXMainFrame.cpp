@@ -13,6 +13,7 @@
 #include "model/CQXDoc.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXMessages.h"
+#include "model/QXNodeChangeCoalescer.h"
 #include "model/QXStatusCoalescer.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
@@ -227,10 +228,16 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         return 1;
     case WM_QX_PRINT_READY:
         return OnPrintReady(text ? *text : std::string());
+    case WM_QX_TREE_INSERT:
+        if (const auto* batch = payload ? payload->As<std::vector<QXNodeChange>>() : nullptr) {
+            for (const QXNodeChange& change : *batch)
+                m_contents->OnTreeMessage(msg, static_cast<std::uintptr_t>(change.withChildren), &change.id);
+            return 1;
+        }
+        [[fallthrough]];
     case WM_QX_TREE_REBUILD:
     case WM_QX_TREE_SUSPEND:
     case WM_QX_TREE_CLEAR:
-    case WM_QX_TREE_INSERT:
     case WM_QX_TREE_DELETE:
         m_contents->OnTreeMessage(msg, wParam, payload ? payload->As<std::uint64_t>() : nullptr);
         return 1;

@@ -11,6 +11,8 @@
 #                      and prints the top entries
 #   HARNESS=1          also runs the engine alone (bench/site_copy_bench.cpp)
 #   KEEP=1             keeps the work folder
+#   BASELINE=path      also runs this second quarrydex (an earlier build) on
+#                      each site in the same run, for a before/after table
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SIZES=${SIZES:-"20000 100000"}
@@ -80,6 +82,10 @@ for n in $SIZES; do
   [ -n "${PERF:-}" ] && [ "$n" = "$LARGEST" ] && profile "${PERF_AT:-5}"
   run "quarrydex-$n" "$WORK/out-q$n" "$QUARRYDEX" -D -E "$WORK/s$n.qxp"
   [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
+  if [ -n "${BASELINE:-}" ]; then
+    "$MKPROJECT" --connections "$CONN" "$WORK/b$n.qxp" "$url" "$WORK/out-b$n/" "Bench $n" >/dev/null
+    run "baseline-$n" "$WORK/out-b$n" "$(realpath "$BASELINE")" -D -E "$WORK/b$n.qxp"
+  fi
   run "wget2-$n" "$WORK/out-w$n" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
   if [ -n "${HARNESS:-}" ] && [ -x "$BUILD/bench/site_copy_bench" ]; then
     run "engine-$n" "$WORK/out-e$n" "$(realpath "$BUILD/bench/site_copy_bench")" "$url" "$WORK/out-e$n" "$CONN"
@@ -93,6 +99,12 @@ for n in $SIZES; do
   printf '| %s | %.0f | %.0f | %.2f | %s | %s |\n' "$n" "${RATE[quarrydex-$n]}" "${RATE[wget2-$n]}" \
     "$(echo "${RATE[quarrydex-$n]} / ${RATE[wget2-$n]}" | bc -l)" "${RSS[quarrydex-$n]}" "${RSS[wget2-$n]}"
 done
+if [ -n "${BASELINE:-}" ]; then
+  for n in $SIZES; do
+    printf '| %s (baseline) | %.0f | %.0f | %.2f | %s | %s |\n' "$n" "${RATE[baseline-$n]}" "${RATE[wget2-$n]}" \
+      "$(echo "${RATE[baseline-$n]} / ${RATE[wget2-$n]}" | bc -l)" "${RSS[baseline-$n]}" "${RSS[wget2-$n]}"
+  done
+fi
 if [ -s "$WORK/perf.data" ]; then
   echo
   echo "perf, 10 s of quarrydex on $LARGEST pages (self time, top entries):"

@@ -311,6 +311,7 @@ void CQXDoc::EndDownload() {
     m_preview.store(0);
     m_workRemains.store(0);
     SetLocalNameChanged(0);
+    m_nodeCoalescer.Flush();
     if (GetTreeUpdateMode() == 0) NotifyTreeRebuild();
     NotifyRunState(0);
     SetSpeedPriority(10);

@@ -5,7 +5,7 @@
 #include <chrono>
 
 CQXDoc::CQXDoc() {
-    m_tree.SetDueListener([](void* doc) { static_cast<CQXDoc*>(doc)->WakeIdleWorkers(); }, this);
+    m_tree.SetDueListener([](void* doc) { static_cast<CQXDoc*>(doc)->WakeWorkersWaitingForWork(); }, this);
     SetDefaultSettings();
     if (!GetCurrentDoc()) SetCurrentDoc(this);
 }
@@ -26,19 +26,31 @@ void CQXDoc::WakeIdleWorkers() {
     // The empty hold orders this wake after a waiter's last look.
     { std::lock_guard<std::mutex> hold(m_idleLock); }
     m_idleWake.notify_all();
+    m_releaseWake.notify_all();
+}
+
+void CQXDoc::WakeWorkersWaitingForWork() {
+    // The note is counted before this look; a waiter counts itself before
+    // its look at the notes (both sequentially consistent), so one of the
+    // two sees the other.
+    if (m_idleWaiters.load() == 0) return;
+    { std::lock_guard<std::mutex> hold(m_idleLock); }
+    m_idleWake.notify_all();
 }
 
 void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms) {
     std::unique_lock<std::mutex> hold(m_idleLock);
+    m_idleWaiters.fetch_add(1);
     m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
         return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes;
     });
+    m_idleWaiters.fetch_sub(1);
 }
 
 void CQXDoc::WaitForRelease(size_t slot, bool first) {
     std::unique_lock<std::mutex> hold(m_idleLock);
     while (!m_workerReleased[slot].load() && !IsStopping() && (first || IsWorkRemaining()))
-        m_idleWake.wait_for(hold, std::chrono::milliseconds(100));
+        m_releaseWake.wait_for(hold, std::chrono::milliseconds(100));
 }
 
 void CQXDoc::SetStartUrl(const std::string& url) {

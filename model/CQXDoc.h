@@ -11,6 +11,7 @@
 #include "model/QXDeferredLink.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXStatusCoalescer.h"
+#include "model/QXNodeChangeCoalescer.h"
 
 #include <array>
 #include <condition_variable>
@@ -110,6 +111,7 @@ public:
     std::recursive_mutex m_nodeNotifyLock;     // 10 node notifications
     std::recursive_mutex m_statusLock;         // 11 download status records
     QXStatusCoalescer m_statusCoalescer;       // paced row, speed and counter updates
+    QXNodeChangeCoalescer m_nodeCoalescer;     // paced node changes during a run
     std::recursive_mutex m_logFileLock;        // 12 log entries
     std::recursive_mutex m_logTextLock;        // 13 log pane text
     std::recursive_mutex m_reportLock;         // 14 report file
@@ -148,6 +150,9 @@ public:
     std::atomic<int> m_workRemains{0};
     std::mutex m_idleLock;
     std::condition_variable m_idleWake;
+    // Suspended workers wait apart: a node noted due does not wake them.
+    std::condition_variable m_releaseWake;
+    std::atomic<int> m_idleWaiters{0};   // workers in WaitForDueNode
     std::atomic<int> m_downloadedCount{0};
     std::atomic<int> m_filteredCount{0};
     std::atomic<int> m_startedCount{0};
@@ -831,6 +836,8 @@ public:
     // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
     void WaitForDueNode(std::uint64_t seenNotes, int ms);
     void WakeIdleWorkers();
+    // Wakes the idle workers only (a node was noted due).
+    void WakeWorkersWaitingForWork();
     // A suspended worker waits for its release, Stop, or (unless first) the
     // end of the pool's work.
     void WaitForRelease(size_t slot, bool first);

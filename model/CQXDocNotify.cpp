@@ -69,29 +69,42 @@ bool PostNode(std::recursive_mutex& lock, unsigned msg, std::uintptr_t wParam,
 } // namespace
 
 int CQXDoc::NotifyTreeRebuild() {
+    m_nodeCoalescer.Flush();
     SendPlain(&m_treeNotifyLock, WM_QX_TREE_REBUILD, 0, 0);
     return 1;
 }
 
 int CQXDoc::NotifyTreeSuspend(int suspend) {
+    m_nodeCoalescer.Flush();
     PostLocked(&m_treeNotifyLock, WM_QX_TREE_SUSPEND, suspend ? 1 : 0, 0);
     return 1;
 }
 
 int CQXDoc::NotifyTreeCleared() {
+    m_nodeCoalescer.Flush();
     SendPlain(&m_treeNotifyLock, WM_QX_TREE_CLEAR, 0, 0);
     return 1;
 }
 
 int CQXDoc::NotifyNodeChanged(int withChildren, CQXDocNode* node) {
     if (!node) return 0;
-    if (IsDownloading() && m_settings.treeUpdate == 0) return 0;
+    // Rows that open as they change (mode 1) still go out one by one.
+    if (IsDownloading() && m_settings.treeUpdate != 1) {
+        if (m_settings.treeUpdate == 0) return 0;
+        // A run changes nodes by the thousand a second: they go out paced.
+        m_nodeCoalescer.Add(node->GetId(), withChildren != 0);
+        // A run that ended meanwhile may have flushed before this change.
+        if (!IsDownloading()) m_nodeCoalescer.Flush();
+        return 1;
+    }
+    m_nodeCoalescer.Flush();
     PostNode(m_nodeNotifyLock, WM_QX_TREE_INSERT, withChildren ? 1 : 0, node);
     return 1;
 }
 
 int CQXDoc::NotifyNodeDeleted(CQXDocNode* node) {
     if (!node) return 0;
+    m_nodeCoalescer.Flush();
     PostNode(m_nodeNotifyLock, WM_QX_TREE_DELETE, 0, node);
     return 1;
 }
@@ -99,6 +112,7 @@ int CQXDoc::NotifyNodeDeleted(CQXDocNode* node) {
 int CQXDoc::ShowNode(const std::string& url) {
     CQXDocNode* node = SearchNodeByUrl(url);
     if (!node) return 0;
+    m_nodeCoalescer.Flush();
     PostNode(m_nodeNotifyLock, WM_QX_TREE_SELECT, 0, node);
     return 1;
 }

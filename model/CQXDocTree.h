@@ -163,7 +163,7 @@ public:
     void NoteNodeDue(CQXDocNode* node);
     // Counts the nodes noted due (new ones included); the listener, set
     // once before any worker starts, hears each note (idle workers wake).
-    std::uint64_t DueNotes() const { return m_dueNotes.load(std::memory_order_acquire); }
+    std::uint64_t DueNotes() const { return m_dueNotes.load(); }
     void SetDueListener(void (*listener)(void*), void* context) {
         m_dueListener = listener;
         m_dueListenerContext = context;

@@ -100,7 +100,7 @@ void CQXDocTree::ResetSearchMarks() {
 
 void CQXDocTree::NoteNodeDue(CQXDocNode* node) {
     if (node) {
-        m_dueNotes.fetch_add(1, std::memory_order_acq_rel);
+        m_dueNotes.fetch_add(1);
         if (m_dueListener) m_dueListener(m_dueListenerContext);
     }
     if (!node || !m_queuesBuilt || !m_keysValid || node->walkDepth < 0) return;

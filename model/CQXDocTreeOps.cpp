@@ -95,7 +95,14 @@ bool CQXDoc::EnsureRootNode()
 bool CQXDoc::DeleteContents()
 {
     m_treeReady = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool hasNodes;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        hasNodes = m_tree.GetRoot() != nullptr;
+    }
+    // The pause lets readers see the flag; an empty tree has none to warn.
+    if (hasNodes)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     NotifyTreeSuspend(1);
     StopUrlIndexThread();
     std::lock_guard<std::recursive_mutex> lock(m_treeLock);

@@ -275,11 +275,12 @@ bool QXProjectList::ReadFile(const std::string& path, std::string* message) {
     if (!in) return false;
     // Far more than any list of projects; the rest of a larger file is cut.
     constexpr std::size_t kMaxFile = 64u * 1024u * 1024u;
+    // Read as it comes: the cap is no size to allocate and clear up front.
     std::string text;
-    text.resize(kMaxFile + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxFile) text.resize(kMaxFile);
+    char chunk[64 * 1024];
+    while (text.size() < kMaxFile && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(std::min<std::streamsize>(
+                               in.gcount(), static_cast<std::streamsize>(kMaxFile - text.size()))));
     ReadText(text, message);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 #include <future>
 #include <stdexcept>
+#include <set>
 #include <thread>
 
 namespace {
@@ -145,9 +146,24 @@ TEST_F(DocNotify, NodeChangedRefusesNullAndQuietTreeDuringDownload) {
     doc.m_settings.treeUpdate = 0;
     EXPECT_EQ(doc.NotifyNodeChanged(1, root), 0);
     EXPECT_TRUE(frame.Records().empty());
+    // Rows that open as they change get each change at once.
     doc.m_settings.treeUpdate = 1;
     EXPECT_EQ(doc.NotifyNodeChanged(1, root), 1);
     EXPECT_EQ(frame.Messages(), std::vector<unsigned>{WM_QX_TREE_INSERT});
+    ASSERT_NE(frame.Records()[0].PayloadAs<std::uint64_t>(), nullptr);
+    // Otherwise the change goes out in the next batch.
+    frame.Clear();
+    doc.m_settings.treeUpdate = 2;
+    EXPECT_EQ(doc.NotifyNodeChanged(1, root), 1);
+    doc.m_nodeCoalescer.Flush();
+    const auto recs = frame.Records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].msg, WM_QX_TREE_INSERT);
+    const auto* batch = recs[0].PayloadAs<std::vector<QXNodeChange>>();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->size(), 1u);
+    EXPECT_EQ(batch->front().id, root->GetId());
+    EXPECT_EQ(batch->front().withChildren, 1);
 }
 
 TEST_F(DocNotify, ShowNodeSelectsOnlyAKnownUrl) {
@@ -459,3 +475,74 @@ TEST(StatusCoalescer, RowsNobodySeesAreDropped) {
 }
 
 } // namespace
+
+// A node changed again before its batch goes out is sent once, in the place
+// of its first change, with the with-children flags joined.
+TEST(NodeChangeCoalescer, MergesRepeatedChangesInFirstChangeOrder) {
+    QXRecordingFrameChannel frame;
+    QXScopedMainFrame scope(&frame);
+    QXNodeChangeCoalescer c(std::chrono::hours(1));
+    c.Add(7, false);
+    c.Add(3, true);
+    c.Add(7, true);
+    c.Add(9, false);
+    c.Add(3, false);
+    EXPECT_TRUE(frame.Records().empty());
+    c.Flush();
+    c.Flush();
+    const auto recs = frame.Records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].msg, WM_QX_TREE_INSERT);
+    EXPECT_TRUE(recs[0].posted);
+    const auto* batch = recs[0].PayloadAs<std::vector<QXNodeChange>>();
+    ASSERT_NE(batch, nullptr);
+    std::vector<std::pair<std::uint64_t, int>> got;
+    for (const QXNodeChange& n : *batch) got.emplace_back(n.id, n.withChildren);
+    EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, int>>{{7, 1}, {3, 1}, {9, 0}}));
+}
+
+// During a run workers' node changes reach the frame in paced batches: every
+// changed node arrives, no batch names a node twice, and a deletion comes
+// after the changes made before it.
+TEST(DocNotifyConcurrency, RunNodeChangesArriveBatchedAndInOrder) {
+    QXRecordingFrameChannel frame;
+    QXScopedMainFrame scope(&frame);
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    CQXDocNode* root = doc.GetTree()->GetRoot();
+    constexpr int kWorkers = 4, kNodes = 50, kRounds = 20;
+    std::vector<CQXDocNode*> nodes;
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(doc.AddNodeWithUrl(root, true, QX_NODE_PAGE, "http://h.test/" + std::to_string(i) + ".html"));
+    frame.Clear();
+    doc.m_running = 1;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&doc, &nodes, w] {
+            for (int r = 0; r < kRounds; ++r)
+                for (int i = w; i < kNodes; i += kWorkers) EXPECT_EQ(doc.NotifyNodeChanged(r % 2, nodes[static_cast<size_t>(i)]), 1);
+        });
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(doc.NotifyNodeDeleted(nodes[0]), 1);
+    doc.m_running = 0;
+    const auto recs = frame.Records();
+    ASSERT_FALSE(recs.empty());
+    EXPECT_LE(recs.size(), static_cast<size_t>(kNodes));
+    std::set<std::uint64_t> seen;
+    for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].msg, WM_QX_TREE_INSERT);
+        const auto* batch = recs[i].PayloadAs<std::vector<QXNodeChange>>();
+        ASSERT_NE(batch, nullptr);
+        std::set<std::uint64_t> inBatch;
+        for (const QXNodeChange& n : *batch) {
+            EXPECT_TRUE(inBatch.insert(n.id).second) << n.id;
+            seen.insert(n.id);
+        }
+    }
+    std::set<std::uint64_t> all;
+    for (CQXDocNode* n : nodes) all.insert(n->GetId());
+    EXPECT_EQ(seen, all);
+    EXPECT_EQ(recs.back().msg, WM_QX_TREE_DELETE);
+    ASSERT_NE(recs.back().PayloadAs<std::uint64_t>(), nullptr);
+    EXPECT_EQ(*recs.back().PayloadAs<std::uint64_t>(), nodes[0]->GetId());
+}

@@ -67,6 +67,25 @@ TEST(ProjectListFile, WritesTheFixtureAndReadsItBack) {
     EXPECT_EQ(Shape(fromLf.Root()), Shape(list.Root()));
 }
 
+// A list far longer than one read of the file comes back whole.
+TEST(ProjectListFile, ReadsAListOfManyProjectsWhole) {
+    QXProjectList list("All Projects");
+    for (int i = 0; i < 3000; ++i)
+        list.Insert(list.NewEntry(QXProjectEntry::kProject, "Site " + std::to_string(i),
+                                  "/home/u/sites/site-" + std::to_string(i) + ".qxp", i % 6),
+                    nullptr);
+    qxtest::TempDir dir;
+    const std::string path = (dir.path() / "_QXprojects.qxpl").string();
+    ASSERT_TRUE(list.WriteFile(path));
+    ASSERT_GT(qxtest::ReadFile(path).size(), 3u * 64u * 1024u);
+    QXProjectList back;
+    std::string message = "x";
+    ASSERT_TRUE(back.ReadFile(path, &message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(back.Count(), 3001u);
+    EXPECT_EQ(back.ToText(), list.ToText());
+}
+
 TEST(ProjectListFile, WriteReplacesAtomicallyAndReportsFailure) {
     qxtest::TempDir dir;
     const std::string path = (dir.path() / "list.qxpl").string();
