@@ -19,7 +19,7 @@ trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; kill $(cat 
 . bench/serve_site.sh
 serve_site "$WORK" "$PAGES"
 DISP=:$((200 + RANDOM % 100))
-Xvfb "$DISP" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$DISP" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 PIDS+=($!)
 sleep 1
 export XDG_CONFIG_HOME="$WORK/cfg" XDG_DATA_HOME="$WORK/data"
