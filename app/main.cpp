@@ -32,6 +32,13 @@ int main(int argc, char** argv)
     // it) closes that dialog and is carried out once the program has started.
     bool started = false;
     bool stopPending = false;
+    // Start-up may open one dialog after another (first start): each closes.
+    QTimer closeDialogs;
+    closeDialogs.setInterval(100);
+    QObject::connect(&closeDialogs, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     QXStopSignals stopSignals([&] {
         if (started) {
             app.OnStopSignal();
@@ -40,10 +47,12 @@ int main(int argc, char** argv)
         stopPending = true;
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
+        closeDialogs.start();
     });
     if (!app.InitInstance(args))
         return app.ExitInstance();
     started = true;
+    closeDialogs.stop();
     if (stopPending)
         QTimer::singleShot(0, [&app] { app.OnStopSignal(); });
     QApplication::exec();
