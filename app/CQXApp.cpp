@@ -573,12 +573,7 @@ void CQXApp::CloseMainWindow()
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [this, tries, attempt] {
         CQXDoc* doc = GetCurrentDoc();
-        // After a stop signal a run that is only starting is stopped too.
-        const bool stopping =
-            doc && m_stopSignalled && (doc->IsDownloading() || QXIsRunThreadActive(*doc));
-        if (stopping)
-            doc->StopDownload();
-        if (doc && (stopping || doc->IsDownloading()) && ++*tries < kCloseRetries) {
+        if (doc && doc->IsDownloading() && ++*tries < kCloseRetries) {
             QTimer::singleShot(kCloseRetryMs, this, *attempt);
             return;
         }

@@ -33,20 +33,20 @@ int main(int argc, char** argv)
     bool started = false;
     bool stopPending = false;
     // Start-up may open one dialog after another (first start): each closes.
-    QTimer closeDialogs;
-    closeDialogs.setInterval(100);
-    QObject::connect(&closeDialogs, &QTimer::timeout, [] {
+    const auto closeDialog = [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-    });
+    };
+    QTimer closeDialogs;
+    closeDialogs.setInterval(100);
+    QObject::connect(&closeDialogs, &QTimer::timeout, closeDialog);
     QXStopSignals stopSignals([&] {
         if (started) {
             app.OnStopSignal();
             return;
         }
         stopPending = true;
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
+        closeDialog();
         closeDialogs.start();
     });
     if (!app.InitInstance(args))

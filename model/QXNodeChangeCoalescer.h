@@ -1,15 +1,15 @@
 #pragma once
 // Node changes for the contents tree, coalesced: while a run goes on, the
 // changed nodes' ids are gathered (a node changed twice is sent once, its
-// with-children flags joined) and a pacing thread posts them as one
+// with-children flags joined) and a pacer posts them as one
 // WM_QX_TREE_INSERT batch, at most one batch per interval. Senders never
 // wake the frame themselves. Other tree messages go out after a Flush of
 // what is pending, so the frame sees every change in order.
+#include "model/QXPacer.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +22,6 @@ struct QXNodeChange {
 class QXNodeChangeCoalescer {
 public:
     explicit QXNodeChangeCoalescer(std::chrono::milliseconds interval = std::chrono::milliseconds(33));
-    ~QXNodeChangeCoalescer();
     QXNodeChangeCoalescer(const QXNodeChangeCoalescer&) = delete;
     QXNodeChangeCoalescer& operator=(const QXNodeChangeCoalescer&) = delete;
 
@@ -34,15 +33,10 @@ public:
     std::vector<QXNodeChange> Take();
 
 private:
-    void Pace();
-
-    const std::chrono::milliseconds m_interval;
     std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::thread m_pacer;
-    bool m_stop = false;
     std::vector<QXNodeChange> m_pending;
     std::unordered_map<std::uint64_t, std::size_t> m_slot;   // id -> index in m_pending
     // Posts in order: a Flush and the pacer never overlap.
     std::mutex m_postLock;
+    QXPacer m_pacer;   // last: it stops before the rest goes
 };

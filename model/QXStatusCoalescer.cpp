@@ -12,16 +12,7 @@ constexpr std::uint32_t kRowFields = QXDS_URL | QXDS_SIZE | QXDS_ROW_STATUS;
 constexpr std::uint32_t kCounterFields = QXDS_MASK_COUNTERS;
 }  // namespace
 
-QXStatusCoalescer::QXStatusCoalescer(std::chrono::milliseconds interval) : m_interval(interval) {}
-
-QXStatusCoalescer::~QXStatusCoalescer() {
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_pacer.joinable()) m_pacer.join();
-}
+QXStatusCoalescer::QXStatusCoalescer(std::chrono::milliseconds interval) : m_pacer(interval, [this] { Flush(); }) {}
 
 bool QXStatusCoalescer::IsCoalescable(const QXDownloadStatus& s) {
     if (s.clearRows != 0 || (s.mask & ~(kRowFields | QXDS_SPEED | kCounterFields)) != 0) return false;
@@ -57,9 +48,8 @@ void QXStatusCoalescer::Add(const QXDownloadStatus& s) {
     }
     const bool wake = !m_pending;
     m_pending = true;
-    if (!m_pacer.joinable()) m_pacer = std::thread([this] { Pace(); });
     g.unlock();
-    if (wake) m_wake.notify_one();
+    if (wake) m_pacer.Poke();
 }
 
 std::vector<QXDownloadStatus> QXStatusCoalescer::Take() {
@@ -102,19 +92,6 @@ void QXStatusCoalescer::PostBatch(std::vector<QXDownloadStatus> batch) {
 void QXStatusCoalescer::Flush() {
     std::lock_guard<std::mutex> p(m_postLock);
     PostBatch(Take());
-}
-
-void QXStatusCoalescer::Pace() {
-    std::unique_lock<std::mutex> g(m_lock);
-    for (;;) {
-        m_wake.wait(g, [this] { return m_stop || m_pending; });
-        if (m_stop) return;
-        // Gather what comes within one interval, then post it together.
-        if (m_wake.wait_for(g, m_interval, [this] { return m_stop; })) return;
-        g.unlock();
-        Flush();
-        g.lock();
-    }
 }
 
 const QXDownloadStatus* DownloadStatusRecords(const QXFramePayload* payload, std::size_t* count) {

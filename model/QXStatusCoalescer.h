@@ -6,19 +6,17 @@
 // never wait for the frame. Other records go out as before, after a Flush
 // of what is pending, so the frame sees everything in order.
 #include "model/QXDownloadStatus.h"
+#include "model/QXPacer.h"
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class QXStatusCoalescer {
 public:
     explicit QXStatusCoalescer(std::chrono::milliseconds interval = std::chrono::milliseconds(33));
-    ~QXStatusCoalescer();
     QXStatusCoalescer(const QXStatusCoalescer&) = delete;
     QXStatusCoalescer& operator=(const QXStatusCoalescer&) = delete;
 
@@ -34,14 +32,9 @@ public:
     std::vector<QXDownloadStatus> Take();
 
 private:
-    void Pace();
     void PostBatch(std::vector<QXDownloadStatus> batch);
 
-    const std::chrono::milliseconds m_interval;
     std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::thread m_pacer;
-    bool m_stop = false;
     bool m_pending = false;
     std::array<QXDownloadStatus, QXDS_MAX_ROWS> m_rows;
     QXDownloadStatus m_counters;
@@ -49,6 +42,7 @@ private:
     bool m_speedPending = false;
     // Posts in order: a Flush and the pacer never overlap.
     std::mutex m_postLock;
+    QXPacer m_pacer;   // last: it stops before the rest goes
 };
 
 // The records of a WM_QX_DOWNLOAD_STATUS payload: one sent record or a

@@ -442,16 +442,10 @@ void CQXContentsPanel::BuildContextMenu()
 void CQXContentsPanel::RetranslateUi()
 {
     setWindowTitle(UiText(55467));
-    // Entries and their sub-menus in place (the menu may be open).
-    std::function<void(QMenu*)> translate = [&](QMenu* menu) {
-        for (QAction* a : menu->actions()) {
-            if (const int stringId = a->property("qxStringId").toInt())
-                a->setText(UiText(stringId).section(QLatin1Char('\t'), 0, 0));
-            if (a->menu())
-                translate(a->menu());
-        }
-    };
-    translate(m_menu);
+    // Entries in place (the menu may be open).
+    for (QAction* a : m_menu->actions())
+        if (const int stringId = a->property("qxStringId").toInt())
+            a->setText(UiText(stringId).section(QLatin1Char('\t'), 0, 0));
     for (QAction* a : m_toolBar->actions())
         if (const int id = a->data().toInt()) {
             const QString tip = CommandTip(id);

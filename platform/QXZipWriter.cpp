@@ -176,6 +176,15 @@ bool DeflateWhole(z_stream& z, std::string_view bytes, std::string& out) {
     return true;
 }
 
+// The CRC of data, then data deflated in place where that makes it smaller
+// (scratch holds the other form); the method: 8 deflated, 0 stored.
+int PackInPlace(z_stream& z, int level, std::string& data, std::string& scratch, std::uint32_t& crc) {
+    crc = static_cast<std::uint32_t>(crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    if (level == 0 || data.empty() || !DeflateWhole(z, data, scratch)) return 0;
+    data.swap(scratch);
+    return 8;
+}
+
 }  // namespace
 
 bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed& out) {
@@ -212,13 +221,8 @@ bool QXZipWriter::Pack(z_stream_s& z, int level, const std::string& path, Packed
     }
     raw.resize(have);
     out.size = raw.size();
-    out.crc = static_cast<std::uint32_t>(crc32_z(0L, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
-    if (level != 0 && !raw.empty() && DeflateWhole(z, raw, out.data)) {
-        out.method = 8;
-    } else {
-        out.method = 0;
-        out.data.swap(raw);
-    }
+    out.method = static_cast<std::uint16_t>(PackInPlace(z, level, raw, out.data, out.crc));
+    out.data.swap(raw);
     out.state = Packed::kWhole;
     return true;
 }
@@ -274,13 +278,7 @@ bool QXZipWriter::AddFiles(const std::vector<std::pair<std::string, std::string>
                 item.state = QXFileReadAhead::Item::kError;
                 return;
             }
-            item.crc = static_cast<std::uint32_t>(
-                crc32_z(0L, reinterpret_cast<const Bytef*>(item.data.data()), item.data.size()));
-            item.method = 0;
-            if (level != 0 && !item.data.empty() && DeflateWhole(deflater->z, item.data, *packed)) {
-                item.method = 8;
-                item.data.swap(*packed);
-            }
+            item.method = PackInPlace(deflater->z, level, item.data, *packed, item.crc);
         });
     });
     const size_t n = files.size();

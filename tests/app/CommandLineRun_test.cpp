@@ -115,6 +115,13 @@ void WriteProject(const std::string& path, const std::string& url, const std::st
     ASSERT_TRUE(doc.SaveProjectFile(path));
 }
 
+// The program's private temporary folder (qx-*) is gone from home/tmp.
+void ExpectNoPrivateTempFolder(const std::string& home)
+{
+    for (const auto& e : std::filesystem::directory_iterator(home + "/tmp"))
+        EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -254,8 +261,7 @@ TEST(CommandLineRun, TermSignalStopsTheRunAndSavesTheProject)
     ASSERT_TRUE(reread.LoadProjectFile(project, false));
     EXPECT_EQ(reread.GetLastDownloadState(), 1);
     EXPECT_EQ(reread.m_tree.GetCount(), 2);
-    for (const auto& e : std::filesystem::directory_iterator(home.str() + "/tmp"))
-        EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
+    ExpectNoPrivateTempFolder(home.str());
 }
 
 // True once the process catches SIGTERM (its handler is installed).
@@ -284,8 +290,7 @@ TEST(CommandLineRun, TermSignalWhileStartingStopsTheRun)
     EXPECT_EQ(WaitProgram(pid), 2) << ReadFile(home.str() + "/out.txt");
     // Stopped, not left to time out and retry.
     EXPECT_LE(Count(server.RequestLog(), "GET /hang"), 1u) << server.RequestLog();
-    for (const auto& e : std::filesystem::directory_iterator(home.str() + "/tmp"))
-        EXPECT_NE(e.path().filename().string().rfind("qx-", 0), 0u) << e.path();
+    ExpectNoPrivateTempFolder(home.str());
 }
 
 // Killed while the start address is still on its way (before any periodic
