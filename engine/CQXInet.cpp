@@ -217,7 +217,7 @@ bool CQXInet::Transfer::SpillHeld() {
     return true;
 }
 
-CURLcode CQXInet::Transfer::Perform(CURL* h) {
+CURLcode CQXInet::Transfer::Perform(CURL* h, CURLM* multi) {
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, HeaderCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -225,7 +225,30 @@ CURLcode CQXInet::Transfer::Perform(CURL* h) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, XferInfoCallback);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    return curl_easy_perform(h);
+    if (!multi) return curl_easy_perform(h);
+    // The easy interface's own loop also waits on a wake-up socket this
+    // loop never needs: one poll less per request.
+    if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_FAILED_INIT;
+    bool done = false;
+    CURLMcode mc = CURLM_OK;
+    while (!done) {
+        int running = 0;
+        mc = curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || mc != CURLM_OK || running == 0) break;
+        mc = curl_multi_wait(multi, nullptr, 0, 1000, nullptr);
+        if (mc != CURLM_OK) break;
+    }
+    curl_multi_remove_handle(multi, h);
+    if (!done && mc == CURLM_OUT_OF_MEMORY) return CURLE_OUT_OF_MEMORY;
+    return result;
 }
 
 int InetErrorFromCurl(CURLcode code) {
@@ -417,6 +440,7 @@ CQXInet::~CQXInet() {
     // The handle belongs to CloseSession; a client dropped without it still
     // must not leak the connection.
     if (m_session) curl_easy_cleanup(m_session);
+    if (m_multi) curl_multi_cleanup(m_multi);
 }
 
 CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
@@ -455,6 +479,7 @@ CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
     }
     if (!m_session) m_session = curl_easy_init();
     if (!m_session) return nullptr;
+    if (!m_multi) m_multi = curl_multi_init();
     const int secs = doc ? doc->GetTimeoutSeconds() : 30;
     m_timeoutMs = std::max(1, secs) * 1000;
     return m_session;
@@ -471,6 +496,10 @@ bool CQXInet::CloseSession(bool restore) {
     if (m_session) {
         curl_easy_cleanup(m_session);
         m_session = nullptr;
+    }
+    if (m_multi) {
+        curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
     }
     m_connected = false;
     if (restore) RaiseConnectionLimits(false);

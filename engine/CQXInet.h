@@ -14,6 +14,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLM;
 class CQXDocNode;
 
 // Service types of a parsed URL.
@@ -82,7 +83,6 @@ public:
 
     // ---- Session and connection ----
     CURL* OpenSession(QXInetDocument* doc, bool first);
-    void SetSession(CURL* session) { m_session = session; }
     bool RaiseConnectionLimits(bool raise);
     bool CloseSession(bool restore);
     bool Close(bool restore) { return CloseSession(restore); }
@@ -207,6 +207,8 @@ private:
     bool LoginAllowed(QXInetDocument* doc) const;
 
     CURL* m_session = nullptr;
+    // Runs the session's transfers and keeps its connections.
+    CURLM* m_multi = nullptr;
     int m_serviceType = QX_SERVICE_HTTP;
     std::string m_server;
     std::string m_objectPath;

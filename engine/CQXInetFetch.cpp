@@ -233,7 +233,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         };
         return true;
     };
-    const CURLcode rc = t.Perform(h);
+    const CURLcode rc = t.Perform(h, m_multi);
 
     if (!t.headersDone) {
         t.CloseFile();
@@ -405,7 +405,7 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
     info.doc = doc;
     info.worker = worker;
     info.workerChecks = true;
-    CURLcode rc = info.Perform(h);
+    CURLcode rc = info.Perform(h, m_multi);
     if (info.stopped || info.aborted) {
         stopped = info.stopped;
         return false;
@@ -446,7 +446,7 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
     };
     t.openLocal = open;
     t.onProgress = [&](size_t n) { SendProgress(localPath, t.received, worker, n, doc); };
-    rc = t.Perform(h);
+    rc = t.Perform(h, m_multi);
     if (rc == CURLE_OK && !t.file && !folderFailed && t.openError == 0) open(t);  // empty file
     if (LogLocalFileFailure(*this, folderFailed, t.openError, localPath, doc)) return false;
     if (!t.file && rc != CURLE_OK && !t.stopped && !t.aborted) {

@@ -69,7 +69,7 @@ bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& l
     t.self = this;
     t.doc = doc;
     t.workerChecks = true;
-    const CURLcode rc = t.Perform(h);
+    const CURLcode rc = t.Perform(h, m_multi);
     if (rc != CURLE_OK || listing.entries.empty()) return false;
     std::string page = "<html>\r\n";
     for (const auto& e : listing.entries) {
@@ -160,7 +160,7 @@ bool CQXInet::OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& 
     curl_easy_setopt(m_session, CURLOPT_HTTPHEADER, m_headers);
     t.self = this;
     t.doc = doc;
-    const CURLcode rc = t.Perform(m_session);
+    const CURLcode rc = t.Perform(m_session, m_multi);
     if (t.headersDone) m_httpStatus = t.status;
     return t.headersDone && (rc == CURLE_OK || t.intentionalAbort || t.stopped);
 }
@@ -354,7 +354,7 @@ bool CQXInet::PostMultipartFile(QXInetDocument* doc, const std::string& url,
             Transfer t;
             t.self = this;
             t.doc = doc;
-            const CURLcode rc = t.Perform(m_session);
+            const CURLcode rc = t.Perform(m_session, m_multi);
             if (t.headersDone) {
                 m_httpStatus = t.status;
                 ok = t.status == 200;

@@ -71,8 +71,9 @@ struct CQXInet::Transfer {
     // Moves a held page that outgrew copyLimit to the file; false when the
     // file could not be opened or written.
     bool SpillHeld();
-    // Runs the transfer on the handle with this state's callbacks.
-    CURLcode Perform(CURL* h);
+    // Runs the transfer on the handle with this state's callbacks, on
+    // multi when given (it keeps the connections between transfers).
+    CURLcode Perform(CURL* h, CURLM* multi = nullptr);
 };
 
 // Maps a libcurl failure to the number logged for it.

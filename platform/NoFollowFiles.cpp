@@ -1,6 +1,7 @@
 #include "platform/NoFollowFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <random>
 #include <atomic>
@@ -53,12 +54,18 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     void Reset(int fd) {
-        if (fd_ >= 0) {
+        if (fd_ >= 0 && owned_) {
             const int saved = errno;
             ::close(fd_);
             errno = saved;
         }
         fd_ = fd;
+        owned_ = true;
+    }
+    // Holds a descriptor someone else closes.
+    void Borrow(int fd) {
+        Reset(fd);
+        owned_ = false;
     }
     int Release() {
         const int fd = fd_;
@@ -68,7 +75,101 @@ public:
 
 private:
     int fd_;
+    bool owned_ = true;
 };
+
+// The root folder stays open per thread: a download opens files below the
+// same root many times a second. The name is looked up again after
+// kRecheck, so a folder replaced under that name is picked up; a lookup
+// that finds nothing is retried at once when the folder was replaced.
+class RootCache {
+public:
+    static constexpr auto kRecheck = std::chrono::milliseconds(50);
+
+    ~RootCache() { Drop(); }
+
+    // A descriptor of root that stays open until the thread ends or the
+    // entry is dropped, or -1 with errno; held tells whether it came from
+    // the cache.
+    int Get(const std::string& root, bool& held) {
+        const auto now = std::chrono::steady_clock::now();
+        held = m_fd >= 0 && m_root == root;
+        if (held && now - m_checked < kRecheck) return m_fd;
+        if (held) {
+            struct stat st {};
+            if (::stat(root.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino) {
+                m_checked = now;
+                return m_fd;
+            }
+        }
+        held = false;
+        Drop();
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        m_fd = fd;
+        m_root = root;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        m_checked = now;
+        return m_fd;
+    }
+
+    // True when a failure with ENOENT may have come from the held folder
+    // being no longer the one of that name (deleted, moved or replaced);
+    // the entry is then dropped. Keeps errno.
+    bool DroppedIfReplaced() {
+        const int saved = errno;
+        bool replaced = false;
+        if (saved == ENOENT && m_fd >= 0) {
+            struct stat st {};
+            replaced = ::stat(m_root.c_str(), &st) != 0 || st.st_dev != m_dev || st.st_ino != m_ino;
+            if (replaced) Drop();
+            else m_checked = std::chrono::steady_clock::now();
+        }
+        errno = saved;
+        return replaced;
+    }
+
+    void Drop() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        m_root.clear();
+    }
+
+    static RootCache& ForThread() {
+        thread_local RootCache cache;
+        return cache;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_root;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    std::chrono::steady_clock::time_point m_checked;
+};
+
+// Runs op(root descriptor) with the cached root, once more with a fresh
+// one when the held folder turned out replaced. op returns a negative
+// number on failure, with errno set.
+template <class Op>
+int WithRoot(const std::string& root, Op op) {
+    RootCache& cache = RootCache::ForThread();
+    bool held = false;
+    int fd = cache.Get(root, held);
+    if (fd < 0) return -1;
+    int r = op(fd);
+    if (r < 0 && held && cache.DroppedIfReplaced()) {
+        fd = cache.Get(root, held);
+        if (fd < 0) return -1;
+        r = op(fd);
+    }
+    return r;
+}
 
 bool MakeFoldersPlain(const std::string& folder) {
     if (folder.empty()) return false;
@@ -109,19 +210,15 @@ int OpenBeneath(int dir, const std::vector<std::string>& parts, size_t count, in
     return fd;
 }
 
-// Opens the folders parts[0 .. count-1] below root one by one, never
-// following a link; creates missing ones when create is set.
-bool OpenFolderChain(const std::string& root, const std::vector<std::string>& parts, size_t count,
-                     bool create, Fd& out) {
-    out.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // The download folder itself is made as any other folder.
-    if (out.get() < 0 && errno == ENOENT && create && MakeFoldersPlain(root))
-        out.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (out.get() < 0) return false;
+// Opens the folders parts[0 .. count-1] below the root descriptor, never
+// following a link; creates missing ones when create is set. out borrows
+// the root descriptor when count is 0.
+bool OpenFolderChainFrom(int rootFd, const std::vector<std::string>& parts, size_t count, bool create, Fd& out) {
+    out.Borrow(rootFd);
     if (count > 0) {
         // Existing folders in one call; anything else (missing folders to
         // make, a file in the way) takes the walk below for its exact errno.
-        const int fd = OpenBeneath(out.get(), parts, count, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        const int fd = OpenBeneath(rootFd, parts, count, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (fd >= 0) {
             out.Reset(fd);
             return true;
@@ -149,24 +246,25 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
     return true;
 }
 
+bool OpenFolderChain(const std::string& root, const std::vector<std::string>& parts, size_t count,
+                     bool create, Fd& out) {
+    const auto chain = [&](int rootFd) { return OpenFolderChainFrom(rootFd, parts, count, create, out) ? 0 : -1; };
+    if (WithRoot(root, chain) == 0) return true;
+    // The download folder itself is made as any other folder.
+    if (!create || errno != ENOENT || ::access(root.c_str(), F_OK) == 0 || !MakeFoldersPlain(root)) return false;
+    return WithRoot(root, chain) == 0;
+}
 
-// The folder that holds the last part of path, opened as Open reaches it.
-bool OpenHoldingFolder(const std::string& root, const std::string& path, Fd& dir, std::string& name) {
-    std::vector<std::string> parts;
-    const Place place = SplitBelow(root, path, parts);
-    if (place == Place::Refused) return false;
-    if (place == Place::Below) {
-        name = parts.back();
-        return OpenFolderChain(root, parts, parts.size() - 1, false, dir);
-    }
-    const size_t sep = path.find_last_of('/');
-    if (sep == std::string::npos || sep + 1 == path.size()) {
-        errno = EINVAL;
-        return false;
-    }
-    name = path.substr(sep + 1);
-    dir.Reset(::open(sep == 0 ? "/" : path.substr(0, sep).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.get() >= 0;
+// Runs op(folder descriptor, last part) on the folder that holds the last
+// part of parts below root, reached as Open reaches it; op returns a
+// negative number on failure, with errno set.
+template <class Op>
+int InHoldingFolder(const std::string& root, const std::vector<std::string>& parts, Op op) {
+    return WithRoot(root, [&](int rootFd) {
+        Fd dir;
+        if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
+        return op(dir.get(), parts.back());
+    });
 }
 
 // A new file with a name of its own in dir, or -1.
@@ -193,6 +291,36 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Writes name in dir through a temporary file renamed onto it; the
+// temporary file never stays.
+bool WriteWholeIn(int dir, const std::string& name, std::string_view bytes, const mode_t* keepMode,
+                  std::int64_t mtime) {
+    std::string tmp;
+    Fd file(CreateTempIn(dir, tmp));
+    if (file.get() < 0) return false;
+    bool ok = WriteAll(file.get(), bytes);
+    if (ok && keepMode) ok = ::fchmod(file.get(), *keepMode & 07777) == 0;
+    if (ok && mtime >= 0) {
+        struct timespec ts[2];
+        ts[0].tv_sec = static_cast<time_t>(mtime);
+        ts[0].tv_nsec = 0;
+        ts[1] = ts[0];
+        ok = ::futimens(file.get(), ts) == 0;
+    }
+    if (ok) {
+        // The close's own failure counts (delayed write errors).
+        ok = ::close(file.Release()) == 0;
+    }
+    if (ok) ok = ::renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        file.Reset(-1);
+        ::unlinkat(dir, tmp.c_str(), 0);
+        errno = saved;
+    }
+    return ok;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t sep = path.find_last_of('/');
     if (sep == std::string::npos) return std::string();
@@ -213,12 +341,14 @@ int NoFollowFiles::Open(const std::string& root, const std::string& path, int fl
     const Place place = SplitBelow(root, path, parts);
     if (place == Place::Refused) return -1;
     if (place == Place::Outside) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return -1;
-    const int fd = OpenBeneath(dir.get(), parts, parts.size(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != ENOSYS) return fd;
-    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return -1;
-    return ::openat(dir.get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    return WithRoot(root, [&](int rootFd) {
+        const int fd = OpenBeneath(rootFd, parts, parts.size(), flags, mode);
+        if (fd >= 0 || errno != ENOSYS) return fd;
+        Fd dir;
+        if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
+        return ::openat(dir.get(), parts.back().c_str(), flags, mode);
+    });
 }
 
 bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& folder) {
@@ -242,47 +372,35 @@ bool NoFollowFiles::RemoveFile(const std::string& root, const std::string& path)
     const Place place = SplitBelow(root, path, parts);
     if (place == Place::Refused) return false;
     if (place == Place::Outside) return ::unlink(path.c_str()) == 0;
-    Fd dir;
-    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
-    return ::unlinkat(dir.get(), parts.back().c_str(), 0) == 0;
+    return InHoldingFolder(root, parts, [](int dir, const std::string& name) {
+        return ::unlinkat(dir, name.c_str(), 0);
+    }) == 0;
 }
 
 bool NoFollowFiles::RemoveFolder(const std::string& root, const std::string& folder) {
     std::vector<std::string> parts;
     if (SplitBelow(root, folder, parts) != Place::Below) return false;
-    Fd dir;
-    if (!OpenFolderChain(root, parts, parts.size() - 1, false, dir)) return false;
-    return ::unlinkat(dir.get(), parts.back().c_str(), AT_REMOVEDIR) == 0;
+    return InHoldingFolder(root, parts, [](int dir, const std::string& name) {
+        return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    }) == 0;
 }
 
 bool NoFollowFiles::WriteWhole(const std::string& root, const std::string& path, std::string_view bytes,
                                const mode_t* keepMode, std::int64_t mtime) {
-    Fd dir;
-    std::string name, tmp;
-    if (!OpenHoldingFolder(root, path, dir, name)) return false;
-    Fd file(CreateTempIn(dir.get(), tmp));
-    if (file.get() < 0) return false;
-    bool ok = WriteAll(file.get(), bytes);
-    if (ok && keepMode) ok = ::fchmod(file.get(), *keepMode & 07777) == 0;
-    if (ok && mtime >= 0) {
-        struct timespec ts[2];
-        ts[0].tv_sec = static_cast<time_t>(mtime);
-        ts[0].tv_nsec = 0;
-        ts[1] = ts[0];
-        ok = ::futimens(file.get(), ts) == 0;
+    const auto write = [&](int dir, const std::string& name) {
+        return WriteWholeIn(dir, name, bytes, keepMode, mtime) ? 0 : -1;
+    };
+    std::vector<std::string> parts;
+    const Place place = SplitBelow(root, path, parts);
+    if (place == Place::Refused) return false;
+    if (place == Place::Below) return InHoldingFolder(root, parts, write) == 0;
+    const size_t sep = path.find_last_of('/');
+    if (sep == std::string::npos || sep + 1 == path.size()) {
+        errno = EINVAL;
+        return false;
     }
-    if (ok) {
-        // The close's own failure counts (delayed write errors).
-        ok = ::close(file.Release()) == 0;
-    }
-    if (ok) ok = ::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) == 0;
-    if (!ok) {
-        const int saved = errno;
-        file.Reset(-1);
-        ::unlinkat(dir.get(), tmp.c_str(), 0);
-        errno = saved;
-    }
-    return ok;
+    const Fd dir(::open(sep == 0 ? "/" : path.substr(0, sep).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.get() >= 0 && write(dir.get(), path.substr(sep + 1)) == 0;
 }
 
 bool NoFollowFiles::Rename(const std::string& root, const std::string& from, const std::string& to) {

@@ -293,6 +293,20 @@ TEST(CommandLineRun, TermSignalWhileStartingStopsTheRun)
     ExpectNoPrivateTempFolder(home.str());
 }
 
+// A first start opens one dialog after another (language, connection
+// wizard); a stop signal during start-up closes each as it opens.
+TEST(CommandLineRun, TermSignalDuringFirstStartClosesEachDialog)
+{
+    TempDir home;
+    WriteFile(home.str() + "/cfg/Brindlecove/Quarrydex_PRO.ini", "[Options]\nFirstRun=1\nShowTips=0\n");
+    const pid_t pid = StartProgram(home.str(), {});
+    for (int i = 0; i < 12000 && !CatchesTermSignal(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid), 0) << ReadFile(home.str() + "/out.txt");
+    ExpectNoPrivateTempFolder(home.str());
+}
+
 // Killed while the start address is still on its way (before any periodic
 // save): the next run continues and fetches the start address.
 TEST(CommandLineRun, RunKilledBeforeItsFirstSaveCanBeContinued)

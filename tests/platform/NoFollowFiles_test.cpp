@@ -111,3 +111,37 @@ TEST_P(NoFollowFilesLookup, WritesAWholeFileByRenamingIntoPlace) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
 }
+
+// The root stays open between calls. When it was deleted, moved away or
+// replaced by a link, a lookup that finds nothing looks again in the folder
+// now at that name, and later calls use that folder.
+TEST_P(NoFollowFilesLookup, FollowsARootReplacedBetweenCalls) {
+    enum class Change { Deleted, MovedAway, Link };
+    for (const Change change : {Change::Deleted, Change::MovedAway, Change::Link}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        qxtest::TempDir dir;
+        const std::string root = dir.str() + "/root", other = dir.str() + "/other";
+        fs::create_directories(root + "/sub");
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, root + "/sub/a.html", "old", nullptr, -1));
+
+        if (change == Change::Deleted) fs::remove_all(root);
+        if (change == Change::MovedAway) fs::rename(root, dir.str() + "/moved");
+        if (change == Change::Link) {
+            fs::rename(root, dir.str() + "/moved");
+            fs::create_directories(other);
+            fs::create_directory_symlink(other, root);
+        }
+        const std::string now = change == Change::Link ? other : root;
+        fs::create_directories(now + "/sub");
+        qxtest::WriteFile(now + "/sub/b.html", "new");
+
+        const int fd = NoFollowFiles::Open(root, root + "/sub/b.html", O_RDONLY);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) ::close(fd);
+        ASSERT_TRUE(NoFollowFiles::MakeFolders(root, root + "/made/deep"));
+        EXPECT_TRUE(fs::is_directory(now + "/made/deep"));
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, root + "/sub/c.html", "c", nullptr, -1));
+        EXPECT_EQ(qxtest::ReadFile(now + "/sub/c.html"), "c");
+        EXPECT_FALSE(fs::exists(dir.str() + "/moved/sub/c.html"));
+    }
+}
