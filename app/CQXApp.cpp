@@ -46,6 +46,10 @@ CQXApp* g_app = nullptr;
 // Waits for a finishing download before the window closes: 100 ms steps.
 constexpr int kCloseRetryMs = 100;
 constexpr int kCloseRetries = 600;
+// The run's thread ends a few milliseconds after it asks for the exit:
+// 5 ms steps, 60 s at most.
+constexpr int kExitPollMs = 5;
+constexpr int kExitPolls = 12000;
 
 std::string LowerExtension(const std::string& path)
 {
@@ -535,9 +539,9 @@ void CQXApp::ExitOrShutdown(bool shutdown)
     CQXDoc* doc = GetCurrentDoc();
     // The run's thread reports the project's final state after the end
     // actions were asked for; the exit status waits for it (bounded).
-    if (doc && QXIsRunThreadActive(*doc) && m_exitWaits < kCloseRetries) {
+    if (doc && QXIsRunThreadActive(*doc) && m_exitWaits < kExitPolls) {
         ++m_exitWaits;
-        QTimer::singleShot(kCloseRetryMs, this, [this, shutdown] { ExitOrShutdown(shutdown); });
+        QTimer::singleShot(kExitPollMs, this, [this, shutdown] { ExitOrShutdown(shutdown); });
         return;
     }
     if (doc)

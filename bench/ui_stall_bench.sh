@@ -23,6 +23,8 @@ Xvfb "$DISP" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 PIDS+=($!)
 sleep 1
 export XDG_CONFIG_HOME="$WORK/cfg" XDG_DATA_HOME="$WORK/data"
+# The web view's sandbox refuses to start as root.
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 # Not a first start, no tip of the day: no window waits for a user.
 mkdir -p "$WORK/cfg/Brindlecove"
 printf '[Options]\nFirstRun=0\nShowTips=0\n' > "$WORK/cfg/Brindlecove/Quarrydex_PRO.ini"

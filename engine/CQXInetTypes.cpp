@@ -232,7 +232,7 @@ int CQXInet::CheckBeforeBody(std::string& localPath, const std::string& url, int
 
 void CQXInet::SendRowStatus(int kind, const std::string& localPath, const std::string& url,
                             int worker, QXInetDocument* doc) {
-    if (!doc) return;
+    if (!doc || !doc->ShowsConnectionRows()) return;
     QXDownloadStatus st;
     st.mask = QXDS_MASK_ROW;
     st.url = url;

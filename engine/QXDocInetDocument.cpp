@@ -4,6 +4,7 @@
 #include "model/FileTypes.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
+#include "platform/FrameChannel.h"
 #include "platform/NoFollowFiles.h"
 
 #include <cstdio>
@@ -59,6 +60,11 @@ void QXDocInetDocument::SendDownloadStatus(const QXDownloadStatus& s) {
     m_doc->SendDownloadStatus(s.mask, s.url, s.sizeText, s.text, s.doneText, s.bytesText, s.row,
                               s.rowType, s.clearRows, true, s.totalText, s.speedValue,
                               s.filteredText, s.failedText, s.totalSizeText);
+}
+
+bool QXDocInetDocument::ShowsConnectionRows() {
+    const QXFrameChannel* frame = GetMainFrame();
+    return frame && frame->ShowsConnectionRows();
 }
 
 std::string QXDocInetDocument::FormatByteSize(std::uint64_t size, bool withZeroWord) {

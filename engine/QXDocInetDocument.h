@@ -25,6 +25,7 @@ public:
     void StopDownload() override;
     void WriteLogEntry(const std::string& text) override;
     void SendDownloadStatus(const QXDownloadStatus& status) override;
+    bool ShowsConnectionRows() override;
     std::string FormatByteSize(std::uint64_t size, bool withZeroWord) override;
     bool EnsureFileFolder(const std::string& filePath) override;
     std::string GetSaveFolder() override;

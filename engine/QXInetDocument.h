@@ -53,6 +53,8 @@ public:
     // One text entry of the project's log.
     virtual void WriteLogEntry(const std::string& text) = 0;
     virtual void SendDownloadStatus(const QXDownloadStatus& status) = 0;
+    // False when no window shows the connection rows: their texts are not made.
+    virtual bool ShowsConnectionRows() { return true; }
     // Size text; withZeroWord gives a text for 0 too.
     virtual std::string FormatByteSize(std::uint64_t size, bool withZeroWord) = 0;
 
