@@ -318,8 +318,9 @@ bool SetFileTime(const std::string& path, std::int64_t t) {
     return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
 }
 
-bool SavedFileExists(const std::string& root, const std::string& path) {
+bool SavedFileExists(const std::string& root, const std::string& path, bool* missing) {
     const int fd = NoFollowFiles::Open(root, path, O_RDONLY);
+    if (missing) *missing = fd < 0 && errno == ENOENT;
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -195,7 +195,7 @@ private:
     bool ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& contentGroup,
                      std::string& ext, QXInetDocument* doc, int* pageKind);
     bool IsUnchanged(const std::string& localPath, std::uint64_t expectedSize,
-                     QXInetDocument* doc) const;
+                     QXInetDocument* doc);
     void SendRowStatus(int kind, const std::string& localPath, const std::string& url,
                        int worker, QXInetDocument* doc);
     void SendProgress(const std::string& localPath, std::uint64_t received, int worker,
@@ -225,6 +225,9 @@ private:
     int m_skipReason = 0;
     // The local file is the part of an earlier download: never "unchanged".
     bool m_partialLocal = false;
+    // The local file the last IsUnchanged found missing: no existing file to
+    // lock when it is claimed right after.
+    std::string m_missingLocalPath;
     std::string m_heldPage;
     std::string m_heldPagePath;
     // A held page that is not on disk yet, its claim, folder and time.

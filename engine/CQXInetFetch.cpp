@@ -212,7 +212,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         // A page written after its scan is not opened now: only claimed.
         const bool saveAfterScan = holdPage && doc->SavesPagesAfterScan();
         tr.saveRoot = doc->GetSaveFolder();
-        tr.openError = tr.claim.Take(tr.saveRoot, localPath, saveAfterScan);
+        tr.openError = tr.claim.Take(tr.saveRoot, localPath, saveAfterScan && localPath != m_missingLocalPath);
         if (tr.openError == 0 && !saveAfterScan)
             tr.openError = OpenLocalFile(tr.saveRoot, localPath, append, tr.file);
         if (tr.openError != 0) return false;

@@ -83,8 +83,9 @@ int LocalFileErrorFromErrno(int error);
 // Opens a local file for the body, never through a symbolic link below
 // root (NoFollowFiles); 0 or the client code of the failure.
 int OpenLocalFile(const std::string& root, const std::string& path, bool append, std::FILE*& file);
-// A regular file at path, reached without a symbolic link below root.
-bool SavedFileExists(const std::string& root, const std::string& path);
+// A regular file at path, reached without a symbolic link below root;
+// missing (when given) tells whether nothing at all is there.
+bool SavedFileExists(const std::string& root, const std::string& path, bool* missing = nullptr);
 // Sets a file's modification time (seconds since 1970); false on failure.
 bool SetFileTime(const std::string& path, std::int64_t t);
 // Modification time of a file, -1 when it cannot be read.

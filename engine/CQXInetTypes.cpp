@@ -151,11 +151,16 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
 }
 
 bool CQXInet::IsUnchanged(const std::string& localPath, std::uint64_t expectedSize,
-                          QXInetDocument* doc) const {
+                          QXInetDocument* doc) {
+    m_missingLocalPath.clear();
     if (m_partialLocal) return false;
     const int rule = doc->GetUpdateRule();
     if (rule == 2 || rule == 0) {
-        if (!SavedFileExists(doc->GetSaveFolder(), localPath)) return false;
+        bool missing = false;
+        if (!SavedFileExists(doc->GetSaveFolder(), localPath, &missing)) {
+            if (missing) m_missingLocalPath = localPath;
+            return false;
+        }
         if (rule == 2) return true;
     }
     if (rule != 0) return false;
@@ -171,6 +176,7 @@ bool CQXInet::IsUnchanged(const std::string& localPath, std::uint64_t expectedSi
 int CQXInet::CheckBeforeBody(std::string& localPath, const std::string& url, int worker,
                              bool http, std::uint64_t expectedSize, QXInetDocument* doc,
                              bool& isPage, int& contentGroup, int* pageKind, const Transfer* t) {
+    m_missingLocalPath.clear();
     const int nameGroup = doc->GetFileTypeGroupOf(localPath);
     bool textFlag = false;
     int group = 0;

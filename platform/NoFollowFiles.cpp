@@ -80,8 +80,9 @@ private:
 
 // The root folder stays open per thread: a download opens files below the
 // same root many times a second. The name is looked up again after
-// kRecheck, so a folder replaced under that name is picked up; a lookup
-// that finds nothing is retried at once when the folder was replaced.
+// kRecheck, so a folder moved away or replaced under that name is left
+// within that time; a lookup that finds nothing in a deleted folder is
+// retried at once.
 class RootCache {
 public:
     static constexpr auto kRecheck = std::chrono::milliseconds(50);
@@ -118,20 +119,15 @@ public:
         return m_fd;
     }
 
-    // True when a failure with ENOENT may have come from the held folder
-    // being no longer the one of that name (deleted, moved or replaced);
-    // the entry is then dropped. Keeps errno.
-    bool DroppedIfReplaced() {
+    // True when a failure with ENOENT came from the held folder having been
+    // deleted; the entry is then dropped. Keeps errno.
+    bool DroppedIfDeleted() {
         const int saved = errno;
-        bool replaced = false;
-        if (saved == ENOENT && m_fd >= 0) {
-            struct stat st {};
-            replaced = ::stat(m_root.c_str(), &st) != 0 || st.st_dev != m_dev || st.st_ino != m_ino;
-            if (replaced) Drop();
-            else m_checked = std::chrono::steady_clock::now();
-        }
+        struct stat st {};
+        const bool gone = saved == ENOENT && m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0;
+        if (gone) Drop();
         errno = saved;
-        return replaced;
+        return gone;
     }
 
     void Drop() {
@@ -154,7 +150,7 @@ private:
 };
 
 // Runs op(root descriptor) with the cached root, once more with a fresh
-// one when the held folder turned out replaced. op returns a negative
+// one when the held folder turned out deleted. op returns a negative
 // number on failure, with errno set.
 template <class Op>
 int WithRoot(const std::string& root, Op op) {
@@ -163,7 +159,7 @@ int WithRoot(const std::string& root, Op op) {
     int fd = cache.Get(root, held);
     if (fd < 0) return -1;
     int r = op(fd);
-    if (r < 0 && held && cache.DroppedIfReplaced()) {
+    if (r < 0 && held && cache.DroppedIfDeleted()) {
         fd = cache.Get(root, held);
         if (fd < 0) return -1;
         r = op(fd);

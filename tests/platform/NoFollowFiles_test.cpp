@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <sys/stat.h>
 #include <vector>
@@ -112,9 +114,9 @@ TEST_P(NoFollowFilesLookup, WritesAWholeFileByRenamingIntoPlace) {
     EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
 }
 
-// The root stays open between calls. When it was deleted, moved away or
-// replaced by a link, a lookup that finds nothing looks again in the folder
-// now at that name, and later calls use that folder.
+// The root stays open between calls. A root deleted and made again is
+// used at once; one moved away or replaced by a link once the name is
+// looked up again (after 50 ms).
 TEST_P(NoFollowFilesLookup, FollowsARootReplacedBetweenCalls) {
     enum class Change { Deleted, MovedAway, Link };
     for (const Change change : {Change::Deleted, Change::MovedAway, Change::Link}) {
@@ -134,6 +136,7 @@ TEST_P(NoFollowFilesLookup, FollowsARootReplacedBetweenCalls) {
         const std::string now = change == Change::Link ? other : root;
         fs::create_directories(now + "/sub");
         qxtest::WriteFile(now + "/sub/b.html", "new");
+        if (change != Change::Deleted) std::this_thread::sleep_for(std::chrono::milliseconds(60));
 
         const int fd = NoFollowFiles::Open(root, root + "/sub/b.html", O_RDONLY);
         EXPECT_GE(fd, 0);
