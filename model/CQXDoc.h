@@ -833,8 +833,9 @@ public:
         WakeIdleWorkers();
     }
     // Idle workers wait here until a node is noted due, the pool's work
-    // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
-    void WaitForDueNode(std::uint64_t seenNotes, int ms);
+    // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms; with
+    // untilNoneRunning also until no other worker holds a node.
+    void WaitForDueNode(std::uint64_t seenNotes, int ms, bool untilNoneRunning = false);
     void WakeIdleWorkers();
     // Wakes the idle workers only (a node was noted due).
     void WakeWorkersWaitingForWork();

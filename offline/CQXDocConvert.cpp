@@ -247,6 +247,8 @@ void CQXDoc::SettleLinksAhead() {
                      [](const QXLinkAhead& a, const QXLinkAhead& b) { return a.holderId < b.holderId; });
     std::string path, text;
     std::vector<bool> saved;
+    // The run has ended: folder listings answer for the links' files.
+    QXFileExistenceCache existing;
     for (size_t first = 0, next = 0; first < links.size(); first = next) {
         next = first;
         while (next < links.size() && links[next].holderId == links[first].holderId)
@@ -266,7 +268,7 @@ void CQXDoc::SettleLinksAhead() {
         for (size_t i = first; i < next; ++i) {
             const QXLinkAhead& l = links[i];
             const std::string file = l.localText.substr(0, l.localText.find('#'));
-            saved.push_back(!file.empty() && IsRegularFile((folder / file).lexically_normal().string()));
+            saved.push_back(!file.empty() && existing.IsRegularFile((folder / file).lexically_normal().string()));
             mayChange = mayChange || !saved.back() || (!l.pageText.empty() && l.pageText != l.localText);
         }
         if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
