@@ -611,10 +611,8 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                         doc->ClearWorkRemains();
                         break;
                     }
-                    doc->WaitForDueNode(seen, 50, true);
+                    doc->WaitForDueNode(seen, 50);
                 } else {
-                    // The last worker to go idle lets the first one end the run at once.
-                    if (!doc->HasRunningWorker(false)) doc->WakeWorkersWaitingForWork();
                     if (!doc->IsWorkRemaining()) break;
                     doc->WaitForDueNode(seen, 500);
                 }

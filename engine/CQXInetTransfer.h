@@ -71,9 +71,10 @@ struct CQXInet::Transfer {
     // Moves a held page that outgrew copyLimit to the file; false when the
     // file could not be opened or written.
     bool SpillHeld();
-    // Runs the transfer on the handle with this state's callbacks, on
-    // multi when given (it keeps the connections between transfers).
-    CURLcode Perform(CURL* h, CURLM* multi = nullptr);
+    // Runs the transfer on the handle with this state's callbacks, on the
+    // session's multi (it keeps the connections between transfers); on the
+    // easy interface when the session has none.
+    CURLcode Perform(CURL* h, CURLM* multi);
 };
 
 // Maps a libcurl failure to the number logged for it.

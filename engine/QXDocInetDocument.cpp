@@ -4,7 +4,6 @@
 #include "model/FileTypes.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
-#include "platform/FrameChannel.h"
 #include "platform/NoFollowFiles.h"
 
 #include <cstdio>
@@ -62,10 +61,7 @@ void QXDocInetDocument::SendDownloadStatus(const QXDownloadStatus& s) {
                               s.filteredText, s.failedText, s.totalSizeText);
 }
 
-bool QXDocInetDocument::ShowsConnectionRows() {
-    const QXFrameChannel* frame = GetMainFrame();
-    return frame && frame->ShowsConnectionRows();
-}
+bool QXDocInetDocument::ShowsConnectionRows() { return m_doc->ShowsConnectionRows(); }
 
 std::string QXDocInetDocument::FormatByteSize(std::uint64_t size, bool withZeroWord) {
     return ::FormatByteSize(size, withZeroWord);

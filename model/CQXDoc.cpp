@@ -38,12 +38,11 @@ void CQXDoc::WakeWorkersWaitingForWork() {
     m_idleWake.notify_all();
 }
 
-void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms, bool untilNoneRunning) {
+void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms) {
     std::unique_lock<std::mutex> hold(m_idleLock);
     m_idleWaiters.fetch_add(1);
     m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
-        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes ||
-               (untilNoneRunning && !HasRunningWorker(false));
+        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes;
     });
     m_idleWaiters.fetch_sub(1);
 }

@@ -348,6 +348,8 @@ public:
     bool EnsureRootNode();
     bool DeleteContents();
     bool IsTreeReady() const { return m_treeReady != 0; }
+    // A window shows the Download Info view's connection rows.
+    bool ShowsConnectionRows() const;
 
     // Contents pane operations. False for missing, dead or foreign nodes and
     // for a node that another thread is downloading (status 1).
@@ -833,9 +835,8 @@ public:
         WakeIdleWorkers();
     }
     // Idle workers wait here until a node is noted due, the pool's work
-    // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms; with
-    // untilNoneRunning also until no other worker holds a node.
-    void WaitForDueNode(std::uint64_t seenNotes, int ms, bool untilNoneRunning = false);
+    // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
+    void WaitForDueNode(std::uint64_t seenNotes, int ms);
     void WakeIdleWorkers();
     // Wakes the idle workers only (a node was noted due).
     void WakeWorkersWaitingForWork();

@@ -128,6 +128,11 @@ int CQXDoc::UpdateRootTitle(const QXProjectSettings& settings) {
     return 1;
 }
 
+bool CQXDoc::ShowsConnectionRows() const {
+    const QXFrameChannel* frame = GetMainFrame();
+    return frame && frame->ShowsConnectionRows();
+}
+
 int CQXDoc::SendDownloadStatus(std::uint32_t mask, const std::string& url,
                                const std::string& sizeText, const std::string& text,
                                const std::string& doneText, const std::string& bytesText,
@@ -140,7 +145,7 @@ int CQXDoc::SendDownloadStatus(std::uint32_t mask, const std::string& url,
     if (!frame) return 0;
     // Rows nobody sees cost nothing.
     constexpr std::uint32_t kRowFields = QXDS_URL | QXDS_SIZE | QXDS_ROW_STATUS;
-    if ((mask & kRowFields) && clearRows == 0 && !frame->ShowsConnectionRows()) {
+    if ((mask & kRowFields) && clearRows == 0 && !ShowsConnectionRows()) {
         mask &= ~kRowFields;
         if (mask == 0) return 1;
     }

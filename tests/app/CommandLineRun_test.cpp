@@ -274,6 +274,14 @@ bool CatchesTermSignal(pid_t pid)
     return false;
 }
 
+// Sends SIGTERM the moment the process has its handler (at most 1.2 s on).
+void TermOnceCaught(pid_t pid)
+{
+    for (int i = 0; i < 12000 && !CatchesTermSignal(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ::kill(pid, SIGTERM);
+}
+
 // SIGTERM while the program is still starting up (the project not yet read,
 // the run not begun) is a Stop as well: status 2, no temporary folder left.
 TEST(CommandLineRun, TermSignalWhileStartingStopsTheRun)
@@ -284,9 +292,7 @@ TEST(CommandLineRun, TermSignalWhileStartingStopsTheRun)
     // The start address never answers, so the run cannot end by itself.
     WriteProject(home.str() + "/site.qxp", server.Url("/hang?s=60"), home.str() + "/copy");
     const pid_t pid = StartProgram(home.str(), {"-D", "-E", "site.qxp"});
-    for (int i = 0; i < 12000 && !CatchesTermSignal(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ::kill(pid, SIGTERM);
+    TermOnceCaught(pid);
     EXPECT_EQ(WaitProgram(pid), 2) << ReadFile(home.str() + "/out.txt");
     // Stopped, not left to time out and retry.
     EXPECT_LE(Count(server.RequestLog(), "GET /hang"), 1u) << server.RequestLog();
@@ -300,9 +306,7 @@ TEST(CommandLineRun, TermSignalDuringFirstStartClosesEachDialog)
     TempDir home;
     WriteFile(home.str() + "/cfg/Brindlecove/Quarrydex_PRO.ini", "[Options]\nFirstRun=1\nShowTips=0\n");
     const pid_t pid = StartProgram(home.str(), {});
-    for (int i = 0; i < 12000 && !CatchesTermSignal(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ::kill(pid, SIGTERM);
+    TermOnceCaught(pid);
     EXPECT_EQ(WaitProgram(pid), 0) << ReadFile(home.str() + "/out.txt");
     ExpectNoPrivateTempFolder(home.str());
 }
