@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,18 @@ bool WriteAll(int fd, const char* data, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// The folder made absolute and normal, without a trailing '/'; "" when it
+// cannot be.
+std::string RootOf(const std::string& folder) {
+    std::error_code ec;
+    std::string root = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (ec) return {};
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
 }
 
 std::string TempNameBeside(const std::string& path) {
@@ -255,6 +268,7 @@ bool QXZipArchive::OpenForReading(const std::string& path) {
     }
     m_path = path;
     m_writing = false;
+    m_readTotal = 0;
     return true;
 }
 
@@ -448,66 +462,113 @@ std::int64_t QXZipArchive::Find(std::string_view name, bool ignoreCase) const {
     return zip_name_locate(m_zip, std::string(name).c_str(), ignoreCase ? ZIP_FL_NOCASE : 0);
 }
 
-bool QXZipArchive::CopyEntryTo(std::int64_t index, int fd) {
+std::uint64_t QXZipArchive::PackedSize(std::int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!m_zip || zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+    return (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+}
+
+bool QXZipArchive::Refuse(std::string what) {
+    m_error = std::move(what);
+    return false;
+}
+
+bool QXZipArchive::CheckEntry(std::int64_t index, std::uint64_t maxBytes, std::uint64_t& declared) {
+    declared = 0;
+    if (!m_zip || index < 0 || index >= EntryCount()) return Refuse("no such entry");
+    declared = EntrySize(index);
+    const std::string name = EntryName(index);
+    if (declared > std::min(maxBytes, m_limits.maxEntryBytes))
+        return Refuse("entry too large: " + name + " states " + std::to_string(declared) + " bytes");
+    const std::uint64_t packed = PackedSize(index);
+    if (m_limits.RatioExceeded(declared, packed))
+        return Refuse("entry unpacks too far: " + name + " states " + std::to_string(declared) +
+                      " bytes from " + std::to_string(packed));
+    return true;
+}
+
+bool QXZipArchive::CheckRoom(const std::vector<std::int64_t>& indexes, const std::string& folder) {
+    std::uint64_t total = 0;
+    for (const std::int64_t index : indexes) {
+        std::uint64_t declared = 0;
+        if (!CheckEntry(index, UINT64_MAX, declared)) return false;
+        total = SaturatingAdd(total, declared);
+    }
+    if (SaturatingAdd(m_readTotal, total) > m_limits.maxTotalBytes)
+        return Refuse("the archive unpacks to more than " + std::to_string(m_limits.maxTotalBytes) + " bytes");
+    if (m_limits.diskLimit && total > *m_limits.diskLimit)
+        return Refuse("the archive unpacks to " + std::to_string(total) + " bytes, more than the disk limit of " +
+                      std::to_string(*m_limits.diskLimit) + " bytes");
+    const std::optional<std::uint64_t> free = m_limits.FreeBytes(folder);
+    if (free && total > *free)
+        return Refuse("not enough free space in " + folder + ": " + std::to_string(total) + " bytes needed, " +
+                      std::to_string(*free) + " free");
+    return true;
+}
+
+bool QXZipArchive::ReadBounded(std::int64_t index, std::uint64_t maxBytes,
+                               const std::function<bool(const char*, size_t)>& sink) {
+    std::uint64_t declared = 0;
+    if (!CheckEntry(index, maxBytes, declared)) return false;
+    if (SaturatingAdd(m_readTotal, declared) > m_limits.maxTotalBytes)
+        return Refuse("the archive unpacks to more than " + std::to_string(m_limits.maxTotalBytes) + " bytes");
+    const std::string name = EntryName(index);
     zip_file_t* f = m_password.empty()
                         ? zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0)
                         : zip_fopen_index_encrypted(m_zip, static_cast<zip_uint64_t>(index), 0, m_password.c_str());
-    if (!f) return Fail("cannot read entry " + EntryName(index));
+    if (!f) return Fail("cannot read entry " + name);
     std::string buf(1 << 16, '\0');
+    std::uint64_t got = 0;
     bool ok = true;
     for (;;) {
-        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        // One byte past what the entry states shows that it holds more.
+        const std::uint64_t want = std::min<std::uint64_t>(buf.size(), declared - got + 1);
+        const zip_int64_t n = zip_fread(f, buf.data(), want);
         if (n < 0) {
             const char* detail = zip_file_strerror(f);
-            m_error = "cannot read entry " + EntryName(index) + (detail ? std::string(": ") + detail : "");
-            ok = false;
+            ok = Refuse("cannot read entry " + name + (detail ? std::string(": ") + detail : ""));
             break;
         }
         if (n == 0) break;
-        if (!WriteAll(fd, buf.data(), static_cast<size_t>(n))) {
-            m_error = "write failed";
+        got += static_cast<std::uint64_t>(n);
+        if (got > declared) {
+            ok = Refuse("entry larger than it states: " + name);
+            break;
+        }
+        if (!sink(buf.data(), static_cast<size_t>(n))) {
             ok = false;
             break;
         }
     }
+    if (ok && got < declared) ok = Refuse("entry shorter than it states: " + name);
     // Closing checks the CRC of what was read.
-    if (zip_fclose(f) != 0 && ok) {
-        m_error = "damaged entry " + EntryName(index);
-        ok = false;
-    }
+    if (zip_fclose(f) != 0 && ok) ok = Refuse("damaged entry " + name);
+    m_readTotal += got;
     return ok;
+}
+
+bool QXZipArchive::CopyEntryTo(std::int64_t index, int fd) {
+    return ReadBounded(index, UINT64_MAX, [&](const char* data, size_t n) {
+        return WriteAll(fd, data, n) || Refuse("write failed: " + std::string(std::strerror(errno)));
+    });
 }
 
 bool QXZipArchive::ReadEntry(std::int64_t index, std::string& out, std::uint64_t maxBytes) {
     out.clear();
-    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
-    if (EntrySize(index) > maxBytes) return Fail("entry too large: " + EntryName(index));
-    zip_file_t* f = m_password.empty()
-                        ? zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0)
-                        : zip_fopen_index_encrypted(m_zip, static_cast<zip_uint64_t>(index), 0, m_password.c_str());
-    if (!f) return Fail("cannot read entry " + EntryName(index));
-    char buf[1 << 14];
-    bool ok = true;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n < 0) {
-            ok = Fail("cannot read entry " + EntryName(index));
-            break;
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<std::uint64_t>(n) > maxBytes) {
-            ok = Fail("entry too large: " + EntryName(index));
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    if (zip_fclose(f) != 0 && ok) ok = Fail("damaged entry " + EntryName(index));
+    const bool ok = ReadBounded(index, maxBytes, [&](const char* data, size_t n) {
+        out.append(data, n);
+        return true;
+    });
     if (!ok) out.clear();
     return ok;
 }
 
 bool QXZipArchive::ExtractToFile(std::int64_t index, const std::string& path) {
     if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!CheckRoom({index}, folder)) return false;
     const std::string temp = TempNameBeside(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Fail("cannot write " + path);
@@ -518,24 +579,35 @@ bool QXZipArchive::ExtractToFile(std::int64_t index, const std::string& path) {
     return ok;
 }
 
-bool QXZipArchive::ExtractBelow(std::int64_t index, const std::string& folder) {
-    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+std::string QXZipArchive::TargetBelow(std::int64_t index, const std::string& root, bool& folder) {
     const std::string raw = EntryName(index);
     const std::string rel = EntryNameOf(raw);
-    if (rel.empty()) return Fail("refused entry name: " + raw);
+    folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
+    if (rel.empty()) {
+        Refuse("refused entry name: " + raw);
+        return {};
+    }
     zip_uint8_t opsys = 0;
     zip_uint32_t attr = 0;
     if (zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &opsys, &attr) == 0 &&
-        opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK)
-        return Fail("refused symbolic link: " + raw);
+        opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK) {
+        Refuse("refused symbolic link: " + raw);
+        return {};
+    }
+    return (root == "/" ? "" : root) + "/" + rel;
+}
+
+bool QXZipArchive::ExtractBelow(std::int64_t index, const std::string& folder) {
+    if (!m_zip || index < 0 || index >= EntryCount()) return Fail("no such entry");
+    const std::string root = RootOf(folder);
+    if (root.empty()) return Fail("bad folder " + folder);
+    bool isFolder = false;
+    const std::string target = TargetBelow(index, root, isFolder);
+    if (target.empty()) return false;
     std::error_code ec;
-    std::string root = std::filesystem::absolute(folder, ec).lexically_normal().string();
-    if (ec || root.empty()) return Fail("bad folder " + folder);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
     std::filesystem::create_directories(root, ec);
-    const std::string target = (root == "/" ? "" : root) + "/" + rel;
-    if (!raw.empty() && (raw.back() == '/' || raw.back() == '\\'))
-        return NoFollowFiles::MakeFolders(root, target) ? true : Fail("cannot make " + target);
+    if (isFolder) return NoFollowFiles::MakeFolders(root, target) ? true : Fail("cannot make " + target);
+    if (!CheckRoom({index}, root)) return false;
     if (!NoFollowFiles::MakeFileFolders(root, target)) return Fail("cannot make the folders of " + target);
     const std::string temp = TempNameBeside(target);
     const int fd = NoFollowFiles::Open(root, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -544,5 +616,57 @@ bool QXZipArchive::ExtractBelow(std::int64_t index, const std::string& folder) {
     ok = (::close(fd) == 0) && ok;
     if (ok && !NoFollowFiles::Rename(root, temp, target)) ok = Fail("cannot write " + target);
     if (!ok) NoFollowFiles::RemoveFile(root, temp);
+    return ok;
+}
+
+bool QXZipArchive::ExtractAllBelow(const std::string& folder) {
+    if (!m_zip) return Fail("archive not open");
+    const std::string root = RootOf(folder);
+    if (root.empty()) return Fail("bad folder " + folder);
+    struct Planned {
+        std::int64_t index;
+        std::string target;
+        bool folder;
+    };
+    std::vector<Planned> plan;
+    std::vector<std::int64_t> files;
+    for (std::int64_t i = 0; i < EntryCount(); ++i) {
+        bool isFolder = false;
+        std::string target = TargetBelow(i, root, isFolder);
+        if (target.empty()) return false;
+        if (!isFolder) files.push_back(i);
+        plan.push_back({i, std::move(target), isFolder});
+    }
+    if (!CheckRoom(files, root)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    std::vector<std::pair<std::string, std::string>> staged;
+    // A failure removes every file written so far; why == "" keeps the error set.
+    auto dropStaged = [&](const std::string& why) {
+        if (!why.empty()) m_error = why;
+        for (const auto& s : staged) NoFollowFiles::RemoveFile(root, s.first);
+        return false;
+    };
+    for (const Planned& p : plan) {
+        if (p.folder) {
+            if (!NoFollowFiles::MakeFolders(root, p.target)) return dropStaged("cannot make " + p.target);
+            continue;
+        }
+        if (!NoFollowFiles::MakeFileFolders(root, p.target))
+            return dropStaged("cannot make the folders of " + p.target);
+        std::string temp = TempNameBeside(p.target);
+        const int fd = NoFollowFiles::Open(root, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return dropStaged("cannot write " + p.target);
+        staged.emplace_back(std::move(temp), p.target);
+        bool ok = CopyEntryTo(p.index, fd);
+        ok = (::close(fd) == 0) && ok;
+        if (!ok) return dropStaged({});
+    }
+    bool ok = true;
+    for (const auto& [temp, target] : staged) {
+        if (NoFollowFiles::Rename(root, temp, target)) continue;
+        NoFollowFiles::RemoveFile(root, temp);
+        ok = Refuse("cannot write " + target);
+    }
     return ok;
 }
