@@ -1,7 +1,8 @@
 // Protected projects: password-protected archives of the project file and
 // of the downloaded files. Every archive is written to a temporary file and
 // renamed into place; files are deleted only after their archive is
-// complete, and replaced only after their extracted copy is complete.
+// complete, and replaced only after their extracted copy is complete and
+// within the extraction limits.
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/StoredForms.h"
@@ -54,6 +55,22 @@ std::string NameOf(const std::string& path) {
 std::string TempBeside(const std::string& path, const char* tag) {
     static std::atomic<unsigned> serial{0};
     return path + "." + tag + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+}
+
+void ShowFailure(int textId, const std::string& reason) {
+    std::string text = LoadUiString(textId);
+    if (!reason.empty()) text += "\n" + reason;
+    GetUiPrompts().ShowError(text);
+}
+
+std::uint64_t LimitBytes(double bytes) {
+    if (!(bytes > 0)) return 0;
+    return bytes >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The password of an encrypted archive: the project's, else asked for.
@@ -129,20 +146,25 @@ bool CQXDoc::UnpackProjectFile(const std::string& projectPath) {
     const std::string logPath = BuildLogFilePath(projectPath);
     const std::string tempProject = TempBeside(projectPath, "qxunpack");
     const std::string tempLog = TempBeside(logPath, "qxunpack");
-    const bool ok = zip.IsOpen() && zip.EntryCount() > 0 && zip.ExtractToFile(0, tempProject);
-    const std::int64_t logIndex = zip.IsOpen() ? zip.Find(NameOf(logPath)) : -1;
-    const bool logOk = ok && logIndex > 0 && zip.ExtractToFile(logIndex, tempLog);
     std::string backup;
     GetBackupFileName(projectPath, backup);
     const std::string tempBackup = TempBeside(backup, "qxunpack");
+    const std::int64_t logIndex = zip.IsOpen() ? zip.Find(NameOf(logPath)) : -1;
     const std::int64_t backupIndex = zip.IsOpen() ? zip.Find(NameOf(backup)) : -1;
+    std::vector<std::int64_t> entries{0};
+    for (const std::int64_t i : {logIndex, backupIndex})
+        if (i > 0) entries.push_back(i);
+    const bool ok = zip.IsOpen() && zip.EntryCount() > 0 && zip.CheckRoom(entries, FolderOf(projectPath)) &&
+                    zip.ExtractToFile(0, tempProject);
+    const std::string error = ok ? std::string() : zip.LastError();
+    const bool logOk = ok && logIndex > 0 && zip.ExtractToFile(logIndex, tempLog);
     const bool backupOk = ok && backupIndex > 0 && zip.ExtractToFile(backupIndex, tempBackup);
     zip.Close();
     if (!ok || ::rename(tempProject.c_str(), projectPath.c_str()) != 0) {
         ::unlink(tempProject.c_str());
         ::unlink(tempLog.c_str());
         ::unlink(tempBackup.c_str());
-        GetUiPrompts().ShowError(LoadUiString(IDS_DECRYPT_PROJECT_FAILED));
+        ShowFailure(IDS_DECRYPT_PROJECT_FAILED, error);
         return false;
     }
     if (logOk && ::rename(tempLog.c_str(), logPath.c_str()) != 0) ::unlink(tempLog.c_str());
@@ -206,17 +228,17 @@ bool CQXDoc::UnpackDownloadedFiles(const std::string& archivePath) {
         std::string password;
         if (!PasswordFor(this, zip, IDS_FILES_NOT_DECRYPTED, password)) return false;
         zip.SetPassword(password);
+        QXExtractLimits limits = zip.Limits();
+        if (m_settings.diskLimitOn)
+            limits.diskLimit = LimitBytes(m_settings.diskLimit);
+        zip.SetLimits(limits);
         CreateDirectoryPath(target.substr(0, target.size() - 1));
-        for (std::int64_t i = 0; i < zip.EntryCount(); ++i) {
-            if (!zip.ExtractBelow(i, target)) {
-                WriteLogEntry(4, zip.LastError());
-                ok = false;
-            }
-        }
+        ok = zip.ExtractAllBelow(target);
+        if (!ok) WriteLogEntry(4, zip.LastError());
         zip.Close();
     }
     if (!ok) {
-        GetUiPrompts().ShowError(LoadUiString(IDS_DECRYPT_FILES_FAILED));
+        ShowFailure(IDS_DECRYPT_FILES_FAILED, zip.LastError());
         return false;
     }
     ::unlink(archivePath.c_str());

@@ -8,6 +8,7 @@
 #include "platform/QXZipArchive.h"
 #include "platform/UiPrompts.h"
 #include "support/TestSupport.h"
+#include "support/ZipBombs.h"
 #include "offline/ExportTestTools.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,8 @@ TEST_F(ProtectedProject, WrongPasswordKeepsEveryArchive) {
     CQXDoc doc;
     doc.m_projectPath = project;
     EXPECT_FALSE(doc.OpenProjectFile());
-    EXPECT_EQ(ui.MessageBoxTexts(), std::vector<std::string>{"Failed to Decrypt Project files."});
+    EXPECT_EQ(ui.MessageBoxTexts(),
+              std::vector<std::string>{"Failed to Decrypt Project files.\ncannot read entry p.qxp: Wrong password provided"});
     EXPECT_EQ(ReadFile(project), packedProject);
     EXPECT_EQ(ReadFile(dir.path() / "p.qxz"), packedFiles);
     EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxz"}));
@@ -252,4 +254,96 @@ TEST_F(ProtectedProject, PackingAPackedProjectDoesNothing) {
     doc.m_projectPath = project;
     EXPECT_TRUE(doc.PackProjectFile());
     EXPECT_EQ(ReadFile(project), packed);
+}
+
+namespace {
+
+std::set<std::string> RegularFilesBelow(const fs::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) out.insert(it->path().lexically_relative(root).generic_string());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ProtectedProject, PackedProjectBombsLeaveTheProjectFileAsItWas) {
+    qxtest::ScopedExtractLimits limits(qxtest::SmallLimits());
+    const std::string zeros(4 << 20, '\0');
+    struct Case {
+        const char* what;
+        std::vector<qxtest::ZipEntry> entries;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"too large", {{"p.qxp", zeros}}, "entry too large: p.qxp"},
+        {"unpacks too far", {{"p.qxp", std::string(200 << 10, 'q')}}, "entry unpacks too far: p.qxp"},
+        {"larger than stated", {{"p.qxp", zeros, 4000}}, "entry larger than it states: p.qxp"},
+        {"a bomb beside a good project", {{"p.qxp", projectBytes}, {"p.log", zeros}}, "entry too large: p.log"},
+    };
+    for (const Case& k : cases) {
+        const std::string bomb = qxtest::ZipBytes(k.entries);
+        WriteFile(project, bomb);
+        CQXDoc doc;
+        doc.m_projectPath = project;
+        EXPECT_FALSE(doc.OpenProjectFile()) << k.what;
+        EXPECT_TRUE(ReadFile(project) == bomb) << k.what;
+        EXPECT_EQ(RegularFilesBelow(dir.path()), (std::set<std::string>{"p.qxp", "p.qxz"})) << k.what;
+        ASSERT_FALSE(ui.MessageBoxTexts().empty());
+        const std::string text = ui.MessageBoxTexts().back();
+        EXPECT_EQ(text.rfind("Failed to Decrypt Project files.\n", 0), 0u) << text;
+        EXPECT_NE(text.find(k.reason), std::string::npos) << k.what << ": " << text;
+    }
+}
+
+TEST_F(ProtectedProject, DownloadedFilesBombsLeaveNoFile) {
+    const fs::path qxz = dir.path() / "p.qxz";
+    const std::string page(2000, 'p');
+    struct Case {
+        const char* what;
+        std::vector<qxtest::ZipEntry> entries;
+        const char* reason;
+        double diskLimit = 0;
+        std::uint64_t freeBytes = 1ull << 40;
+    };
+    const std::vector<Case> cases = {
+        {"larger than stated", {{"index.html", page}, {"img/a.png", std::string(4 << 20, '\0'), 1000}},
+         "entry larger than it states: img/a.png"},
+        {"unpacks too far", {{"index.html", page}, {"img/a.png", std::string(300 << 10, '\0')}},
+         "entry unpacks too far: img/a.png"},
+        {"over the disk limit", {{"index.html", page}, {"b.css", page}}, "more than the disk limit of 3000 bytes", 3000},
+        {"over the free space", {{"index.html", page}, {"b.css", page}}, "4000 bytes needed, 3999 free", 0, 3999},
+    };
+    for (const Case& k : cases) {
+        QXExtractLimits small = qxtest::SmallLimits();
+        small.freeSpace = [free = k.freeBytes](const std::string&) { return std::optional<std::uint64_t>(free); };
+        qxtest::ScopedExtractLimits limits(small);
+        const std::string bomb = qxtest::ZipBytes(k.entries);
+        WriteFile(qxz, bomb);
+        CQXDoc doc;
+        doc.m_settings.downloadFolder = downloads.string() + "/";
+        doc.m_settings.diskLimitOn = k.diskLimit > 0;
+        doc.m_settings.diskLimit = k.diskLimit;
+        doc.m_projectPath = project;
+        EXPECT_FALSE(doc.UnpackDownloadedFiles(qxz.string())) << k.what;
+        EXPECT_TRUE(ReadFile(qxz) == bomb) << k.what;
+        EXPECT_EQ(RegularFilesBelow(downloads), std::set<std::string>{}) << k.what;
+        ASSERT_FALSE(ui.MessageBoxTexts().empty());
+        const std::string text = ui.MessageBoxTexts().back();
+        EXPECT_EQ(text.rfind("Failed to Decrypt Downloaded files.\n", 0), 0u) << text;
+        EXPECT_NE(text.find(k.reason), std::string::npos) << k.what << ": " << text;
+    }
+    // Within the limits the same files arrive whole.
+    qxtest::ScopedExtractLimits limits(qxtest::SmallLimits());
+    WriteFile(qxz, qxtest::ZipBytes({{"index.html", page}, {"b.css", page}}));
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = downloads.string() + "/";
+    doc.m_settings.diskLimitOn = 1;
+    doc.m_settings.diskLimit = 4000;
+    doc.m_projectPath = project;
+    EXPECT_TRUE(doc.UnpackDownloadedFiles(qxz.string()));
+    EXPECT_EQ(RegularFilesBelow(downloads), (std::set<std::string>{"b.css", "index.html"}));
+    EXPECT_EQ(ReadFile(downloads / "b.css"), page);
+    EXPECT_FALSE(fs::exists(qxz));
 }

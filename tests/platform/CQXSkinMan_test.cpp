@@ -4,6 +4,7 @@
 #include "platform/QXZipArchive.h"
 
 #include "support/TestSupport.h"
+#include "support/ZipBombs.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,40 @@ TEST_F(SkinFile, DamagedFilesLeaveTheDefaultsWithAReason)
         EXPECT_EQ(man.Colors(), defaults.Colors()) << k.name;
         EXPECT_NE(man.LastError().find(k.reason), std::string::npos) << k.name << ": " << man.LastError();
         EXPECT_FALSE(man.LastError().empty());
+    }
+}
+
+TEST_F(SkinFile, BombsAreRefusedAndTheSkinFileStaysAsItWas)
+{
+    qxtest::ScopedExtractLimits limits(qxtest::SmallLimits());
+    const std::string inf = "[Dialogs]\nBkgrndColor=#FFFFFF\n";
+    struct Case { const char* what; std::vector<qxtest::ZipEntry> entries; const char* reason; bool loads = false; };
+    const std::vector<Case> cases = {
+        {"Skin.inf larger than stated", {{"Skin.inf", inf + std::string(8 << 20, ';'), 100}},
+         "entry larger than it states: Skin.inf"},
+        {"Skin.inf states too much", {{"Skin.inf", std::string(1 << 20, ';')}}, "entry too large: Skin.inf"},
+        {"a picture unpacks too far", {{"Skin.inf", inf}, {"PlotBkgrnd.bmp", std::string(300 << 10, '\0')}},
+         "entry unpacks too far: PlotBkgrnd.bmp", true},
+    };
+    for (const Case& k : cases) {
+        const std::string bytes = qxtest::ZipBytes(k.entries);
+        WriteFile(dir.path() / "Bomb.qsk", bytes);
+        CQXSkinMan man;
+        Dirty(man);
+        std::string why;
+        const bool loaded = man.LoadSkinFile(Path("Bomb.qsk"), true);
+        EXPECT_EQ(loaded, k.loads) << k.what;
+        if (loaded) {
+            std::string picture = "stale";
+            EXPECT_FALSE(CQXSkinMan::ExtractMember(Path("Bomb.qsk"), CQXSkinMan::kPlotBkgrnd, picture, &why)) << k.what;
+            EXPECT_EQ(picture, "") << k.what;
+        } else {
+            EXPECT_EQ(man.Colors(), defaults.Colors()) << k.what;
+            why = man.LastError();
+        }
+        EXPECT_NE(why.find(k.reason), std::string::npos) << k.what << ": " << why;
+        EXPECT_TRUE(qxtest::ReadFile(dir.path() / "Bomb.qsk") == bytes) << k.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << k.what;
     }
 }
 
