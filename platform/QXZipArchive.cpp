@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,26 @@ std::string RootOf(const std::string& folder) {
     if (ec) return {};
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
+}
+
+struct Planned {
+    std::int64_t index;
+    std::string target;
+    bool folder;
+};
+
+// A file target that another entry needs as a folder ("" when none).
+std::string FileOverFolder(const std::vector<Planned>& plan) {
+    std::unordered_set<std::string> folders;
+    for (const Planned& p : plan) {
+        if (p.folder) folders.insert(p.target);
+        for (size_t slash = p.target.rfind('/'); slash != std::string::npos && slash > 0;
+             slash = p.target.rfind('/', slash - 1))
+            if (!folders.insert(p.target.substr(0, slash)).second) break;
+    }
+    for (const Planned& p : plan)
+        if (!p.folder && folders.count(p.target)) return p.target;
+    return {};
 }
 
 std::string TempNameBeside(const std::string& path) {
@@ -523,7 +544,7 @@ bool QXZipArchive::ReadBounded(std::int64_t index, std::uint64_t maxBytes,
     bool ok = true;
     for (;;) {
         // One byte past what the entry states shows that it holds more.
-        const std::uint64_t want = std::min<std::uint64_t>(buf.size(), declared - got + 1);
+        const std::uint64_t want = declared - got < buf.size() ? declared - got + 1 : buf.size();
         const zip_int64_t n = zip_fread(f, buf.data(), want);
         if (n < 0) {
             const char* detail = zip_file_strerror(f);
@@ -623,11 +644,6 @@ bool QXZipArchive::ExtractAllBelow(const std::string& folder) {
     if (!m_zip) return Fail("archive not open");
     const std::string root = RootOf(folder);
     if (root.empty()) return Fail("bad folder " + folder);
-    struct Planned {
-        std::int64_t index;
-        std::string target;
-        bool folder;
-    };
     std::vector<Planned> plan;
     std::vector<std::int64_t> files;
     for (std::int64_t i = 0; i < EntryCount(); ++i) {
@@ -637,6 +653,8 @@ bool QXZipArchive::ExtractAllBelow(const std::string& folder) {
         if (!isFolder) files.push_back(i);
         plan.push_back({i, std::move(target), isFolder});
     }
+    if (const std::string clash = FileOverFolder(plan); !clash.empty())
+        return Refuse("entry is both a file and a folder: " + clash);
     if (!CheckRoom(files, root)) return false;
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
