@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 // Drops every link batch and log line.
 class QXNullLinkSink : public QXLinkSink {
@@ -29,4 +32,20 @@ inline void WriteFuzzInput(const std::string& path, const void* data, size_t siz
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
+}
+
+// Stops the run (a finding) when a property does not hold.
+inline void FuzzRequire(bool ok) {
+    if (!ok) std::abort();
+}
+
+// A folder of this process's own below the system's temporary folder, made
+// on first use.
+inline const std::filesystem::path& FuzzWorkFolder(const char* tag) {
+    static const std::filesystem::path dir = [tag] {
+        std::filesystem::path d = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
 }

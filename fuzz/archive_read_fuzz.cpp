@@ -1,31 +1,19 @@
 // Reads arbitrary bytes as a ZIP archive and extracts every entry: no
 // crash or hang, and nothing is ever written outside the target folder.
+#include "FuzzSupport.h"
 #include "platform/QXZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Require(bool ok) {
-    if (!ok) std::abort();
-}
-
-const fs::path& Work() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qx-archive-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const std::filesystem::path& Work() { return FuzzWorkFolder("qx-archive-fuzz-"); }
 
 }  // namespace
 
@@ -42,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::int64_t n = zip.EntryCount();
         for (std::int64_t i = 0; i < n && i < 64; ++i) {
             const std::string name = QXZipArchive::EntryNameOf(zip.EntryName(i));
-            Require(name.empty() || (name[0] != '/' && ("/" + name + "/").find("/../") == std::string::npos));
+            FuzzRequire(name.empty() || (name[0] != '/' && ("/" + name + "/").find("/../") == std::string::npos));
             // Entries that claim to be large are not unpacked here.
             if (zip.EntrySize(i) <= (1u << 20)) zip.ExtractBelow(i, target.string());
         }
@@ -50,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Only the archive and the target folder exist in the work folder.
     for (const auto& e : fs::directory_iterator(Work()))
-        Require(e.path() == zipPath || e.path() == target);
+        FuzzRequire(e.path() == zipPath || e.path() == target);
     std::error_code ec;
     fs::remove_all(target, ec);
     return 0;

@@ -2,33 +2,21 @@
 // (the first byte picks the free space and the disk limit): no more bytes
 // are ever written than the limits allow, nothing appears outside the
 // target folder, and a refused archive leaves no file in it.
+#include "FuzzSupport.h"
 #include "platform/QXZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Require(bool ok) {
-    if (!ok) std::abort();
-}
-
-const fs::path& Work() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qx-extract-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const std::filesystem::path& Work() { return FuzzWorkFolder("qx-extract-fuzz-"); }
 
 // Bytes this thread has handed to write() so far; nullopt without the
 // kernel's accounting.
@@ -69,24 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<std::uint64_t> before = BytesWritten();
         const bool ok = zip.ExtractAllBelow(target.string());
         const std::optional<std::uint64_t> after = BytesWritten();
-        if (before && after) Require(*after - *before <= cap);
+        if (before && after) FuzzRequire(*after - *before <= cap);
         std::uint64_t files = 0, bytes = 0;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
              ++it) {
-            Require(!it->is_symlink());
+            FuzzRequire(!it->is_symlink());
             if (it->is_regular_file()) {
                 ++files;
                 bytes += it->file_size();
             }
         }
-        Require(bytes <= cap);
-        Require(ok || files == 0);
-        Require(ok || !zip.LastError().empty());
+        FuzzRequire(bytes <= cap);
+        FuzzRequire(ok || files == 0);
+        FuzzRequire(ok || !zip.LastError().empty());
         zip.Close();
     }
     // Only the archive and the target folder exist in the work folder.
-    for (const auto& e : fs::directory_iterator(Work())) Require(e.path() == zipPath || e.path() == target);
+    for (const auto& e : fs::directory_iterator(Work())) FuzzRequire(e.path() == zipPath || e.path() == target);
     std::error_code ec;
     fs::remove_all(target, ec);
     return 0;
