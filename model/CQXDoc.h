@@ -697,6 +697,9 @@ public:
     bool UnpackProjectFile(const std::string& projectPath);
     bool PackDownloadedFiles(const std::string& archivePath, bool deleteOriginals, bool quiet);
     bool UnpackDownloadedFiles(const std::string& archivePath);
+    // The downloaded files' archive that could not be unpacked: packing
+    // must not replace it with the files that are there.
+    std::string m_archiveNotUnpacked;
     // Upload to the phone app's HTTP address (engine/CQXDocUpload.cpp).
     int UploadProjectToDevice(const struct QXExportJob& job, int total, class QXExportProgress* progress);
     std::atomic<int> m_exportActive{0};

@@ -174,6 +174,12 @@ bool CQXDoc::UnpackProjectFile(const std::string& projectPath) {
 
 bool CQXDoc::PackDownloadedFiles(const std::string& archivePath, bool deleteOriginals, bool quiet) {
     if (archivePath.empty()) return false;
+    if (archivePath == m_archiveNotUnpacked && IsRegularFile(archivePath)) {
+        const std::string why = "kept " + archivePath + ": its files were never unpacked";
+        WriteLogEntry(4, why);
+        ShowFailure(IDS_ENCRYPT_FILES_FAILED, why);
+        return false;
+    }
     WaitBoxGuard wait(!quiet, IDS_ENCRYPTING_FILES);
     m_exporting.store(1);
     const std::string base = GetExportBaseFolder();
@@ -224,6 +230,7 @@ bool CQXDoc::UnpackDownloadedFiles(const std::string& archivePath) {
     const std::string target = GetExportBaseFolder();
     QXZipArchive zip;
     bool ok = !target.empty() && zip.OpenForReading(archivePath);
+    m_archiveNotUnpacked = archivePath;
     if (ok) {
         std::string password;
         if (!PasswordFor(this, zip, IDS_FILES_NOT_DECRYPTED, password)) return false;
@@ -241,6 +248,7 @@ bool CQXDoc::UnpackDownloadedFiles(const std::string& archivePath) {
         ShowFailure(IDS_DECRYPT_FILES_FAILED, zip.LastError());
         return false;
     }
+    m_archiveNotUnpacked.clear();
     ::unlink(archivePath.c_str());
     return true;
 }

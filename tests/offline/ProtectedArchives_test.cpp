@@ -347,3 +347,32 @@ TEST_F(ProtectedProject, DownloadedFilesBombsLeaveNoFile) {
     EXPECT_EQ(ReadFile(downloads / "b.css"), page);
     EXPECT_FALSE(fs::exists(qxz));
 }
+
+TEST_F(ProtectedProject, AnArchiveThatCouldNotUnpackIsNotPackedOver) {
+    const fs::path qxz = dir.path() / "p.qxz";
+    const std::string packed = ReadFile(qxz);
+    CQXDoc doc;
+    doc.m_settings.downloadFolder = downloads.string() + "/";
+    doc.m_projectPath = project;
+    doc.SetProtectionPassword("pw-1");
+    {
+        QXExtractLimits small = qxtest::SmallLimits();
+        small.freeSpace = [](const std::string&) { return std::optional<std::uint64_t>(10); };
+        qxtest::ScopedExtractLimits limits(small);
+        EXPECT_FALSE(doc.UnpackDownloadedFiles(qxz.string()));
+    }
+    // A file of this session: packing now would leave the archive with it alone.
+    WriteFile(downloads / "index.html", "new");
+    EXPECT_FALSE(doc.PackDownloadedFiles(qxz.string(), true, false));
+    EXPECT_TRUE(ReadFile(qxz) == packed);
+    EXPECT_EQ(ReadFile(downloads / "index.html"), "new");
+    EXPECT_EQ(ui.MessageBoxTexts().back(),
+              "Failed to Encrypt Downloaded files.\nkept " + qxz.string() + ": its files were never unpacked");
+
+    // Once it unpacks, packing replaces it again.
+    fs::remove(downloads / "index.html");
+    ASSERT_TRUE(doc.UnpackDownloadedFiles(qxz.string()));
+    for (const auto& f : files) EXPECT_EQ(ReadFile(downloads / f.rel), f.bytes) << f.rel;
+    EXPECT_TRUE(doc.PackDownloadedFiles(qxz.string(), false, false));
+    EXPECT_TRUE(fs::exists(qxz));
+}
