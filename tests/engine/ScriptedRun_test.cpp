@@ -261,3 +261,29 @@ TEST_F(ScriptedRunFixture, TimeAndDiskLimitsActDuringATransfer) {
         EXPECT_LE(saved, 1u << 20);
     }
 }
+
+// A start address that announces 10 GB and then sends nothing ends at the
+// time-out of the project as read back (8 s stored, 10 s used), with the
+// time-out logged; the server holds the connection three times as long.
+TEST_F(ScriptedRunFixture, StalledBodyEndsAtTheProjectTimeout) {
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.Url("/hang?s=30&len=10737418240");
+    SetUpDoc(url, 1, 0);
+    doc->m_settings.timeout = 8;
+    ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
+    const std::string project = doc->m_projectPath;
+    doc.reset();
+    doc = std::make_unique<CQXDoc>();
+    ASSERT_TRUE(doc->LoadProjectFile(project, false));
+    doc->m_projectPath = project;
+    ASSERT_EQ(doc->GetTimeout(), 10);
+    doc->SetWorkerStartDelay(10);
+    Run(1);
+    CQXDocNode* n = NodeOf(url);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->status, QX_STATUS_ERROR);
+    EXPECT_EQ(doc->GetErrorCount(), 1);
+    EXPECT_EQ(doc->GetDownloadedCount(), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" Error ('12002') - '" + url + "'"), std::string::npos) << log;
+}

@@ -109,12 +109,15 @@ TEST_F(ProjectFile, FileEndingAfterTreeKeepsBlock1AndDefaults) {
 TEST_F(ProjectFile, PackedWordRanges) {
     CQXDoc doc;
     Load(doc, Block1(5, 0, (70000u & 0xFFFF) << 16 | 1).b);
-    EXPECT_EQ(doc.m_settings.timeout, 60);     // 5 is out of range
+    EXPECT_EQ(doc.m_settings.timeout, 10);     // 5 is brought into range
     EXPECT_EQ(doc.m_settings.protocols, 15);   // 0 loads as 15
     EXPECT_EQ(doc.m_settings.treeLimit, 4464); // 16 bits kept
     CQXDoc doc2;
     Load(doc2, Block1(700).b);
-    EXPECT_EQ(doc2.m_settings.timeout, 60);
+    EXPECT_EQ(doc2.m_settings.timeout, 600);
+    CQXDoc doc3;
+    Load(doc3, Block1(0).b);
+    EXPECT_EQ(doc3.m_settings.timeout, 60);   // none stored
 }
 
 TEST_F(ProjectFile, WrongIdentification) {

@@ -147,7 +147,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if p == "/hang":
             self.send_response(200)
-            self.send_header("Content-Length", "1000")
+            self.send_header("Content-Length", q.get("len", "1000"))
             self.end_headers()
             self.wfile.flush()
             time.sleep(float(q.get("s", "20")))
