@@ -392,8 +392,12 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
             return false;
         }
         m_resultKind = QX_RESULT_BODY;
-        const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind);
-        if (!ok) retry = true;
+        int error = 0;
+        const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind, error);
+        if (!ok) {
+            retry = true;
+            if (retriesExhausted) LogError(url, error, doc);
+        }
         return ok;
     }
     // Size and time of the file (SIZE, MDTM) before the decision.

@@ -1,5 +1,7 @@
 // FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
 #include "engine/CQXInet.h"
+#include "model/CQXDoc.h"
+#include "platform/FrameChannel.h"
 #include "platform/AppServices.h"
 #include "model/UrlForms.h"
 #include "support/Servers.h"
@@ -245,4 +247,48 @@ TEST_F(InetOneShot, MultipartUpload) {
     EXPECT_NE(log.find("JPEGDATA"), std::string::npos);
     EXPECT_FALSE(inet_.PostMultipartFile(&doc_, server_->Url("/upload?code=500"), "f",
                                          dir_.str() + "/photo.jpg", "photo.jpg", ""));
+}
+
+// A folder that is not there, or is empty, gives no listing: logged with the
+// server's refusal once the retries are spent, not before.
+TEST_F(InetFtp, MissingFolderIsLoggedWhenRetriesAreSpent) {
+    for (const char* path : {"/nothere/", "/empty/"}) {
+        SCOPED_TRACE(path);
+        doc_.ClearRecords();
+        Result r = Fetch(inet_, doc_, server_->Url(path), out_.str() + path + "index.html");
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.retry);
+        EXPECT_TRUE(doc_.LogLines().empty());
+        r = Fetch(inet_, doc_, server_->Url(path), out_.str() + path + "index.html", true);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(inet_.GetErrorCode(), 12003);
+        EXPECT_EQ(doc_.LogLines(), std::vector<std::string>{" Error ('12003') - '" + server_->Url(path) + "'"});
+    }
+}
+
+// The same as the start address of a run: one failed file, one error line.
+TEST(FtpRun, MissingStartFolderIsLoggedAndCounted) {
+    QXScopedProgramOptions options{DirectOptions()};
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scopedFrame{&frame};
+    TempDir root, out;
+    FtpServer server(root.str());
+    ASSERT_TRUE(server.ok());
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    const std::string url = server.Url("/missing/");
+    doc.m_settings.startUrls[0] = url;
+    doc.m_settings.startUrlCount = 1;
+    doc.m_settings.downloadFolder = out.str() + "/copy/";
+    doc.m_settings.connections = 1;
+    doc.m_settings.retries = 1;
+    doc.m_settings.linkConversion = 0;
+    doc.m_projectPath = out.str() + "/site.qxp";
+    doc.SetDownloadType(1);
+    ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    EXPECT_EQ(doc.GetErrorCount(), 1);
+    EXPECT_EQ(doc.GetDownloadedCount(), 0);
+    const std::string log = ReadFile(out.str() + "/site.log");
+    EXPECT_NE(log.find(" Error ('12003') - '" + url + "'"), std::string::npos) << log;
 }
