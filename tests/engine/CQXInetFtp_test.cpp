@@ -1,6 +1,8 @@
 // FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
 #include "engine/CQXInet.h"
 #include "model/CQXDoc.h"
+#include "model/QXMessages.h"
+#include "model/QXStatusCoalescer.h"
 #include "platform/FrameChannel.h"
 #include "platform/AppServices.h"
 #include "model/UrlForms.h"
@@ -291,4 +293,37 @@ TEST(FtpRun, MissingStartFolderIsLoggedAndCounted) {
     EXPECT_EQ(doc.GetDownloadedCount(), 0);
     const std::string log = ReadFile(out.str() + "/site.log");
     EXPECT_NE(log.find(" Error ('12003') - '" + url + "'"), std::string::npos) << log;
+}
+
+// Every byte of an FTP file reaches the Download Info view's speed records.
+TEST(FtpRun, SpeedRecordsSumToTheFileSize) {
+    QXScopedProgramOptions options{DirectOptions()};
+    QXRecordingFrameChannel frame;
+    QXScopedMainFrame scopedFrame{&frame};
+    TempDir root, out;
+    WriteFile(root.path() / "big.bin", std::string(204800, 'f'));
+    FtpServer server(root.str());
+    ASSERT_TRUE(server.ok());
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    const std::string url = server.Url("/big.bin");
+    doc.m_settings.startUrls[0] = url;
+    doc.m_settings.startUrlCount = 1;
+    doc.m_settings.downloadFolder = out.str() + "/copy/";
+    doc.m_settings.connections = 1;
+    doc.m_settings.linkConversion = 0;
+    doc.m_projectPath = out.str() + "/site.qxp";
+    doc.SetDownloadType(1);
+    ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    EXPECT_EQ(doc.GetDownloadedCount(), 1);
+    std::int64_t bytes = 0;
+    for (const QXFrameRecord& r : frame.Records()) {
+        if (r.msg != WM_QX_DOWNLOAD_STATUS) continue;
+        std::size_t count = 0;
+        const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (st[i].Has(QXDS_SPEED) && st[i].speedValue > 0) bytes += st[i].speedValue;
+    }
+    EXPECT_EQ(bytes, 204800);
 }

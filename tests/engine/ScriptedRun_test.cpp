@@ -4,6 +4,8 @@
 // the time and disk limits during a transfer; continue after a kill.
 #include "engine/DownloadRun.h"
 #include "model/CQXDoc.h"
+#include "model/QXMessages.h"
+#include "model/QXStatusCoalescer.h"
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "support/Servers.h"
@@ -286,4 +288,40 @@ TEST_F(ScriptedRunFixture, StalledBodyEndsAtTheProjectTimeout) {
     EXPECT_EQ(doc->GetDownloadedCount(), 0);
     const std::string log = Log();
     EXPECT_NE(log.find(" Error ('12002') - '" + url + "'"), std::string::npos) << log;
+}
+
+// Every byte of a file that arrives slowly reaches the Download Info view's
+// speed records, with or without a length, with or without rows shown.
+TEST_F(ScriptedRunFixture, SpeedRecordsSumToTheBytesReceived) {
+    ASSERT_TRUE(server.ok());
+    for (const bool rows : {true, false}) {
+        for (const char* path : {"/paced?n=204800", "/paced?n=204800&type=text/html", "/paced?n=204800&nolen=1&k=5000"}) {
+            SCOPED_TRACE(std::string(path) + (rows ? " rows" : ""));
+            QXRecordingFrameChannel recorder;
+            recorder.SetShowsConnectionRows(rows);
+            QXScopedMainFrame scoped{&recorder};
+            SetUpDoc(server.Url(path), 1, 0);
+            Run(1);
+            EXPECT_EQ(CountStatus(QX_STATUS_DOWNLOADED), 1);
+            std::int64_t bytes = 0;
+            int starts = 0, ends = 0;
+            for (const QXFrameRecord& r : recorder.Records()) {
+                if (r.msg != WM_QX_DOWNLOAD_STATUS) continue;
+                std::size_t count = 0;
+                const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!st[i].Has(QXDS_SPEED)) continue;
+                    if (st[i].speedValue == QXDS_SPEED_RUN_START) ++starts;
+                    else if (st[i].speedValue == QXDS_SPEED_RUN_END) ++ends;
+                    else {
+                        EXPECT_EQ(ends, 0) << "bytes after the run's end";
+                        bytes += st[i].speedValue;
+                    }
+                }
+            }
+            EXPECT_EQ(bytes, 204800);
+            EXPECT_EQ(starts, 2);
+            EXPECT_GE(ends, 1);
+        }
+    }
 }
