@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace qxtest;
@@ -324,4 +325,46 @@ TEST_F(ScriptedRunFixture, SpeedRecordsSumToTheBytesReceived) {
             EXPECT_GE(ends, 1);
         }
     }
+}
+
+// Download Branch on the root right after the project is opened: the
+// project's start address, its folder as the start folder, the whole site.
+TEST_F(ScriptedRunFixture, BranchOnTheRootOfAFreshlyOpenedProject) {
+    ASSERT_TRUE(server.ok());
+    SetUpDoc(server.Url("/tree/7b/0.html"), 2, 0);
+    ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
+    const std::string project = doc->m_projectPath;
+    doc.reset();
+    doc = std::make_unique<CQXDoc>();
+    ASSERT_TRUE(doc->OpenProjectByPath(project, false));
+    doc->SetWorkerStartDelay(10);
+    const std::string start = doc->GetCurrentStartUrl();
+    ASSERT_EQ(start, server.Url("/tree/7b/0.html"));
+    doc->SetDownloadType(1);
+    ASSERT_TRUE(doc->StartUrlListDownload({start}, 1, doc->m_tree.GetRoot()));
+    ASSERT_TRUE(doc->WaitForDownloadEnd(240000));
+    EXPECT_EQ(doc->GetBaseUrl(), server.Url("/tree/7b/"));
+    EXPECT_EQ(CountStatus(QX_STATUS_DOWNLOADED), 14);
+    EXPECT_EQ(doc->GetErrorCount(), 0);
+
+    // A branch below: its own files once each, the start folder the project's.
+    CQXDocNode* branch = NodeOf(server.Url("/tree/7b/1.html"));
+    ASSERT_NE(branch, nullptr);
+    std::set<std::string> inBranch;
+    for (CQXDocNode* x = branch; x; x = CQXDocTree::NextPreOrder(x, branch))
+        inBranch.insert(x->GetUrl().substr(server.Url("").size()));
+    ASSERT_GE(inBranch.size(), 2u);
+    const auto before = RequestCounts(server.RequestLog());
+    ASSERT_TRUE(doc->StartUrlListDownload({branch->GetUrl()}, 1, branch));
+    ASSERT_TRUE(doc->WaitForDownloadEnd(240000));
+    EXPECT_EQ(doc->GetBaseUrl(), server.Url("/tree/7b/"));
+    auto after = RequestCounts(server.RequestLog());
+    for (const auto& [path, n] : before) after[path] -= n;
+    std::set<std::string> fetched;
+    for (const auto& [path, n] : after) {
+        if (n == 0) continue;
+        EXPECT_EQ(n, 1) << path;
+        fetched.insert(path);
+    }
+    EXPECT_EQ(fetched, inBranch);
 }
