@@ -1,12 +1,11 @@
 // FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
 #include "engine/CQXInet.h"
 #include "model/CQXDoc.h"
-#include "model/QXMessages.h"
-#include "model/QXStatusCoalescer.h"
 #include "platform/FrameChannel.h"
 #include "platform/AppServices.h"
 #include "model/UrlForms.h"
 #include "support/Servers.h"
+#include "support/StatusRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -268,27 +267,38 @@ TEST_F(InetFtp, MissingFolderIsLoggedWhenRetriesAreSpent) {
     }
 }
 
-// The same as the start address of a run: one failed file, one error line.
-TEST(FtpRun, MissingStartFolderIsLoggedAndCounted) {
+// A run of one connection and one retry from a path of the FTP server of
+// root; its copy and log below out.
+class FtpRun : public ::testing::Test {
+protected:
+    void Run(const std::string& path) {
+        ASSERT_TRUE(server.ok());
+        url = server.Url(path);
+        ASSERT_TRUE(doc.EnsureRootNode());
+        doc.m_settings.startUrls[0] = url;
+        doc.m_settings.startUrlCount = 1;
+        doc.m_settings.downloadFolder = out.str() + "/copy/";
+        doc.m_settings.connections = 1;
+        doc.m_settings.retries = 1;
+        doc.m_settings.linkConversion = 0;
+        doc.m_projectPath = out.str() + "/site.qxp";
+        doc.SetDownloadType(1);
+        ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+        ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    }
+
     QXScopedProgramOptions options{DirectOptions()};
-    QXDiscardFrameChannel frame;
+    QXRecordingFrameChannel frame;
     QXScopedMainFrame scopedFrame{&frame};
     TempDir root, out;
-    FtpServer server(root.str());
-    ASSERT_TRUE(server.ok());
+    FtpServer server{root.str()};
     CQXDoc doc;
-    ASSERT_TRUE(doc.EnsureRootNode());
-    const std::string url = server.Url("/missing/");
-    doc.m_settings.startUrls[0] = url;
-    doc.m_settings.startUrlCount = 1;
-    doc.m_settings.downloadFolder = out.str() + "/copy/";
-    doc.m_settings.connections = 1;
-    doc.m_settings.retries = 1;
-    doc.m_settings.linkConversion = 0;
-    doc.m_projectPath = out.str() + "/site.qxp";
-    doc.SetDownloadType(1);
-    ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
-    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    std::string url;
+};
+
+// A missing folder as the start address: one failed file, one error line.
+TEST_F(FtpRun, MissingStartFolderIsLoggedAndCounted) {
+    Run("/missing/");
     EXPECT_EQ(doc.GetErrorCount(), 1);
     EXPECT_EQ(doc.GetDownloadedCount(), 0);
     const std::string log = ReadFile(out.str() + "/site.log");
@@ -296,34 +306,9 @@ TEST(FtpRun, MissingStartFolderIsLoggedAndCounted) {
 }
 
 // Every byte of an FTP file reaches the Download Info view's speed records.
-TEST(FtpRun, SpeedRecordsSumToTheFileSize) {
-    QXScopedProgramOptions options{DirectOptions()};
-    QXRecordingFrameChannel frame;
-    QXScopedMainFrame scopedFrame{&frame};
-    TempDir root, out;
+TEST_F(FtpRun, SpeedRecordsSumToTheFileSize) {
     WriteFile(root.path() / "big.bin", std::string(204800, 'f'));
-    FtpServer server(root.str());
-    ASSERT_TRUE(server.ok());
-    CQXDoc doc;
-    ASSERT_TRUE(doc.EnsureRootNode());
-    const std::string url = server.Url("/big.bin");
-    doc.m_settings.startUrls[0] = url;
-    doc.m_settings.startUrlCount = 1;
-    doc.m_settings.downloadFolder = out.str() + "/copy/";
-    doc.m_settings.connections = 1;
-    doc.m_settings.linkConversion = 0;
-    doc.m_projectPath = out.str() + "/site.qxp";
-    doc.SetDownloadType(1);
-    ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
-    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    Run("/big.bin");
     EXPECT_EQ(doc.GetDownloadedCount(), 1);
-    std::int64_t bytes = 0;
-    for (const QXFrameRecord& r : frame.Records()) {
-        if (r.msg != WM_QX_DOWNLOAD_STATUS) continue;
-        std::size_t count = 0;
-        const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &count);
-        for (std::size_t i = 0; i < count; ++i)
-            if (st[i].Has(QXDS_SPEED) && st[i].speedValue > 0) bytes += st[i].speedValue;
-    }
-    EXPECT_EQ(bytes, 204800);
+    EXPECT_EQ(qxtest::SpeedBytes(frame), 204800);
 }

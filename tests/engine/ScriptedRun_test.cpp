@@ -4,11 +4,10 @@
 // the time and disk limits during a transfer; continue after a kill.
 #include "engine/DownloadRun.h"
 #include "model/CQXDoc.h"
-#include "model/QXMessages.h"
-#include "model/QXStatusCoalescer.h"
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "support/Servers.h"
+#include "support/StatusRecords.h"
 #include "support/TreeCounts.h"
 #include "support/TestSupport.h"
 
@@ -304,25 +303,12 @@ TEST_F(ScriptedRunFixture, SpeedRecordsSumToTheBytesReceived) {
             SetUpDoc(server.Url(path), 1, 0);
             Run(1);
             EXPECT_EQ(CountStatus(QX_STATUS_DOWNLOADED), 1);
-            std::int64_t bytes = 0;
             int starts = 0, ends = 0;
-            for (const QXFrameRecord& r : recorder.Records()) {
-                if (r.msg != WM_QX_DOWNLOAD_STATUS) continue;
-                std::size_t count = 0;
-                const QXDownloadStatus* st = DownloadStatusRecords(r.payload.get(), &count);
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (!st[i].Has(QXDS_SPEED)) continue;
-                    if (st[i].speedValue == QXDS_SPEED_RUN_START) ++starts;
-                    else if (st[i].speedValue == QXDS_SPEED_RUN_END) ++ends;
-                    else {
-                        EXPECT_EQ(ends, 0) << "bytes after the run's end";
-                        bytes += st[i].speedValue;
-                    }
-                }
-            }
-            EXPECT_EQ(bytes, 204800);
+            bool late = false;
+            EXPECT_EQ(SpeedBytes(recorder, &starts, &ends, &late), 204800);
+            EXPECT_FALSE(late) << "bytes after the run's end";
             EXPECT_EQ(starts, 2);
-            EXPECT_GE(ends, 1);
+            EXPECT_EQ(ends, 2);
         }
     }
 }
