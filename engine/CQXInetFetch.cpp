@@ -333,8 +333,11 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     if ((m_size > 0 && m_size != received) || transportFailed) {
         // Short of its length, or cut off: keep the part for a later try.
         retry = true;
-        if (retriesExhausted && curlCode == CURLE_OPERATION_TIMEDOUT) LogError(url, InetErrorFromCurl(CURLE_OPERATION_TIMEDOUT), doc);
-        if (retriesExhausted) LogIncompleteWarning(url, doc);
+        if (retriesExhausted) {
+            // A server that stalled is named as such, not only as a short file.
+            if (curlCode == CURLE_OPERATION_TIMEDOUT) LogError(url, InetErrorFromCurl(CURLE_OPERATION_TIMEDOUT), doc);
+            LogIncompleteWarning(url, doc);
+        }
         markIncomplete();
         return false;
     }

@@ -156,10 +156,13 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.send_header("Content-Length", str(n))
             self.end_headers()
-            for at in range(0, n, k):
-                self.wfile.write(b"p" * min(k, n - at))
-                self.wfile.flush()
-                time.sleep(int(q.get("ms", "20")) / 1000.0)
+            try:
+                for at in range(0, n, k):
+                    self.wfile.write(b"p" * min(k, n - at))
+                    self.wfile.flush()
+                    time.sleep(int(q.get("ms", "20")) / 1000.0)
+            except OSError:
+                pass
             self.close_connection = True
             return
         if p == "/hang":
