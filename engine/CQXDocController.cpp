@@ -12,6 +12,7 @@
 #include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -40,6 +41,15 @@ void SendCounters(CQXDoc* doc, std::uint32_t mask, const std::string& text, std:
                             speed, std::to_string(doc->GetFilteredCount()),
                             std::to_string(doc->GetErrorCount()),
                             FormatRunByteSize(static_cast<std::uint64_t>(doc->GetRunTotalSize()), false));
+}
+
+// The start address a branch was found under: the index of its top-level
+// node.
+int BranchStartIndex(CQXDoc* doc) {
+    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+    std::lock_guard<std::recursive_mutex> settings(doc->m_settingsLock);
+    const int count = std::clamp(doc->m_settings.startUrlCount, 1, kQXMaxStartUrls);
+    return doc->m_tree.GetTopLevelIndex(doc->GetBranchNode(), count);
 }
 
 // Starts the worker of slot k; it waits for its release when suspended.
@@ -114,6 +124,7 @@ bool RunDownload(QXDownloadJob* job) {
     try {
         doc->SendDownloadStatus(QXDS_MASK_START, {}, {}, "Starting...", {}, {}, QXDS_NO_ROW, 0, 0, true,
                                 {}, QXDS_SPEED_RUN_START);
+        if (doc->IsBranchDownload()) doc->m_startUrlIndex.store(BranchStartIndex(doc));
         const std::string first = doc->IsBranchDownload() ? doc->GetCurrentStartUrl() : urls[0];
         if (!doc->PrepareDownload(first)) {
             doc->EndDownload();
@@ -127,12 +138,12 @@ bool RunDownload(QXDownloadJob* job) {
         SendCounters(doc, QXDS_MASK_PREPARED, {}, QXDS_SPEED_RUN_START, 0);
 
         for (int j = 0; j < count; ++j) {
-            doc->m_startUrlIndex.store(j);
-            const std::string start = doc->IsBranchDownload() ? doc->GetCurrentStartUrl() : urls[static_cast<size_t>(j)];
-            doc->BeginStartUrl(start);
+            doc->m_startUrlIndex.store(doc->IsBranchDownload() ? BranchStartIndex(doc) : j);
+            const std::string& address = urls[static_cast<size_t>(j)];
+            doc->BeginStartUrl(doc->IsBranchDownload() ? doc->GetCurrentStartUrl() : address);
             int made = 0;
             for (int k = 0; k < std::min(doc->GetConnectionCount(), CQXDoc::kMaxWorkers); ++k) {
-                if (!SpawnWorker(doc, k, &start, true)) break;
+                if (!SpawnWorker(doc, k, &address, true)) break;
                 made = k + 1;
             }
             for (int k = 0; k < made; ++k) {
@@ -191,8 +202,11 @@ int UrlListDownloadThreadProc(QXDownloadJob* job) {
 }
 
 std::string CQXDoc::GetCurrentStartUrl() {
-    std::lock_guard<std::recursive_mutex> g(m_startAddressLock);
-    return m_currentStartUrl;
+    std::lock_guard<std::recursive_mutex> g(m_settingsLock);
+    const int j = std::clamp(m_startUrlIndex.load(), 0, kQXMaxStartUrls - 1);
+    std::string url = m_settings.startUrls[static_cast<size_t>(j)];
+    TrimString(url);
+    return url;
 }
 
 void CQXDoc::ClearWorkerSlots() {

@@ -495,7 +495,9 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
     }
     std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
     CQXDocNode* start = nullptr;
-    if (doc->IsBranchDownload()) {
+    // The root as the branch is the whole site: its start address's node.
+    const bool branch = doc->IsBranchDownload() && doc->GetBranchNode() != doc->m_tree.GetRoot();
+    if (branch) {
         start = doc->GetBranchNode();
     } else if (!url.empty()) {
         start = doc->FindNodeByUrl(url, true, false, true);
@@ -510,7 +512,7 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
         w.url = start->GetUrl();
         return;
     }
-    if (!start && !url.empty() && !doc->IsBranchDownload()) {
+    if (!start && !url.empty() && !branch) {
         // No node can hold it (not a followable address, tree full).
         w.url = url;
         return;

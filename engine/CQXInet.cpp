@@ -266,7 +266,8 @@ int InetErrorFromCurl(CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM: return 12175;
-    case CURLE_REMOTE_FILE_NOT_FOUND: return 12003;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED: return 12003;  // the FTP server's refusal
     case CURLE_LOGIN_DENIED: return 12014;
     default: return static_cast<int>(code);
     }

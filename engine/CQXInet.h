@@ -187,8 +187,10 @@ private:
                     bool& retry, bool& stopped, bool* incomplete);
     bool CopyLocalFile(const std::string& url, const std::string& localPath, int worker,
                        QXInetDocument* doc, int& contentGroup, int* pageKind);
+    // False with the code of the failure in error when the folder gives no
+    // listing.
     bool WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
-                         QXInetDocument* doc, int& contentGroup, int* pageKind);
+                         QXInetDocument* doc, int& contentGroup, int* pageKind, int& error);
     int CheckBeforeBody(std::string& localPath, const std::string& url, int worker, bool http,
                         std::uint64_t expectedSize, QXInetDocument* doc, bool& isPage,
                         int& contentGroup, int* pageKind, const Transfer* t);

@@ -333,7 +333,11 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     if ((m_size > 0 && m_size != received) || transportFailed) {
         // Short of its length, or cut off: keep the part for a later try.
         retry = true;
-        if (retriesExhausted) LogIncompleteWarning(url, doc);
+        if (retriesExhausted) {
+            // A server that stalled is named as such, not only as a short file.
+            if (curlCode == CURLE_OPERATION_TIMEDOUT) LogError(url, InetErrorFromCurl(CURLE_OPERATION_TIMEDOUT), doc);
+            LogIncompleteWarning(url, doc);
+        }
         markIncomplete();
         return false;
     }
@@ -391,8 +395,12 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
             return false;
         }
         m_resultKind = QX_RESULT_BODY;
-        const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind);
-        if (!ok) retry = true;
+        int error = 0;
+        const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind, error);
+        if (!ok) {
+            retry = true;
+            if (retriesExhausted) LogError(url, error, doc);
+        }
         return ok;
     }
     // Size and time of the file (SIZE, MDTM) before the decision.

@@ -45,7 +45,7 @@ std::string FtpEntryHref(const std::string& name, bool folder) {
 }  // namespace
 
 bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
-                              QXInetDocument* doc, int& contentGroup, int* pageKind) {
+                              QXInetDocument* doc, int& contentGroup, int* pageKind, int& error) {
     struct Entry { std::string name; bool folder; };
     struct Listing { std::vector<Entry> entries; };
     Listing listing;
@@ -70,7 +70,11 @@ bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& l
     t.doc = doc;
     t.workerChecks = true;
     const CURLcode rc = t.Perform(h, m_multi);
-    if (rc != CURLE_OK || listing.entries.empty()) return false;
+    if (rc != CURLE_OK || listing.entries.empty()) {
+        // A folder that matches nothing is answered as a missing file.
+        error = InetErrorFromCurl(rc != CURLE_OK ? rc : CURLE_REMOTE_FILE_NOT_FOUND);
+        return false;
+    }
     std::string page = "<html>\r\n";
     for (const auto& e : listing.entries) {
         std::string name = e.name;

@@ -184,7 +184,8 @@ int CQXDoc::ReadSettingsBlock1(CQXArchive& ar) {
     for (int& v : w) v = ar.ReadInt32();
     auto high = [&w](int i) { return static_cast<int>(static_cast<uint32_t>(w[i]) >> 16); };
     auto low = [&w](int i) { return static_cast<int>(static_cast<uint32_t>(w[i]) & 0xFFFF); };
-    if (w[0] >= 10 && w[0] <= 600) s.timeout = w[0];
+    // A stored time-out out of range is brought into it, as a template's is.
+    if (w[0] > 0) s.timeout = std::clamp(w[0], 10, 600);
     if (static_cast<uint32_t>(w[1]) <= 100) s.retries = w[1];
     if (w[2] == 0 || w[2] == 1) s.externalViewer = w[2];
     if (w[3] != 0) {

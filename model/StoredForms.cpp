@@ -3,18 +3,19 @@
 
 #include "model/DownloadFolder.h"
 #include "model/UrlForms.h"
+#include "model/UrlIndex.h"
 
 #include <cctype>
 
 namespace {
 
 
-// Length of the common prefix of a and b (ignoring case when asked) that
-// ends right after a '/' of both.
-size_t CommonFolderPrefix(std::string_view a, std::string_view b, bool ignoreCase) {
+// Length of the common prefix of a and b that ends right after a '/' of
+// both; the first foldLength characters are compared without regard to case.
+size_t CommonFolderPrefix(std::string_view a, std::string_view b, size_t foldLength) {
     size_t last = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (ignoreCase ? QxToLower(a[i]) != QxToLower(b[i]) : a[i] != b[i]) break;
+        if (i < foldLength ? QxToLower(a[i]) != QxToLower(b[i]) : a[i] != b[i]) break;
         if (a[i] == '/') last = i + 1;
     }
     return last;
@@ -42,7 +43,11 @@ std::string MakeStoredUrl(std::string_view url, std::string_view baseUrl) {
     std::string base(baseUrl);
     base.erase(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
     const int rootEnd = GetUrlPathOffset(base);  // the separator after the host
-    size_t common = CommonFolderPrefix(url, base, true);
+    // Scheme and host without regard to case, the path exactly, as nodes
+    // are told apart.
+    const size_t fold = UrlIndexFoldLength(url);
+    if (fold != UrlIndexFoldLength(base)) return std::string(url);
+    size_t common = CommonFolderPrefix(url, base, fold);
     if (rootEnd < 0 || common <= static_cast<size_t>(rootEnd)) return std::string(url);
     const size_t levels = CountChar(std::string_view(base).substr(common), '/');
     std::string rest(url.substr(common));
@@ -79,7 +84,7 @@ std::string MakeRelativePath(std::string_view path, std::string_view folder) {
         folder[0] != '/')
         return std::string(path);
     const std::string f = FolderOf(folder);
-    const size_t common = CommonFolderPrefix(path, f, false);
+    const size_t common = CommonFolderPrefix(path, f, 0);
     std::string out;
     for (size_t i = 0, n = CountChar(std::string_view(f).substr(common), '/'); i < n; ++i) out += "../";
     return out + std::string(path.substr(common));

@@ -134,8 +134,11 @@ std::string CQXExport::GetContentType(int group, std::string_view localPath) {
 
 std::string CQXExport::QuoteCsvField(std::string_view value, char delimiter) {
     std::string v(value);
-    // A spreadsheet would run a cell that starts like a formula.
-    if (!v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@')) v.insert(0, 1, '\'');
+    // A spreadsheet would run a cell that starts like a formula, also after
+    // blanks, and may drop a leading TAB or CR before reading it.
+    const size_t first = v.find_first_not_of(" \t\r\n");
+    const bool formula = first != std::string::npos && std::string_view("=+-@").find(v[first]) != std::string_view::npos;
+    if (formula || (!v.empty() && (v[0] == '\t' || v[0] == '\r'))) v.insert(0, 1, '\'');
     const bool quote = !v.empty() && (v.find(delimiter) != std::string::npos || v[0] == '"' ||
                                       v.find_first_of("\r\n") != std::string::npos);
     if (!quote) return v;

@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QDockWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -536,4 +537,27 @@ TEST_F(FrameFixture, DownloadInfoShowsTenConnectionsAndTheDocumentsCounters)
     }, 2000));
     EXPECT_EQ(static_cast<QLabel*>(form->GetControl(1025))->text().toStdString(), t.found);
     EXPECT_EQ(static_cast<QLabel*>(form->GetControl(1029))->text().toStdString(), t.totalSize);
+}
+
+// A 200 KB file that comes in slowly: every byte of it reaches the view's
+// speed figures, so the average and the plot show its real rate.
+TEST_F(FrameFixture, DownloadInfoCountsEveryByteOfASlowFile)
+{
+    qxtest::ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    OpenProject(server.Url("/paced?n=204800&k=4096&ms=40"));
+    CQXDownldInfo* form = frame->GetTabbedView()->GetDownloadInfoView()->GetForm();
+    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Doc()->IsDownloading() && !Doc()->IsRunThreadActive(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !form->GetState().IsTimerRunning(); }, 2000));
+    EXPECT_EQ(Doc()->GetDownloadedCount(), 1);
+    EXPECT_EQ(Doc()->GetDownloadedBytes(), 204800);
+    EXPECT_EQ(form->GetState().GetTotalBytes(), 204800u);
+    // The file lasts at least two seconds: a one-second sample shows it.
+    double top = 0;
+    for (double kb : form->GetState().GetPlot().GetSamples())
+        top = std::max(top, kb);
+    EXPECT_GT(top, 10.0);
+    EXPECT_GT(form->GetState().GetPlot().GetUpper(), 10.0);
 }

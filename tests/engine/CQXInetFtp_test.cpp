@@ -1,8 +1,11 @@
 // FTP fetch and listings (pyftpdlib), local copies and one-shot requests.
 #include "engine/CQXInet.h"
+#include "model/CQXDoc.h"
+#include "platform/FrameChannel.h"
 #include "platform/AppServices.h"
 #include "model/UrlForms.h"
 #include "support/Servers.h"
+#include "support/StatusRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +248,67 @@ TEST_F(InetOneShot, MultipartUpload) {
     EXPECT_NE(log.find("JPEGDATA"), std::string::npos);
     EXPECT_FALSE(inet_.PostMultipartFile(&doc_, server_->Url("/upload?code=500"), "f",
                                          dir_.str() + "/photo.jpg", "photo.jpg", ""));
+}
+
+// A folder that is not there, or is empty, gives no listing: logged with the
+// server's refusal once the retries are spent, not before.
+TEST_F(InetFtp, MissingFolderIsLoggedWhenRetriesAreSpent) {
+    for (const char* path : {"/nothere/", "/empty/"}) {
+        SCOPED_TRACE(path);
+        doc_.ClearRecords();
+        Result r = Fetch(inet_, doc_, server_->Url(path), out_.str() + path + "index.html");
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.retry);
+        EXPECT_TRUE(doc_.LogLines().empty());
+        r = Fetch(inet_, doc_, server_->Url(path), out_.str() + path + "index.html", true);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(inet_.GetErrorCode(), 12003);
+        EXPECT_EQ(doc_.LogLines(), std::vector<std::string>{" Error ('12003') - '" + server_->Url(path) + "'"});
+    }
+}
+
+// A run of one connection and one retry from a path of the FTP server of
+// root; its copy and log below out.
+class FtpRun : public ::testing::Test {
+protected:
+    void Run(const std::string& path) {
+        ASSERT_TRUE(server.ok());
+        url = server.Url(path);
+        ASSERT_TRUE(doc.EnsureRootNode());
+        doc.m_settings.startUrls[0] = url;
+        doc.m_settings.startUrlCount = 1;
+        doc.m_settings.downloadFolder = out.str() + "/copy/";
+        doc.m_settings.connections = 1;
+        doc.m_settings.retries = 1;
+        doc.m_settings.linkConversion = 0;
+        doc.m_projectPath = out.str() + "/site.qxp";
+        doc.SetDownloadType(1);
+        ASSERT_TRUE(doc.StartUrlListDownload({url}, 1, nullptr));
+        ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    }
+
+    QXScopedProgramOptions options{DirectOptions()};
+    QXRecordingFrameChannel frame;
+    QXScopedMainFrame scopedFrame{&frame};
+    TempDir root, out;
+    FtpServer server{root.str()};
+    CQXDoc doc;
+    std::string url;
+};
+
+// A missing folder as the start address: one failed file, one error line.
+TEST_F(FtpRun, MissingStartFolderIsLoggedAndCounted) {
+    Run("/missing/");
+    EXPECT_EQ(doc.GetErrorCount(), 1);
+    EXPECT_EQ(doc.GetDownloadedCount(), 0);
+    const std::string log = ReadFile(out.str() + "/site.log");
+    EXPECT_NE(log.find(" Error ('12003') - '" + url + "'"), std::string::npos) << log;
+}
+
+// Every byte of an FTP file reaches the Download Info view's speed records.
+TEST_F(FtpRun, SpeedRecordsSumToTheFileSize) {
+    WriteFile(root.path() / "big.bin", std::string(204800, 'f'));
+    Run("/big.bin");
+    EXPECT_EQ(doc.GetDownloadedCount(), 1);
+    EXPECT_EQ(qxtest::SpeedBytes(frame), 204800);
 }

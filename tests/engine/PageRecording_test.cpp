@@ -127,3 +127,34 @@ TEST_F(PageRecording, RefusedWithoutProjectOrWebAddress)
     EXPECT_NE(ui.MessageBoxTexts()[0].find("open existing project or create a new one"), std::string::npos);
     EXPECT_EQ(Requests("/p.html"), 0);
 }
+
+// Right after its project is opened (nothing ran yet) a recorded page is
+// placed by the project's start folder, as a download would place it.
+TEST_F(PageRecording, FreshlyOpenedProjectPlacesPagesByItsStartFolder)
+{
+    WriteFile(site.str() + "/rec/sub/page.html", "<html><body><img src=\"a.png\"></body></html>");
+    WriteFile(site.str() + "/rec/sub/a.png", std::string(300, 'a'));
+    Start();
+    const std::string project = logs.str() + "/site.qxp";
+    {
+        CQXDoc saved;
+        saved.m_settings.startUrls[0] = nginx->Url("/rec/index.html");
+        saved.m_settings.startUrlCount = 1;
+        saved.m_settings.downloadFolder = copy.str() + "/";
+        saved.m_settings.folderLayout = 0;
+        ASSERT_TRUE(saved.EnsureRootNode());
+        ASSERT_TRUE(saved.SaveProjectFile(project));
+    }
+    CQXDoc opened;
+    ASSERT_TRUE(opened.OpenProjectByPath(project, false));
+    ASSERT_TRUE(opened.GetBaseUrl().empty());
+    ASSERT_TRUE(opened.RecordBrowsedPage(nginx->Url("/rec/sub/page.html")));
+    EXPECT_EQ(opened.GetBaseUrl(), nginx->Url("/rec/"));
+    CQXDocNode* page = opened.FindNodeByUrl(nginx->Url("/rec/sub/page.html"), true, true, false);
+    CQXDocNode* image = opened.FindNodeByUrl(nginx->Url("/rec/sub/a.png"), true, true, false);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(page->GetLocalPath(), copy.str() + "/sub/page.html");
+    EXPECT_EQ(image->GetLocalPath(), copy.str() + "/sub/a.png");
+    EXPECT_EQ(ReadFile(copy.str() + "/sub/a.png"), std::string(300, 'a'));
+}

@@ -7,6 +7,7 @@
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "support/Servers.h"
+#include "support/StatusRecords.h"
 #include "support/TreeCounts.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace qxtest;
@@ -260,4 +262,95 @@ TEST_F(ScriptedRunFixture, TimeAndDiskLimitsActDuringATransfer) {
             if (e.is_regular_file()) saved += e.file_size();
         EXPECT_LE(saved, 1u << 20);
     }
+}
+
+// A start address that announces 10 GB and then sends nothing ends at the
+// time-out of the project as read back (8 s stored, 10 s used), with the
+// time-out logged; the server holds the connection three times as long.
+TEST_F(ScriptedRunFixture, StalledBodyEndsAtTheProjectTimeout) {
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.Url("/hang?s=30&len=10737418240");
+    SetUpDoc(url, 1, 0);
+    doc->m_settings.timeout = 8;
+    ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
+    const std::string project = doc->m_projectPath;
+    doc.reset();
+    doc = std::make_unique<CQXDoc>();
+    ASSERT_TRUE(doc->LoadProjectFile(project, false));
+    doc->m_projectPath = project;
+    ASSERT_EQ(doc->GetTimeout(), 10);
+    doc->SetWorkerStartDelay(10);
+    Run(1);
+    CQXDocNode* n = NodeOf(url);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->status, QX_STATUS_ERROR);
+    EXPECT_EQ(doc->GetErrorCount(), 1);
+    EXPECT_EQ(doc->GetDownloadedCount(), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" Error ('12002') - '" + url + "'"), std::string::npos) << log;
+}
+
+// Every byte of a file that arrives slowly reaches the Download Info view's
+// speed records, with or without a length, with or without rows shown.
+TEST_F(ScriptedRunFixture, SpeedRecordsSumToTheBytesReceived) {
+    ASSERT_TRUE(server.ok());
+    for (const bool rows : {true, false}) {
+        for (const char* path : {"/paced?n=204800", "/paced?n=204800&type=text/html", "/paced?n=204800&nolen=1&k=5000"}) {
+            SCOPED_TRACE(std::string(path) + (rows ? " rows" : ""));
+            QXRecordingFrameChannel recorder;
+            recorder.SetShowsConnectionRows(rows);
+            QXScopedMainFrame scoped{&recorder};
+            SetUpDoc(server.Url(path), 1, 0);
+            Run(1);
+            EXPECT_EQ(CountStatus(QX_STATUS_DOWNLOADED), 1);
+            int starts = 0, ends = 0;
+            bool late = false;
+            EXPECT_EQ(SpeedBytes(recorder, &starts, &ends, &late), 204800);
+            EXPECT_FALSE(late) << "bytes after the run's end";
+            EXPECT_EQ(starts, 2);
+            EXPECT_EQ(ends, 2);
+        }
+    }
+}
+
+// Download Branch on the root right after the project is opened: the
+// project's start address, its folder as the start folder, the whole site.
+TEST_F(ScriptedRunFixture, BranchOnTheRootOfAFreshlyOpenedProject) {
+    ASSERT_TRUE(server.ok());
+    SetUpDoc(server.Url("/tree/7b/0.html"), 2, 0);
+    ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
+    const std::string project = doc->m_projectPath;
+    doc.reset();
+    doc = std::make_unique<CQXDoc>();
+    ASSERT_TRUE(doc->OpenProjectByPath(project, false));
+    doc->SetWorkerStartDelay(10);
+    const std::string start = doc->GetCurrentStartUrl();
+    ASSERT_EQ(start, server.Url("/tree/7b/0.html"));
+    doc->SetDownloadType(1);
+    ASSERT_TRUE(doc->StartUrlListDownload({start}, 1, doc->m_tree.GetRoot()));
+    ASSERT_TRUE(doc->WaitForDownloadEnd(240000));
+    EXPECT_EQ(doc->GetBaseUrl(), server.Url("/tree/7b/"));
+    EXPECT_EQ(CountStatus(QX_STATUS_DOWNLOADED), 14);
+    EXPECT_EQ(doc->GetErrorCount(), 0);
+
+    // A branch below: its own files once each, the start folder the project's.
+    CQXDocNode* branch = NodeOf(server.Url("/tree/7b/1.html"));
+    ASSERT_NE(branch, nullptr);
+    std::set<std::string> inBranch;
+    for (CQXDocNode* x = branch; x; x = CQXDocTree::NextPreOrder(x, branch))
+        inBranch.insert(x->GetUrl().substr(server.Url("").size()));
+    ASSERT_GE(inBranch.size(), 2u);
+    const auto before = RequestCounts(server.RequestLog());
+    ASSERT_TRUE(doc->StartUrlListDownload({branch->GetUrl()}, 1, branch));
+    ASSERT_TRUE(doc->WaitForDownloadEnd(240000));
+    EXPECT_EQ(doc->GetBaseUrl(), server.Url("/tree/7b/"));
+    auto after = RequestCounts(server.RequestLog());
+    for (const auto& [path, n] : before) after[path] -= n;
+    std::set<std::string> fetched;
+    for (const auto& [path, n] : after) {
+        if (n == 0) continue;
+        EXPECT_EQ(n, 1) << path;
+        fetched.insert(path);
+    }
+    EXPECT_EQ(fetched, inBranch);
 }

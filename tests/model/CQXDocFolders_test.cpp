@@ -145,6 +145,10 @@ TEST(StoredForms, UrlsAndPaths) {
         {"http://h.com/d/v1.2/a", "http://h.com/d/", "./v1.2/a"},
         {"http://other.com/a.htm", "http://h.com/d/", "http://other.com/a.htm"},
         {"http://h.com/d/../a.htm", "http://h.com/d/", "http://h.com/d/../a.htm"},
+        {"http://h.com/D/a.htm", "http://h.com/d/", "../D/a.htm"},
+        {"http://h.com/d/E/a.htm", "http://h.com/d/e/", "../E/a.htm"},
+        {"http://h.com/Dx/a.htm", "http://h.com/dx/y/", "../../Dx/a.htm"},
+        {"http://www.h.com/d/a.htm", "http://h.com/d/", "http://www.h.com/d/a.htm"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MakeStoredUrl(c.url, c.base), c.stored) << c.url;

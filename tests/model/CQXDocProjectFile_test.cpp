@@ -109,12 +109,15 @@ TEST_F(ProjectFile, FileEndingAfterTreeKeepsBlock1AndDefaults) {
 TEST_F(ProjectFile, PackedWordRanges) {
     CQXDoc doc;
     Load(doc, Block1(5, 0, (70000u & 0xFFFF) << 16 | 1).b);
-    EXPECT_EQ(doc.m_settings.timeout, 60);     // 5 is out of range
+    EXPECT_EQ(doc.m_settings.timeout, 10);     // 5 is brought into range
     EXPECT_EQ(doc.m_settings.protocols, 15);   // 0 loads as 15
     EXPECT_EQ(doc.m_settings.treeLimit, 4464); // 16 bits kept
     CQXDoc doc2;
     Load(doc2, Block1(700).b);
-    EXPECT_EQ(doc2.m_settings.timeout, 60);
+    EXPECT_EQ(doc2.m_settings.timeout, 600);
+    CQXDoc doc3;
+    Load(doc3, Block1(0).b);
+    EXPECT_EQ(doc3.m_settings.timeout, 60);   // none stored
 }
 
 TEST_F(ProjectFile, WrongIdentification) {
@@ -300,6 +303,39 @@ TEST_F(ProjectFile, RoundTripKeepsSettingsAndTree) {
 
     // A second save of what was read gives the same bytes.
     EXPECT_EQ(Save(back), bytes);
+}
+
+// Addresses come back as they were saved: paths keep their case (a server
+// may tell /D/ from /d/); only the scheme and host, which never name another
+// file, may come back in the start address's case.
+TEST_F(ProjectFile, StoredAddressesKeepTheirPathCase) {
+    struct Case { const char* saved; const char* read; };
+    const Case cases[] = {
+        {"http://h.com/d/a.htm", "http://h.com/d/a.htm"},
+        {"http://h.com/D/a.htm", "http://h.com/D/a.htm"},
+        {"http://h.com/d/E/a.htm", "http://h.com/d/E/a.htm"},
+        {"http://h.com/d/e/A.HTM", "http://h.com/d/e/A.HTM"},
+        {"http://h.com/X/a.htm", "http://h.com/X/a.htm"},
+        {"http://h.com/", "http://h.com/"},
+        {"http://H.COM/d/a.htm", "http://h.com/d/a.htm"},
+        {"HTTP://h.com/D/a.htm", "http://h.com/D/a.htm"},
+        {"http://www.h.com/d/a.htm", "http://www.h.com/d/a.htm"},
+        {"https://h.com/d/a.htm", "https://h.com/d/a.htm"},
+    };
+    CQXDoc doc;
+    doc.m_settings.startUrls[0] = "http://h.com/d/index.htm";
+    CQXDocNode* root = doc.m_tree.CreateRoot("R");
+    for (const Case& c : cases) doc.m_tree.AddNode(root, true, QX_NODE_FILE, c.saved);
+    CQXDoc back;
+    Load(back, Save(doc));
+    EXPECT_TRUE(back.GetProjectReadError().empty()) << back.GetProjectReadError();
+    CQXDocNode* n = back.m_tree.GetRoot() ? back.m_tree.GetRoot()->firstChild : nullptr;
+    for (const Case& c : cases) {
+        ASSERT_NE(n, nullptr) << c.saved;
+        EXPECT_EQ(n->GetUrl(), c.read) << c.saved;
+        n = n->next;
+    }
+    EXPECT_EQ(n, nullptr);
 }
 
 TEST_F(ProjectFile, DefaultListsStoreOnlyExtras) {

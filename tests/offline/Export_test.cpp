@@ -500,7 +500,25 @@ TEST(ExportTexts, EscapesQuotesAndTypes) {
     EXPECT_EQ(CQXExport::QuoteCsvField("a,b", ','), "\"a,b\"");
     EXPECT_EQ(CQXExport::QuoteCsvField("say \"hi\"", ','), "say \"hi\"");
     EXPECT_EQ(CQXExport::QuoteCsvField("x,\"y\"", ','), "\"x,\"\"y\"\"\"");
-    for (const char* f : {"=1+1", "+1", "-1", "@SUM(A1)"}) EXPECT_EQ(CQXExport::QuoteCsvField(f, ','), "'" + std::string(f));
+    struct Cell { const char* value; const char* written; };
+    const Cell cells[] = {
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {" =1+1", "' =1+1"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "\"'\r=1+1\""},
+        {"\n@x", "\"'\n@x\""},
+        {"\tplain", "'\tplain"},
+        {"\rplain", "\"'\rplain\""},
+        {"  ", "  "},
+        {"a=1", "a=1"},
+        {"http://h/a-b", "http://h/a-b"},
+        {"", ""},
+        {"=a,b", "\"'=a,b\""},
+    };
+    for (const Cell& c : cells) EXPECT_EQ(CQXExport::QuoteCsvField(c.value, ','), c.written) << c.value;
     EXPECT_EQ(CQXExport::GetContentType(2, "/a/b.JPG"), "image/jpeg");
     EXPECT_EQ(CQXExport::GetContentType(2, "/a.b/noext"), "image/gif");
     EXPECT_EQ(CQXExport::GetContentType(4, "/a.htm"), "");

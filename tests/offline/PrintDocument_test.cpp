@@ -45,7 +45,9 @@ protected:
         folder = dir.str() + "/";
         doc.m_settings.downloadFolder = folder;
         doc.SetCurrentFolder(folder);
-        doc.SetStartUrl("http://h.example/docs/");
+        // Only the project's start address: a print needs no run before it.
+        doc.m_settings.startUrls[0] = "http://h.example/docs/index.htm";
+        doc.m_settings.startUrlCount = 1;
         ASSERT_TRUE(doc.EnsureRootNode());
         root = Add(doc.GetTree()->GetRoot(), "index.htm", "<html><body>Home <img src=\"img/p.gif\">"
                                                            "<a href=\"a.htm\">a</a></body></html>",
@@ -146,3 +148,23 @@ TEST_F(PrintDocument, StopPostsNothingAndLeavesNoFile) {
 }
 
 }  // namespace
+
+// A project saved and opened again prints its pages with their images and
+// links, though nothing ran since it was opened.
+TEST_F(PrintDocument, PrintsRightAfterTheProjectIsOpened) {
+    const std::string project = dir.str() + "/site.qxp";
+    ASSERT_TRUE(doc.SaveProjectFile(project));
+    CQXDoc opened;
+    ASSERT_TRUE(opened.OpenProjectByPath(project, false));
+    EXPECT_EQ(opened.GetCurrentStartUrl(), "http://h.example/docs/index.htm");
+    EXPECT_TRUE(opened.GetBaseUrl().empty());
+    QXRecordingFrameChannel frame;
+    QXScopedMainFrame scoped(&frame);
+    std::string path;
+    ASSERT_TRUE(opened.PrintPages(opened.GetTree()->GetRoot()->GetFirstChild(), path, nullptr));
+    opened.WaitForPrint();
+    const std::string text = qxtest::ReadFile(path);
+    EXPECT_NE(text.find("src=\"file://" + folder + "img/p.gif\""), std::string::npos) << text;
+    EXPECT_NE(text.find("href=\"file://" + folder + "a.htm\""), std::string::npos) << text;
+    ::unlink(path.c_str());
+}

@@ -3,6 +3,7 @@
 #include "app/QXCommandIds.h"
 #include "model/CQXDoc.h"
 #include "panels/QXContentsCommands.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,38 @@ TEST(ContentsCommands, SelectForNextDownloadTogglesAndSkipsTheRoot)
     sel.caret = a->GetId();
     EXPECT_TRUE(commands.IsChecked(ID_QX_SELECT_FOR_DOWNLOAD, sel));
     EXPECT_EQ(commands.CopyText({a->GetId(), 999}), "http://h/a");
+}
+
+// The root stands for the project's start address as soon as the project is
+// open: Download Branch, Properties and Copy give it before any run.
+TEST(ContentsCommands, RootGivesTheStartAddressOfAFreshlyOpenedProject)
+{
+    qxtest::TempDir dir;
+    const std::string project = dir.str() + "/site.qxp";
+    {
+        CQXDoc saved;
+        saved.m_settings.startUrls[0] = "http://h.example/docs/index.htm";
+        saved.m_settings.startUrls[1] = "http://other.example/";
+        saved.m_settings.startUrlCount = 2;
+        saved.m_settings.downloadFolder = dir.str() + "/copy/";
+        ASSERT_TRUE(saved.EnsureRootNode());
+        ASSERT_TRUE(saved.SaveProjectFile(project));
+    }
+    CQXDoc doc;
+    ASSERT_TRUE(doc.OpenProjectByPath(project, false));
+    ASSERT_TRUE(doc.GetBaseUrl().empty());
+    QXContentsCommands commands(doc);
+    const std::uint64_t root = doc.GetTree()->GetRoot()->GetId();
+    EXPECT_EQ(commands.BranchAddress(root), "http://h.example/docs/index.htm");
+    QXNodeProps props;
+    ASSERT_TRUE(commands.GetProps({root}, props));
+    EXPECT_TRUE(props.root);
+    EXPECT_EQ(props.url, "http://h.example/docs/index.htm");
+    EXPECT_EQ(commands.CopyText({root}), "http://h.example/docs/index.htm");
+    // The address of the start-address index in hand.
+    doc.m_startUrlIndex.store(1);
+    EXPECT_EQ(commands.BranchAddress(root), "http://other.example/");
+    doc.m_startUrlIndex.store(0);
 }
 
 } // namespace

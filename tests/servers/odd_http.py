@@ -145,9 +145,29 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
+        if p == "/paced":
+            # n bytes in blocks of k, a pause of ms milliseconds after each;
+            # with nolen no Content-Length (the connection closes at the end).
+            n, k = int(q.get("n", "204800")), int(q.get("k", "8192"))
+            self.send_response(200)
+            self.send_header("Content-Type", q.get("type", "application/octet-stream"))
+            if "nolen" in q:
+                self.send_header("Connection", "close")
+            else:
+                self.send_header("Content-Length", str(n))
+            self.end_headers()
+            try:
+                for at in range(0, n, k):
+                    self.wfile.write(b"p" * min(k, n - at))
+                    self.wfile.flush()
+                    time.sleep(int(q.get("ms", "20")) / 1000.0)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if p == "/hang":
             self.send_response(200)
-            self.send_header("Content-Length", "1000")
+            self.send_header("Content-Length", q.get("len", "1000"))
             self.end_headers()
             self.wfile.flush()
             time.sleep(float(q.get("s", "20")))
