@@ -1,6 +1,10 @@
 #include "app/CQXRibbonBar.h"
 
+#include "app/QXKeyTips.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -62,7 +66,12 @@ CQXRibbonBar::CQXRibbonBar(const QXRibbonLayout& layout, Services services, QWid
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    // Key tips listen to every key of the window, whichever widget has focus.
+    qApp->installEventFilter(this);
 }
+
+// The tips' badges belong to the window, which may outlive the bar.
+CQXRibbonBar::~CQXRibbonBar() { HideKeyTips(); }
 
 QString CQXRibbonBar::Text(int id) const
 {
@@ -104,6 +113,7 @@ void CQXRibbonBar::Clear()
 
 void CQXRibbonBar::Build()
 {
+    HideKeyTips();
     const int current = CurrentCategory();
     Clear();
     m_content = new QWidget(this);
@@ -736,6 +746,8 @@ void CQXRibbonBar::SetMinimized(bool minimized)
 
 bool CQXRibbonBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (WatchKeys(watched, event))
+        return true;
     if (watched == m_tabs && event->type() == QEvent::MouseButtonDblClick) {
         SetMinimized(!m_minimized);
         return true;
@@ -804,4 +816,205 @@ void CQXRibbonBar::FitPanels()
             total -= open[i] - shut[i];
         SetCollapsed(panels[i], collapse);
     }
+}
+
+// ---- key tips ----
+
+bool CQXRibbonBar::WatchKeys(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+        type != QEvent::MouseButtonPress && type != QEvent::WindowDeactivate)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != window() || !isVisible())
+        return false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::WindowDeactivate) {
+        m_altAlone = false;
+        HideKeyTips();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::ShortcutOverride) {
+        // While tips show, letters are theirs, not shortcuts'. A shortcut
+        // with Alt (a category's mnemonic) may take the key press itself.
+        if (m_tipLevel < 0) {
+            if (key->key() != Qt::Key_Alt)
+                m_altAlone = false;
+            return false;
+        }
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::KeyPress) {
+        if (m_tipLevel >= 0)
+            return KeyTipKey(key->key(), key->text());
+        if (!key->isAutoRepeat())
+            m_altAlone = key->key() == Qt::Key_Alt;
+        return false;
+    }
+    if (key->key() != Qt::Key_Alt || key->isAutoRepeat() || !m_altAlone)
+        return false;
+    m_altAlone = false;
+    if (m_tipLevel >= 0)
+        HideKeyTips();
+    else
+        ShowKeyTips(0);
+    return true;
+}
+
+bool CQXRibbonBar::KeyTipKey(int key, const QString& text)
+{
+    if (key == Qt::Key_Alt || key == Qt::Key_Shift)
+        return true;
+    if (key == Qt::Key_Escape) {
+        if (m_tipLevel > 0)
+            ShowKeyTips(0);
+        else
+            HideKeyTips();
+        return true;
+    }
+    std::vector<std::string> tips;
+    for (const KeyTip& t : m_keyTips)
+        tips.push_back(t.tip.toStdString());
+    int index = -1;
+    const QString typed = m_tipTyped + text.trimmed().toUpper();
+    switch (QXKeyTips::Match(tips, typed.toStdString(), index)) {
+    case QXKeyTips::Typed::Partial:
+        m_tipTyped = typed;
+        for (KeyTip& t : m_keyTips)
+            t.badge->setVisible(t.tip.startsWith(typed));
+        return true;
+    case QXKeyTips::Typed::Exact: {
+        const std::function<void()> act = m_keyTips[static_cast<size_t>(index)].act;
+        HideKeyTips();
+        act();
+        return true;
+    }
+    case QXKeyTips::Typed::None:
+        break;
+    }
+    HideKeyTips();
+    return true;
+}
+
+void CQXRibbonBar::AddElementTips(int category, std::vector<KeyTip>& tips, std::vector<std::string>& texts,
+                                  std::vector<std::string>& keys)
+{
+    const QXRibbonCategory& c = m_layout.categories[static_cast<size_t>(category)];
+    const std::vector<PanelWidgets>& panels = m_panels[static_cast<size_t>(category)];
+    for (size_t p = 0; p < c.panels.size() && p < panels.size(); ++p) {
+        const PanelWidgets& pw = panels[p];
+        if (pw.isCollapsed) {
+            QToolButton* b = pw.collapsed;
+            tips.push_back({b, -1, [b] { b->click(); }, {}, nullptr});
+            texts.push_back(b->text().toStdString());
+            keys.push_back(c.panels[p].keys);
+            continue;
+        }
+        for (const QXRibbonElement& e : c.panels[p].elements) {
+            for (QWidget* w : Elements(e.command)) {
+                if (!pw.body->isAncestorOf(w))
+                    continue;
+                QString caption = Text(e.textId);
+                std::function<void()> act = [w] {
+                    w->setFocus(Qt::ShortcutFocusReason);
+                    if (auto* edit = qobject_cast<QLineEdit*>(w))
+                        edit->selectAll();
+                };
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                    caption = b->text().isEmpty() ? caption : b->text();
+                    act = [b] { b->click(); };
+                }
+                tips.push_back({w, -1, act, {}, nullptr});
+                texts.push_back(caption.toStdString());
+                keys.emplace_back();
+            }
+        }
+    }
+}
+
+void CQXRibbonBar::ShowKeyTips(int level)
+{
+    HideKeyTips();
+    if (!m_tabs || !window())
+        return;
+    std::vector<KeyTip> tips;
+    std::vector<std::string> texts;
+    std::vector<std::string> keys;
+    auto add = [&](QWidget* w, int tab, std::function<void()> act, const QString& text, const std::string& k) {
+        tips.push_back({w, tab, std::move(act), {}, nullptr});
+        texts.push_back(text.toStdString());
+        keys.push_back(k);
+    };
+    if (level == 0) {
+        add(m_appButton, -1, [this] { m_appButton->showMenu(); }, QString(), "F");
+        for (int i = 0; i < m_quickAccess.size(); ++i) {
+            QToolButton* b = m_quickAccess[i];
+            add(b, -1, [b] { b->click(); }, b->toolTip(), std::to_string(i + 1));
+        }
+        for (int i = 0; i < m_tabs->count(); ++i) {
+            const auto [name, k] = QXRibbonLayout::SplitNameAndKeys(
+                Text(m_layout.categories[static_cast<size_t>(i)].textId).toStdString());
+            add(m_tabs, i, [this, i] {
+                SetCurrentCategory(i);
+                ShowKeyTips(1);
+            }, QString::fromStdString(name), k);
+        }
+        for (const QXRibbonTabButton& tb : m_layout.tabRow)
+            for (QWidget* w : Elements(tb.command))
+                if (auto* b = qobject_cast<QToolButton*>(w))
+                    add(b, -1, [b] { b->menu() ? b->showMenu() : b->click(); },
+                        Text(tb.textId ? tb.textId : tb.tipId), {});
+    } else if (!m_minimized && CurrentCategory() >= 0) {
+        AddElementTips(CurrentCategory(), tips, texts, keys);
+    }
+    std::vector<QXKeyTips::Target> targets;
+    for (size_t i = 0; i < tips.size(); ++i)
+        targets.push_back({texts[i], keys[i]});
+    const std::vector<std::string> assigned = QXKeyTips::Assign(targets);
+    QWidget* win = window();
+    for (size_t i = 0; i < tips.size(); ++i) {
+        KeyTip& t = tips[i];
+        if (!t.target || !t.target->isVisible() || assigned[i].empty())
+            continue;
+        t.tip = QString::fromStdString(assigned[i]);
+        const QRect r = t.tab >= 0 ? m_tabs->tabRect(t.tab) : t.target->rect();
+        const QPoint at = t.target->mapTo(win, QPoint(r.center().x(), r.bottom()));
+        t.badge = new QLabel(t.tip, win);
+        t.badge->setObjectName(QStringLiteral("ribbon_keytip"));
+        t.badge->setAutoFillBackground(true);
+        t.badge->setBackgroundRole(QPalette::ToolTipBase);
+        t.badge->setForegroundRole(QPalette::ToolTipText);
+        t.badge->setFrameShape(QFrame::Box);
+        t.badge->setMargin(1);
+        t.badge->setAlignment(Qt::AlignCenter);
+        t.badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        t.badge->setEnabled(t.target->isEnabled());
+        t.badge->adjustSize();
+        const QSize s = t.badge->size();
+        t.badge->move(std::clamp(at.x() - s.width() / 2, 0, std::max(0, win->width() - s.width())),
+                      std::clamp(at.y() - s.height() / 2, 0, std::max(0, win->height() - s.height())));
+        t.badge->show();
+        t.badge->raise();
+        m_keyTips.push_back(std::move(t));
+    }
+    m_tipLevel = level;
+}
+
+void CQXRibbonBar::HideKeyTips()
+{
+    for (KeyTip& t : m_keyTips)
+        delete t.badge;
+    m_keyTips.clear();
+    m_tipTyped.clear();
+    m_tipLevel = -1;
+}
+
+QString CQXRibbonBar::KeyTipOf(const QWidget* widget, int tab) const
+{
+    for (const KeyTip& t : m_keyTips)
+        if (t.target == widget && t.tab == tab)
+            return t.tip;
+    return {};
 }

@@ -35,6 +35,7 @@ public:
     };
 
     CQXRibbonBar(const QXRibbonLayout& layout, Services services, QWidget* parent = nullptr);
+    ~CQXRibbonBar() override;
 
     // Builds (or rebuilds, with the texts of the moment) every element.
     void Build();
@@ -69,6 +70,17 @@ public:
     // buttons); false when there is none.
     bool PopupMenu(int command);
 
+    // Key tips: Alt pressed and released alone shows level 0 (application
+    // button, quick access, categories, tab row); a category's tip shows
+    // level 1, its elements (a collapsed panel by the panel's keys). Typing
+    // a tip runs its element; Escape goes back a level; any other key, a
+    // click or leaving the window hides them.
+    void ShowKeyTips(int level);
+    void HideKeyTips();
+    int KeyTipLevel() const { return m_tipLevel; }
+    // The tip shown over a widget (a category: the tab bar and its index).
+    QString KeyTipOf(const QWidget* widget, int tab = -1) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +114,18 @@ private:
     void SetCollapsed(PanelWidgets& panel, bool collapsed);
     void FitPanels();
 
+    struct KeyTip {
+        QWidget* target = nullptr;
+        int tab = -1;
+        std::function<void()> act;
+        QString tip;
+        QLabel* badge = nullptr;
+    };
+    void AddElementTips(int category, std::vector<KeyTip>& tips, std::vector<std::string>& texts,
+                        std::vector<std::string>& keys);
+    bool KeyTipKey(int key, const QString& text);
+    bool WatchKeys(QObject* watched, QEvent* event);
+
     QXRibbonLayout m_layout;
     Services m_services;
     QWidget* m_content = nullptr;
@@ -116,4 +140,8 @@ private:
     std::vector<std::vector<PanelWidgets>> m_panels;
     bool m_minimized = false;
     bool m_filling = false;
+    std::vector<KeyTip> m_keyTips;
+    int m_tipLevel = -1;
+    QString m_tipTyped;
+    bool m_altAlone = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Powers the system off through logind over D-Bus
 // (org.freedesktop.login1.Manager.PowerOff), or "systemctl poweroff" when
-// logind does not answer. Dial-up is absent: hang-ups are refused.
+// logind does not answer.
 #include "platform/SystemPower.h"
 
 class QXLogindSystemPower : public QXNoSystemPower {

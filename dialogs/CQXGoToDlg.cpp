@@ -1,7 +1,8 @@
 #include "dialogs/CQXGoToDlg.h"
 
+#include "dialogs/QXImport.h"
+
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,10 +10,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kLocalFiles = 55520;
-}
 
 CQXGoToDlg::CQXGoToDlg(QWidget* parent) : QDialog(parent)
 {
@@ -33,14 +30,11 @@ CQXGoToDlg::CQXGoToDlg(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     col->addWidget(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
-    // The browsers' bookmark stores are not read on this platform: only a
-    // local file can be imported.
     m_importMenu = new QMenu(this);
-    QAction* local = m_importMenu->addAction(tr("Local Files..."));
-    local->setData(kLocalFiles);
-    connect(more, &QPushButton::clicked, this, [this, more] {
-        if (QAction* a = m_importMenu->exec(more->mapToGlobal(QPoint(0, more->height()))))
-            RunImport(a->data().toInt());
+    BuildImportMenu(*m_importMenu);
+    connect(more, &QPushButton::clicked, this, [this] {
+        if (const int command = TrackMenuAtCursor(this, *m_importMenu))
+            RunImport(command);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -48,13 +42,10 @@ CQXGoToDlg::CQXGoToDlg(QWidget* parent) : QDialog(parent)
 
 bool CQXGoToDlg::RunImport(int command)
 {
-    if (command != kLocalFiles)
+    QString address;
+    if (!RunImportCommand(command, this, address))
         return false;
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open"), QString(), tr("Web Files (*.htm *.html *.shtml *.asp);;All Files (*)"));
-    if (path.isEmpty())
-        return false;
-    m_address = path;
+    m_address = address;
     m_edit->setText(m_address);
     return true;
 }

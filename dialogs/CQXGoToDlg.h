@@ -16,8 +16,9 @@ public:
     int exec() override;
     void accept() override;
     QLineEdit* Edit() const { return m_edit; }
-    // One import (55520 Local Files...); false when nothing was chosen.
+    // One command of the import menu; false when nothing was chosen.
     bool RunImport(int command);
+    QMenu* ImportMenu() const { return m_importMenu; }
 
 private:
     QLineEdit* m_edit;

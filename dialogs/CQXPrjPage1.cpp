@@ -97,15 +97,11 @@ CQXPrjPage1::CQXPrjPage1(QWidget* parent) : CQXPrjPage(144, parent)
     connect(m_single, &QRadioButton::toggled, this, [this] { ApplyModeRule(); });
     connect(m_urls, &QListWidget::currentRowChanged, this, [this] { UpdateToolbar(); });
     connect(m_urls, &QListWidget::itemChanged, this, [this] { SyncFromWidget(); });
-    auto importMenu = [this](QWidget* anchor) {
+    auto importMenu = [this](QWidget*) {
         QMenu menu(this);
-        QAction* ie = menu.addAction(tr("Internet Explorer Favorites"));
-        QAction* ns = menu.addAction(tr("Netscape Bookmarks"));
-        QAction* local = menu.addAction(tr("Local Files..."));
-        QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
-        if (chosen)
-            ImportInto(chosen == ie ? 1 : chosen == ns ? 0 : 2);
-        (void)local;
+        BuildImportMenu(menu);
+        if (const int command = TrackMenuAtCursor(this, menu))
+            ImportInto(command);
     };
     connect(m_import, &QToolButton::clicked, this, [this, importMenu] { importMenu(m_import); });
     connect(m_cmd[1], &QToolButton::clicked, this, [this, importMenu] { importMenu(m_cmd[1]); });
@@ -227,11 +223,12 @@ void CQXPrjPage1::ShowList(int select)
     UpdateToolbar();
 }
 
-void CQXPrjPage1::ImportInto(int source)
+void CQXPrjPage1::ImportInto(int command)
 {
-    const std::string url = QXImportAddress(source, this);
-    if (url.empty())
+    QString address;
+    if (!RunImportCommand(command, this, address) || address.isEmpty())
         return;
+    const std::string url = address.toStdString();
     if (m_single->isChecked()) {
         m_address->setEditText(QString::fromStdString(url));
         return;

@@ -25,7 +25,7 @@ private:
     void UpdateToolbar();
     void SyncFromWidget();
     void ShowList(int select);
-    void ImportInto(int source);
+    void ImportInto(int command);
 
     QLineEdit* m_title;
     QLineEdit* m_folder;

@@ -60,6 +60,10 @@ CQXPrjPage4_1::CQXPrjPage4_1(QWidget* parent) : CQXPrjPage(174, parent)
         m_box[i] = QXCheck(this, kBoxes[i].id, tr(kBoxes[i].text));
         col->addWidget(m_box[i]);
     }
+    // No browser here keeps a cache another program can read: the box keeps
+    // the project's value but is not offered.
+    m_box[6]->setEnabled(false);
+    m_box[6]->setToolTip(tr("Linux browsers keep no shared cache that another program can read."));
     col->addStretch();
 
     connect(m_levelsOn, &QCheckBox::toggled, this, [this] { UpdateLevelFields(); });

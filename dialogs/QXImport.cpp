@@ -1,6 +1,12 @@
 #include "dialogs/QXImport.h"
 
+#include "dialogs/CQXBkmark.h"
+#include "dialogs/CQXImportDlg.h"
+
+#include <QCursor>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QUrl>
@@ -105,4 +111,93 @@ std::string QXImportAddress(int source, QWidget* parent)
         return {};
     const int i = static_cast<int>(items.indexOf(chosen));
     return i >= 0 ? links[static_cast<std::size_t>(i)].second : std::string();
+}
+
+void BuildImportMenu(QMenu& menu)
+{
+    menu.clear();
+    menu.addAction(QObject::tr("Internet Explorer Favorites"))->setData(QX_IMPORT_FAVORITES);
+    menu.addAction(QObject::tr("Netscape Bookmarks"))->setData(QX_IMPORT_NETSCAPE);
+    menu.addSeparator();
+    menu.addAction(QObject::tr("Local Files..."))->setData(QX_IMPORT_LOCAL);
+}
+
+void EnableImportMenuItems(QMenu& menu, const QString& home)
+{
+    CQXBkmark bookmarks(home);
+    const bool favorites = bookmarks.FindIEFavorites();
+    const bool netscape = bookmarks.FindNetscapeBookmarks(false);
+    for (QAction* a : menu.actions()) {
+        if (a->data().toInt() == QX_IMPORT_FAVORITES)
+            a->setEnabled(favorites);
+        else if (a->data().toInt() == QX_IMPORT_NETSCAPE)
+            a->setEnabled(netscape);
+    }
+}
+
+int TrackMenuAtCursor(QWidget*, QMenu& menu)
+{
+    EnableImportMenuItems(menu);
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+namespace {
+bool RunImportDialog(QWidget* parent, QString& address, int source, const QString& home, const QString& file)
+{
+    CQXImportDlg dlg(parent);
+    dlg.m_source = source;
+    dlg.m_home = home;
+    dlg.m_file = file;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    address = dlg.m_address;
+    return true;
+}
+} // namespace
+
+bool ImportFromIEFavorites(QWidget* parent, QString& address, const QString& home)
+{
+    return RunImportDialog(parent, address, 1, home, {});
+}
+
+bool ImportFromNetscapeBookmarks(QWidget* parent, QString& address, const QString& home)
+{
+    return RunImportDialog(parent, address, 0, home, {});
+}
+
+bool ImportLocalFile(const QString& path, QWidget* parent, QString& address)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("url") || suffix == QLatin1String("desktop")) {
+        const std::string url = QXParseShortcut(ReadText(path, 1 << 20).toStdString());
+        if (url.empty())
+            return false;
+        address = QString::fromStdString(url);
+        return true;
+    }
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.read(256).trimmed().toUpper().startsWith("<!DOCTYPE NETSCAPE-BOOKMARK-FILE"))
+        return RunImportDialog(parent, address, 2, {}, path);
+    address = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+bool BrowseLocalWebFile(QWidget* parent, QString& address)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QObject::tr("Open"), QString(),
+        QObject::tr("Web Files (*.htm *.html *.shtml *.asp);;Bookmark files and shortcuts (*.htm *.html *.url "
+                    "*.desktop);;All Files (*)"));
+    return !path.isEmpty() && QFileInfo(path).isFile() && ImportLocalFile(path, parent, address);
+}
+
+bool RunImportCommand(int command, QWidget* parent, QString& address)
+{
+    switch (command) {
+    case QX_IMPORT_FAVORITES: return ImportFromIEFavorites(parent, address);
+    case QX_IMPORT_NETSCAPE: return ImportFromNetscapeBookmarks(parent, address);
+    case QX_IMPORT_LOCAL: return BrowseLocalWebFile(parent, address);
+    default: return false;
+    }
 }

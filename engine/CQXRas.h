@@ -1,25 +1,30 @@
 #pragma once
-// Dial-up connections. This system has no remote access service, so the
-// object is what it is where the service's library is missing: not
-// available, no phone-book entries, nothing dialed or hung up, and every
-// download runs on whatever connection exists. The program options keep
-// their dial-up settings; the options pages list no entries.
+// Dial-up connections through the system's dial-up service (NetworkManager,
+// platform/DialUpService.h): its connections of the dial-up kinds are the
+// phone-book entries. Without the service the object is unavailable:
+// nothing is dialed or hung up and every download runs on whatever
+// connection exists. NetworkManager holds each connection's secrets, so the
+// options' dial-up user name and password are not sent.
 #include "platform/EndActions.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class QXDialUpService;
+
 class CQXRas {
 public:
-    CQXRas();
+    // Null service: the one installed for the program.
+    explicit CQXRas(QXDialUpService* service = nullptr);
 
     bool IsAvailable() const { return m_available; }
     int GetEntryCount() const;
-    // False when the service cannot list entries (always here).
+    // Empties names and fills it; false when the service cannot list them.
     bool GetEntryNames(std::vector<std::string>& names) const;
-    // The connection of a phone-book entry, or 0.
-    long FindConnection(const std::string& entry) const;
+    // True when the entry's line is up or being dialed.
+    bool FindConnection(const std::string& entry) const;
     // Before a download: true unless dial-up is chosen, available and the
     // dial failed (TakeErrorText then says why).
     bool DialIfNeeded();
@@ -29,14 +34,18 @@ public:
     bool HangUpIfNeeded(const QXEndActionPlan& plan);
     bool HangUp(const std::string& entry);
     std::string TakeErrorText();
-    bool HasDialed() const { return m_dialed; }
+    bool HasDialed() const { return m_dialed.load(); }
+    bool IsConnected() const { return m_connected.load(); }
 
 private:
     bool LoadRasApi();
+    QXDialUpService& Service() const;
+    void SetErrorText(const std::string& text);
 
+    QXDialUpService* m_service;
     bool m_available = false;
-    bool m_connected = false;
-    bool m_dialed = false;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_dialed{false};
     mutable std::mutex m_lock;
     std::string m_error;
 };

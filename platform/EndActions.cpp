@@ -1,7 +1,6 @@
 #include "platform/EndActions.h"
 
 #include "platform/AppServices.h"
-#include "platform/SystemPower.h"
 
 #include <atomic>
 
@@ -48,20 +47,6 @@ QXEndActionPlan DecideEndActions(bool scheduleShutdown, bool scheduleHangUp)
         plan.hangUp = GetOptAutoDisconn() != 0;
     }
     return plan;
-}
-
-bool HangUpAfterDownload(const QXEndActionPlan& plan, std::string* log)
-{
-    if (!plan.hangUp || GetOptConnType() != 1)
-        return false;
-    if (!ConfirmDisconnectCountdown())
-        return false;
-    std::string error;
-    if (GetSystemPower().HangUp(GetOptRasEntry(), error))
-        return true;
-    if (log)
-        *log = "Hang-up not done: " + error;
-    return false;
 }
 
 bool QXRecordingEndActionHost::RunCountdown(int seconds, const std::string& text)

@@ -1,7 +1,7 @@
 #pragma once
 // The end of an unattended run: the countdown confirmations before each
-// action, the choice of actions by how the run was started, the hang-up,
-// and the end of work (close the program or shut the system down).
+// action, the choice of actions by how the run was started, and the end
+// of work (close the program or shut the system down).
 //
 // The program installs a host that shows the countdowns on the
 // user-interface thread (the caller, usually the download thread, waits)
@@ -55,12 +55,6 @@ struct QXEndActionPlan {
     bool operator==(const QXEndActionPlan&) const = default;
 };
 QXEndActionPlan DecideEndActions(bool scheduleShutdown, bool scheduleHangUp);
-
-// The hang-up after a download: when the plan says so and the connection
-// type is dial-up, confirms it by its countdown and asks the system power
-// interface. True when the line was hung up; a refusal goes to log (when
-// given) and is not an error.
-bool HangUpAfterDownload(const QXEndActionPlan& plan, std::string* log = nullptr);
 
 // Records countdowns (answering as scripted, else OK) and end-of-work
 // calls (tests).

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-const char* const kQXNoDialUpText = "dial-up networking is not available on this system";
-
 namespace {
 std::atomic<QXSystemPower*> g_power{nullptr};
 QXNoSystemPower g_none;
@@ -23,12 +21,6 @@ bool QXNoSystemPower::PowerOff(std::string& error)
     return false;
 }
 
-bool QXNoSystemPower::HangUp(const std::string&, std::string& error)
-{
-    error = kQXNoDialUpText;
-    return false;
-}
-
 bool QXRecordingSystemPower::PowerOff(std::string& error)
 {
     std::lock_guard<std::mutex> l(m_);
@@ -36,13 +28,4 @@ bool QXRecordingSystemPower::PowerOff(std::string& error)
     if (!powerOk_)
         error = "refused by the test";
     return powerOk_;
-}
-
-bool QXRecordingSystemPower::HangUp(const std::string& entry, std::string& error)
-{
-    std::lock_guard<std::mutex> l(m_);
-    hangUps_.push_back(entry);
-    if (!hangUpOk_)
-        error = kQXNoDialUpText;
-    return hangUpOk_;
 }

@@ -1,9 +1,8 @@
 #pragma once
-// Shutting the system down and hanging up a dial-up connection, behind one
-// small interface. The program installs the real one (logind over D-Bus,
-// "systemctl poweroff" as fallback); without one every request is refused,
-// so nothing in a test or a headless tool can power the machine off.
-// Dial-up does not exist here: HangUp always reports that.
+// Shutting the system down behind one small interface. The program installs
+// the real one (logind over D-Bus, "systemctl poweroff" as fallback);
+// without one every request is refused, so nothing in a test or a headless
+// tool can power the machine off. Dial-up lines: DialUpService.h.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@ public:
     virtual ~QXSystemPower() = default;
     // Asks the system to power off. False, with the reason, when refused.
     virtual bool PowerOff(std::string& error) = 0;
-    // Hangs up the phone-book entry. False, with the reason, when not done.
-    virtual bool HangUp(const std::string& entry, std::string& error) = 0;
 };
 
 // The installed implementation, else one that refuses everything (never null).
@@ -25,26 +22,17 @@ void InstallSystemPower(QXSystemPower* power);
 class QXNoSystemPower : public QXSystemPower {
 public:
     bool PowerOff(std::string& error) override;
-    bool HangUp(const std::string& entry, std::string& error) override;
 };
 
 // Records the requests and answers as told (tests).
 class QXRecordingSystemPower : public QXSystemPower {
 public:
     bool PowerOff(std::string& error) override;
-    bool HangUp(const std::string& entry, std::string& error) override;
     void SetPowerOffResult(bool accepted) { std::lock_guard<std::mutex> l(m_); powerOk_ = accepted; }
-    void SetHangUpResult(bool done) { std::lock_guard<std::mutex> l(m_); hangUpOk_ = done; }
     int PowerOffCalls() const { std::lock_guard<std::mutex> l(m_); return powerOffCalls_; }
-    std::vector<std::string> HangUps() const { std::lock_guard<std::mutex> l(m_); return hangUps_; }
 
 private:
     mutable std::mutex m_;
     bool powerOk_ = true;
-    bool hangUpOk_ = true;
     int powerOffCalls_ = 0;
-    std::vector<std::string> hangUps_;
 };
-
-// Dial-up is absent on this system: the text every hang-up reports.
-extern const char* const kQXNoDialUpText;

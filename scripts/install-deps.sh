@@ -12,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   python3 python3-pyftpdlib nginx-light vsftpd curl linkchecker wget2 time bc linux-perf ccache \
   qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps xdotool \
   fp-utils unzip \
+  libsystemd-dev dbus-daemon python3-dbusmock libsqlite3-dev \
   >/dev/null

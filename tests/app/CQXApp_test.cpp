@@ -1,6 +1,8 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "model/CQXDoc.h"
+#include "engine/CQXRas.h"
+#include "platform/DialUpService.h"
 #include "platform/SystemPower.h"
 #include "support/TestSupport.h"
 
@@ -180,25 +182,22 @@ TEST(EndActions, PlanByHowTheRunStarted)
     }
     SetScheduledRun(false);
 
-    QXRecordingSystemPower power;
-    InstallSystemPower(&power);
+    // "-D -SHUT -DISC": the line this program dialed is hung up after the
+    // countdown; a cancelled countdown keeps it.
+    QXRecordingDialUp lines;
+    lines.SetEntries({"isp"});
+    CQXRas ras(&lines);
     QXRecordingEndActionHost host;
     InstallEndActionHost(&host);
     SetCommandLineFlags(dshut);
-    std::string log;
-    EXPECT_TRUE(HangUpAfterDownload(DecideEndActions(false, false), &log));
-    EXPECT_EQ(power.HangUps(), std::vector<std::string>{"isp"});
-    EXPECT_EQ(host.Countdowns().back(), "5:Disconnecting in %d seconds");
-    // Refused (no dial-up here): logged, not fatal.
-    power.SetHangUpResult(false);
-    EXPECT_FALSE(HangUpAfterDownload(DecideEndActions(false, false), &log));
-    EXPECT_NE(log.find("not available"), std::string::npos);
-    // A cancelled countdown skips it.
+    ASSERT_TRUE(ras.Dial("isp"));
     host.PushCountdownAnswer(false);
-    EXPECT_FALSE(HangUpAfterDownload(DecideEndActions(false, false), &log));
-    EXPECT_EQ(power.HangUps().size(), 2u);
+    EXPECT_TRUE(ras.HangUpIfNeeded(DecideEndActions(false, false)));
+    EXPECT_TRUE(lines.HangUps().empty());
+    EXPECT_TRUE(ras.HangUpIfNeeded(DecideEndActions(false, false)));
+    EXPECT_EQ(lines.HangUps(), std::vector<std::string>{"isp"});
+    EXPECT_EQ(host.Countdowns().back(), "5:Disconnecting in %d seconds");
     InstallEndActionHost(nullptr);
-    InstallSystemPower(nullptr);
     SetCommandLineFlags({});
     // Without an installed interface nothing powers anything off.
     std::string error;

@@ -9,6 +9,8 @@
 #include "dialogs/CQXGoToDlg.h"
 #include "dialogs/CQXPropDlg.h"
 #include "dialogs/CQXPassDlg.h"
+#include "dialogs/CQXPrjPage4_1.h"
+#include "dialogs/QXSettingsForm.h"
 #include "dialogs/QXProgressModel.h"
 #include "offline/ConvertLinksUi.h"
 #include "platform/FrameChannel.h"
@@ -223,4 +225,26 @@ TEST(GoToDialog, EmptyAddressIsAcceptedAsEmpty)
     });
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_TRUE(dlg.m_address.isEmpty());
+}
+
+// The cache check has nothing to look in here: shown disabled with the
+// reason, and the project's stored value passes through unchanged.
+TEST(ProjectSettingsDownloadTab, CacheCheckIsDisabledAndKeepsItsValue)
+{
+    for (int stored : {0, 1}) {
+        QWidget parent;
+        CQXPrjPage4_1 page(&parent);
+        QXSettingsForm form;
+        form.checkCache = stored;
+        page.Load(form);
+        page.ApplyRules(true);
+        auto* box = page.findChild<QCheckBox*>(QStringLiteral("ctl_1136"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_EQ(box->toolTip(), QStringLiteral("Linux browsers keep no shared cache that another program can read."));
+        QXSettingsForm out = form;
+        out.checkCache = -1;
+        ASSERT_TRUE(page.Store(out));
+        EXPECT_EQ(out.checkCache, stored);
+    }
 }

@@ -7,6 +7,7 @@
 #include "app/CQXRibbonBar.h"
 #include "app/QXCommandIds.h"
 #include "app/QXQtUiPrompts.h"
+#include "app/QXKeyTips.h"
 #include "app/QXRibbonLayout.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
@@ -555,4 +556,111 @@ TEST_F(RibbonFixture, SwitchingTheRibbonOffWaitsForTheNextStart)
               std::vector<std::string>{"These changes will be applied next time you start the program."});
     EXPECT_EQ(frame->GetRibbon(), ribbon);
     EXPECT_EQ(frame->findChild<QMenuBar*>(), nullptr);
+}
+
+TEST(RibbonKeyTips, EachTargetGetsItsOwnTipNoneTheStartOfAnother)
+{
+    using T = QXKeyTips::Target;
+    struct Case { std::vector<T> targets; std::vector<std::string> tips; };
+    const Case cases[] = {
+        // The layout's keys first, then mnemonics, then a letter of the caption.
+        {{{"Home", "h"}, {"Download", "d"}, {"&Save", ""}, {"Stop", ""}, {"Start", ""}},
+         {"H", "D", "S", "T", "A"}},
+        // Panels' two-letter keys keep their first letter from single tips.
+        {{{"Zoom", ""}, {"Panel", "zp"}, {"Other", "zd"}}, {"O", "ZP", "ZD"}},
+        // A key given twice: the second derives one.
+        {{{"Limits", "zl"}, {"Timeouts", "zl"}}, {"ZL", "T"}},
+        // Captions out of free letters take digits.
+        {{{"ab", ""}, {"ab", ""}, {"ab", ""}, {"ab", ""}}, {"A", "B", "1", "2"}},
+        {{{"", ""}, {"", "1"}, {"", ""}}, {"2", "1", "3"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QXKeyTips::Assign(c.targets), c.tips);
+
+    const std::vector<std::string> tips = {"H", "ZP", "ZD"};
+    int index = -1;
+    EXPECT_EQ(QXKeyTips::Match(tips, "h", index), QXKeyTips::Typed::Exact);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(QXKeyTips::Match(tips, "Z", index), QXKeyTips::Typed::Partial);
+    EXPECT_EQ(QXKeyTips::Match(tips, "zd", index), QXKeyTips::Typed::Exact);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(QXKeyTips::Match(tips, "Q", index), QXKeyTips::Typed::None);
+}
+
+// Alt alone shows the tips; a category's tip shows its elements' tips; an
+// element's tip runs its command.
+TEST_F(RibbonFixture, AltShowsKeyTipsAndTheirKeysAct)
+{
+    QWidget host;
+    host.resize(1400, 300);
+    std::map<int, QAction*> actions;
+    std::vector<int> ran;
+    CQXRibbonBar::Services services;
+    services.action = [&](int id) {
+        QAction*& a = actions[id];
+        if (!a) {
+            a = new QAction(&host);
+            QObject::connect(a, &QAction::triggered, [&ran, id] { ran.push_back(id); });
+        }
+        return a;
+    };
+    services.text = [](int id) { return QString::fromStdString(LoadUiString(id)); };
+    auto* bar = new CQXRibbonBar(QXRibbonLayout::Standard(), services, &host);
+    bar->Build();
+    bar->setGeometry(0, 0, 1400, 200);
+    host.show();
+    auto badges = [&] {
+        QStringList out;
+        for (QLabel* l : host.findChildren<QLabel*>(QStringLiteral("ribbon_keytip")))
+            if (l->isVisible())
+                out << l->text();
+        out.sort();
+        return out;
+    };
+
+    // Alt with another key is a shortcut, not the tips.
+    QTest::keyPress(bar, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(bar, Qt::Key_H, Qt::AltModifier);
+    QTest::keyRelease(bar, Qt::Key_Alt);
+    EXPECT_EQ(bar->KeyTipLevel(), -1);
+
+    QTest::keyClick(bar, Qt::Key_Alt);
+    ASSERT_EQ(bar->KeyTipLevel(), 0);
+    EXPECT_EQ(bar->KeyTipOf(bar->Tabs(), 1), QStringLiteral("D"));
+    EXPECT_EQ(bar->KeyTipOf(bar->QuickAccessButtons().at(0)), QStringLiteral("1"));
+    EXPECT_EQ(bar->KeyTipOf(bar->Element(32800)), QStringLiteral("F"));
+    QStringList top = badges();
+    EXPECT_TRUE(top.contains("H") && top.contains("D") && top.contains("A") && top.contains("4")) << top.join(',').toStdString();
+    EXPECT_EQ(top.removeDuplicates(), 0);
+
+    // Escape from the top level hides them; Alt again shows them.
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->KeyTipLevel(), -1);
+    EXPECT_TRUE(badges().isEmpty());
+    QTest::keyClick(bar, Qt::Key_Alt);
+    QTest::keyClick(bar, Qt::Key_D);
+    EXPECT_EQ(bar->CurrentCategory(), 1);
+    ASSERT_EQ(bar->KeyTipLevel(), 1);
+    QWidget* target = nullptr;
+    for (QWidget* w : bar->Elements(32797))
+        if (!bar->KeyTipOf(w).isEmpty())
+            target = w;
+    ASSERT_NE(target, nullptr);
+    const QString tip = bar->KeyTipOf(target);
+    QStringList level1 = badges();
+    EXPECT_EQ(level1.removeDuplicates(), 0);
+    // Escape goes back a level; the category's tip again, then the element's.
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->KeyTipLevel(), 0);
+    QTest::keyClick(bar, Qt::Key_D);
+    for (QChar c : tip)
+        QTest::keyClick(bar, c.toLatin1());
+    EXPECT_EQ(bar->KeyTipLevel(), -1);
+    EXPECT_TRUE(badges().isEmpty());
+    EXPECT_EQ(ran, std::vector<int>{32797});
+
+    // A click elsewhere hides them.
+    QTest::keyClick(bar, Qt::Key_Alt);
+    QTest::mouseClick(bar, Qt::LeftButton);
+    EXPECT_EQ(bar->KeyTipLevel(), -1);
 }

@@ -264,39 +264,3 @@ TEST(Schedule, RunningEntryFlagsAndCopies) {
 }
 
 }  // namespace
-
-#include "engine/CQXRas.h"
-#include "platform/AppServices.h"
-#include "platform/EndActions.h"
-
-namespace {
-
-// No remote access service here: dial-up chosen in the options dials and
-// hangs up nothing, asks no countdown, and the run goes on.
-TEST(DialUp, LibraryMissingPath) {
-    CQXRas& ras = GetRasManager();
-    EXPECT_FALSE(ras.IsAvailable());
-    EXPECT_EQ(ras.GetEntryCount(), 0);
-    std::vector<std::string> names{"stale"};
-    EXPECT_FALSE(ras.GetEntryNames(names));
-    EXPECT_TRUE(names.empty());
-    QXProgramOptions opt = GetProgramOptions();
-    opt.ConnType = 1;
-    opt.RasEntry = "isp";
-    InstallProgramOptions(opt);
-    QXRecordingEndActionHost host;
-    InstallEndActionHost(&host);
-    EXPECT_TRUE(ras.DialIfNeeded());
-    EXPECT_EQ(ras.TakeErrorText(), "");
-    EXPECT_FALSE(ras.Dial("isp"));
-    EXPECT_FALSE(ras.HasDialed());
-    QXEndActionPlan plan;
-    plan.hangUp = true;
-    EXPECT_TRUE(ras.HangUpIfNeeded(plan));
-    EXPECT_FALSE(ras.HangUp("isp"));
-    EXPECT_TRUE(host.Countdowns().empty());
-    InstallEndActionHost(nullptr);
-    ResetProgramOptions();
-}
-
-}  // namespace

@@ -19,6 +19,8 @@
 #define QX_SOURCE_DIR "."
 #endif
 
+extern char** environ;
+
 namespace qxtest {
 
 int FreePort() {
@@ -120,10 +122,25 @@ std::string ServerScriptDir() { return std::string(QX_SOURCE_DIR) + "/tests/serv
 
 bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
                           const std::string& logFile) {
+    // Another test's server may hold the port we were given: only a
+    // listening socket of our own child counts.
+    const bool ok = Start(argv, {}, logFile, [this, port] { return PortAnswers(port) && ListensOn(pid_, port); });
+    port_ = ok ? port : 0;
+    return ok;
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const std::string& logFile, const std::function<bool()>& ready) {
     Stop();
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The environment is made before the fork: the child only execs.
+    std::vector<std::string> envText(env);
+    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return false;
@@ -140,11 +157,10 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
         const int in = ::open("/dev/null", O_RDONLY);
         if (in >= 0) ::dup2(in, 0);
         ::setpgid(0, 0);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     pid_ = pid;
-    port_ = port;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
@@ -152,9 +168,7 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
             pid_ = -1;
             return false;
         }
-        // Another test's server may hold the port we were given: only a
-        // listening socket of our own child counts.
-        if (PortAnswers(port) && ListensOn(pid_, port)) return true;
+        if (ready()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();

@@ -10,6 +10,7 @@
 // A fixture that cannot start its server fails the test with the reason.
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
     // Starts argv (no shell), output to logFile; waits up to 10 s for port.
     bool Start(const std::vector<std::string>& argv, int port, const std::string& logFile);
+    // Starts argv with env added to the environment; waits up to 10 s for
+    // ready() (false when the child exits first or the time runs out).
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& logFile, const std::function<bool()>& ready);
     // SIGTERM, then SIGKILL after 2 s; waits for the process.
     void Stop();
     bool Running() const { return pid_ > 0; }
