@@ -169,6 +169,8 @@ bool CBrowserView::EnsureBrowser()
     m_stack->addWidget(m_web);
     m_stack->setCurrentWidget(m_web);
     connect(m_page, &QWebEnginePage::urlChanged, this, &CBrowserView::OnUrlChanged);
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_loading = false; });
     connect(m_page, &QWebEnginePage::loadFinished, this, &CBrowserView::LoadFinished);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok && m_recording)
