@@ -146,9 +146,13 @@ void CQXPrjWiz::SetButtons(int buttons)
     m_finish->setVisible(buttons & 4);
     m_next->setEnabled(buttons & 2);
     m_next->setVisible(buttons != QXPrjWizModel::BackFinish && buttons != 4);
+    // Cleared first: setting a button that is default already would keep
+    // the dialog's earlier main default, which Enter falls back to.
     QPushButton* natural = DefaultButton();
-    m_next->setDefault(natural == m_next);
-    m_finish->setDefault(natural == m_finish);
+    m_next->setDefault(false);
+    m_finish->setDefault(false);
+    if (natural)
+        natural->setDefault(true);
     if (natural && (m_next->hasFocus() || m_finish->hasFocus() || !focusWidget()))
         natural->setFocus();
 }
