@@ -44,6 +44,7 @@ public:
     bool IsBrowserReady() const;
     // A page is loading: Stop has something to stop.
     bool IsLoading() const { return m_loading; }
+    void SetLoading(bool loading);
     // Opens an address (web or a local file below the project's folder).
     bool Navigate(const QUrl& url);
     // Opens what the user typed in the address box.

@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -226,6 +227,18 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     EXPECT_TRUE(languageAsked);
     EXPECT_TRUE(connectionAsked);
     EXPECT_EQ(frame->windowTitle().toStdString(), "Quarrydex");
+    // Nothing loads: the browser's Stop is off.
+    EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("actStop"))->isEnabled());
+    frame->Commands().Update(ID_QX_STOP_BROWSING);
+    EXPECT_FALSE(frame->Commands().Action(ID_QX_STOP_BROWSING)->isEnabled());
+    // The ribbon's main menu shows the keys of its commands.
+    auto* mainMenu = frame->findChild<QMenu*>(QStringLiteral("ribbon_menu_32800"));
+    ASSERT_NE(mainMenu, nullptr);
+    QTimer::singleShot(50, mainMenu, [mainMenu] { mainMenu->close(); });
+    mainMenu->exec(frame->mapToGlobal(QPoint(10, 10)));
+    auto* exitItem = mainMenu->findChild<QAction*>(QStringLiteral("ribbon_item_57665"));
+    ASSERT_NE(exitItem, nullptr);
+    EXPECT_EQ(exitItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
     // File > New by keys, then Enter alone on every page but the two typed ones.
     std::vector<int> pages;
