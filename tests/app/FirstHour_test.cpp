@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -359,6 +360,24 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     QTest::mouseClick(CommandButton(frame, ID_QX_SCHEDULE), Qt::LeftButton);
     EXPECT_TRUE(scheduled);
     EXPECT_NE(launches.back().find("scheduler_window.htm"), std::string::npos) << launches.back();
+
+    // Theme > Office 2007 Black, picked from the ribbon's menu with the mouse.
+    const QImage before = frame->grab().toImage();
+    QTimer::singleShot(300, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* black = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Office 2007 Black Theme"))
+                black = a;
+        ASSERT_NE(black, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(black).center());
+    });
+    ASSERT_NE(CommandButton(frame, 65503), nullptr);
+    QTest::mouseClick(CommandButton(frame, 65503), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return GetOptSkinType() == 5 && GetOptSkinStyle() == 1; }, 5000));
+    // The window looks different.
+    EXPECT_TRUE(WaitUntil([&] { return frame->grab().toImage() != before; }, 5000));
 
     // F1 in the window opens the help contents.
     Press(frame, Qt::Key_F1);
