@@ -356,6 +356,8 @@ bool CQXApp::IsUnattended() const
 {
     if (GetCmdLineExit() || GetCmdLineShutdown())
         return true;
+    if (m_attendedOffScreen)
+        return false;
     QString p = QGuiApplication::platformName();
     return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
 }

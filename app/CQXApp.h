@@ -79,8 +79,10 @@ public:
     // ---- command line ----
     bool ParseCommandLine(const std::vector<std::string>& args);
     const std::vector<std::string>& GetCommandLineNotes() const { return m_cmdNotes; }
-    // Started with "-E" or "-SHUT": nobody is expected to answer.
+    // Started with "-E" or "-SHUT", or off screen: nobody is expected to answer.
     bool IsUnattended() const;
+    // Someone answers the dialogs of an off-screen window (a test walking it).
+    void SetAttendedOffScreen(bool on) { m_attendedOffScreen = on; }
     bool OpenCommandLineProject();
     bool ReopenLastProject();
     void OpenDroppedFile(const std::string& path);
@@ -171,6 +173,7 @@ private:
     bool m_autoSaveTimerOn = false;
     int m_exitCode = QX_EXIT_OK;
     bool m_stopSignalled = false;
+    bool m_attendedOffScreen = false;
     bool m_exitDecided = false;
     std::function<bool(int, const std::string&)> m_countdown;
     QXSystemPower* m_power = nullptr;

@@ -31,7 +31,8 @@ void CQXMainFrame::RegisterBrowserCommands()
            [view](QXCmdUI& ui) { ui.Enable(view->CanGoBack()); });
     AddCmd(ID_QX_GO_FORWARD, tr("Go &Forward \tAlt + Right Arrow"), [view] { view->GoForward(); },
            [view](QXCmdUI& ui) { ui.Enable(view->CanGoForward()); });
-    AddCmd(ID_QX_STOP_BROWSING, tr("&Stop Browsing"), [view] { view->StopLoading(); }, ready);
+    AddCmd(ID_QX_STOP_BROWSING, tr("&Stop Browsing"), [view] { view->StopLoading(); },
+           [view](QXCmdUI& ui) { ui.Enable(view->IsBrowserReady() && view->IsLoading()); });
     AddCmd(ID_QX_REFRESH_VIEW, tr("&Refresh View \tCtrl + Alt + R"), [view] { view->Refresh(); }, ready);
     // Font size steps through the zoom levels and back to the start.
     AddCmd(ID_QX_FONT_SIZE, tr("Font Si&ze \tCtrl + Alt + Z"), [view] {

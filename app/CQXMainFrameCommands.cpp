@@ -24,6 +24,7 @@
 #include "platform/UiPrompts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
@@ -215,6 +216,13 @@ void CQXMainFrame::RegisterProjectCommands()
                    ui.SetCheck(m_suggestedType == type);
                });
     }
+    // The suggested type is marked as a choice among the others, not a switch.
+    auto* types = new QActionGroup(this);
+    types->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const DownloadTypeCmd& t : kDownloadTypes) {
+        m_commands.Action(t.id)->setCheckable(true);
+        types->addAction(m_commands.Action(t.id));
+    }
     AddCmd(ID_QX_PAUSE_DOWNLOAD, tr("Pa&use Download"), [] {
         if (CQXDoc* d = Doc())
             d->SetPaused(true);
@@ -290,7 +298,7 @@ void CQXMainFrame::RegisterProjectCommands()
             ui.Enable(!(Doc() && Doc()->IsDownloading()));
         });
     }
-    AddCmd(ID_QX_APP_EXIT, tr("E&xit"), [this] { close(); }, QXCommandRegistry::NoRule());
+    AddCmd(ID_QX_APP_EXIT, tr("E&xit\tCtrl+Q"), [this] { close(); }, QXCommandRegistry::NoRule());
 }
 
 // ---- commands routed by active pane, contents-tree commands ----
@@ -547,10 +555,7 @@ void CQXMainFrame::RegisterToolCommands()
     AddCmd(ID_QX_PROGRAM_OPTIONS, tr("Program &Options..."), [this] { OnProgramOptions(); },
            QXCommandRegistry::NoRule());
     AddCmd(ID_QX_SCHEDULE, tr("&Schedule..."), [this] { OnSchedule(); }, QXCommandRegistry::NoRule());
-    // Help pages, tips and the update check come later.
-    AddCmd(ID_QX_HELP_FINDER, tr("Help &Topics"), [] {}, kNotYet);
-    AddCmd(ID_QX_TIP_OF_DAY, tr("Tip of the day..."), [] {}, kNotYet);
-    AddCmd(ID_QX_CHECK_VERSION, tr("Check for new version"), [] {}, kNotYet);
+    // Help Topics, the tips and the update check: RegisterHelpCommands.
     AddCmd(ID_QX_SUPPORT, tr("Technical Support"), [] { OpenExternalUrl(MakerUrl()); },
            QXCommandRegistry::NoRule());
     AddCmd(ID_QX_WEB_SITE, tr("Quarrydex on the &Internet"), [] { OpenExternalUrl(MakerUrl()); },

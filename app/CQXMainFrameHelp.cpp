@@ -9,6 +9,7 @@
 #include "app/QXWelcomePages.h"
 #include "browser/CBrowserView.h"
 #include "dialogs/CAboutDlg.h"
+#include "dialogs/QXDialogHelp.h"
 #include "model/CQXDoc.h"
 #include "platform/AppServices.h"
 #include "platform/QXExternalBrowser.h"
@@ -38,7 +39,11 @@ constexpr BrowserChoice kBrowserChoices[] = {
 
 void CQXMainFrame::RegisterHelpCommands()
 {
-    AddCmd(ID_QX_HELP_FINDER, tr("Help &Topics"), [this] {
+    // The Help button and F1 of every dialog.
+    QXDialogHelp::SetHandler([](int topic, QWidget* parent) {
+        QXHelpPages::ShowHelpTopic(topic, QXHelpPages::kKindTopic, parent);
+    });
+    AddCmd(ID_QX_HELP_FINDER, tr("Help &Topics\tF1"), [this] {
         QXHelpPages::ShowHelpTopic(0, QXHelpPages::kKindContents, this);
     }, QXCommandRegistry::NoRule());
     AddCmd(ID_QX_TIP_OF_DAY, tr("Tip of the day..."), [this] {

@@ -220,7 +220,10 @@ static QAction* MainMenuItem(QMenu* menu, QAction* source, const QString& text, 
             item->setEnabled(source->isEnabled());
             item->setCheckable(source->isCheckable());
             item->setChecked(source->isChecked());
+            // Shown beside the text; the key itself stays the frame's action's.
+            item->setShortcut(source->shortcut());
         };
+        item->setShortcutContext(Qt::WidgetShortcut);
         QObject::connect(source, &QAction::changed, item, sync);
         sync();
     } else {

@@ -2,15 +2,21 @@
 
 #include "app/CQXApp.h"
 #include "app/QXWelcomePages.h"
+#include "offline/ReportText.h"
 #include "platform/AppServices.h"
 #include "platform/QXExternalBrowser.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -49,6 +55,13 @@ constexpr Topic kTopics[] = {
 };
 
 constexpr const char* kResourceRoot = ":/qx/help/";
+
+// Carries a browser's early failure to the UI thread while its target lives.
+struct NoBrowserRelay {
+    std::mutex lock;
+    QObject* target = nullptr;
+    QPointer<QWidget> parent;
+};
 
 } // namespace
 
@@ -91,6 +104,11 @@ std::string QXHelpPages::TopicAddress(const std::string& helpFile, int topicId, 
     return base + page;
 }
 
+void QXHelpPages::ReportNoBrowser(const std::string& helpFile, QWidget* parent) {
+    QMessageBox::warning(parent, QStringLiteral("Quarrydex"),
+                         QString::fromStdString(FillUiFormat(LoadUiString(59740), {helpFile})));
+}
+
 bool QXHelpPages::ShowHelpTopic(int topicId, int kind, QWidget* parent) {
     CQXApp* app = GetApp();
     const std::string appData = app ? app->GetAppDataDir() : std::string();
@@ -101,6 +119,22 @@ bool QXHelpPages::ShowHelpTopic(int topicId, int kind, QWidget* parent) {
                               QString::fromStdString(LoadUiString(65446)).replace(QStringLiteral("%s"), QString::fromStdString(file)));
         return false;
     }
-    OpenUrlInBrowser(TopicAddress(file, topicId, kind));
-    return true;
+    // A launcher that finds no browser ends with an error at once; its
+    // report comes from the waiting thread while the relay still lives.
+    auto relay = std::make_shared<NoBrowserRelay>();
+    relay->target = parent ? static_cast<QObject*>(parent) : qApp;
+    relay->parent = parent;
+    QObject::connect(relay->target, &QObject::destroyed, [relay] {
+        std::lock_guard<std::mutex> lock(relay->lock);
+        relay->target = nullptr;
+    });
+    const bool started = OpenUrlInBrowser(TopicAddress(file, topicId, kind), [relay, file](int) {
+        std::lock_guard<std::mutex> lock(relay->lock);
+        if (relay->target)
+            QMetaObject::invokeMethod(relay->target, [relay, file] { ReportNoBrowser(file, relay->parent); },
+                                      Qt::QueuedConnection);
+    });
+    if (!started)
+        ReportNoBrowser(file, parent);
+    return started;
 }

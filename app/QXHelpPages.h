@@ -23,5 +23,8 @@ public:
     static std::string TopicAddress(const std::string& helpFile, int topicId, int kind);
     // Writes the pages, opens the address in the browser; a missing help
     // file gives string 65446 with its path. False when it is missing.
+    // False, with a message box, also when no browser could be started.
     static bool ShowHelpTopic(int topicId, int kind, QWidget* parent = nullptr);
+    // The message box that says no browser could show the help file.
+    static void ReportNoBrowser(const std::string& helpFile, QWidget* parent);
 };

@@ -169,7 +169,7 @@ bool QXQtUiPrompts::FileDialog(const QXFileDialogRequest& request, QXFileDialogR
                 filters << parts[i].trimmed();
         QString dir = QString::fromStdString(request.initialFolder);
         if (!request.initialName.empty())
-            dir += (dir.isEmpty() ? QString() : QStringLiteral("/")) +
+            dir += (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
                    QString::fromStdString(request.initialName);
         QString selected;
         QWidget* parent = GetApp()->GetMainFrameWindow();

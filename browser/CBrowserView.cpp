@@ -103,7 +103,8 @@ void CBrowserView::CreateToolbar()
     };
     add("go-previous", QStyle::SP_ArrowBack, tr("Back"), "actBack", [this] { GoBack(); });
     add("go-next", QStyle::SP_ArrowForward, tr("Forward"), "actForward", [this] { GoForward(); });
-    add("process-stop", QStyle::SP_BrowserStop, tr("Stop"), "actStop", [this] { StopLoading(); });
+    // Enabled only while a page loads, so an idle view shows nothing to stop.
+    add("process-stop", QStyle::SP_BrowserStop, tr("Stop"), "actStop", [this] { StopLoading(); })->setEnabled(false);
     add("view-refresh", QStyle::SP_BrowserReload, tr("Refresh"), "actRefresh", [this] { Refresh(); });
     m_address = new QComboBox(m_toolbar);
     m_address->setObjectName(QStringLiteral("browserAddress"));
@@ -169,6 +170,8 @@ bool CBrowserView::EnsureBrowser()
     m_stack->addWidget(m_web);
     m_stack->setCurrentWidget(m_web);
     connect(m_page, &QWebEnginePage::urlChanged, this, &CBrowserView::OnUrlChanged);
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { SetLoading(true); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { SetLoading(false); });
     connect(m_page, &QWebEnginePage::loadFinished, this, &CBrowserView::LoadFinished);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok && m_recording)
@@ -300,6 +303,13 @@ void CBrowserView::GoForward()
 {
     if (m_page)
         m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+void CBrowserView::SetLoading(bool loading)
+{
+    m_loading = loading;
+    if (QAction* stop = m_toolbar ? m_toolbar->findChild<QAction*>(QStringLiteral("actStop")) : nullptr)
+        stop->setEnabled(loading);
 }
 
 void CBrowserView::StopLoading()

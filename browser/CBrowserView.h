@@ -42,6 +42,9 @@ public:
     QXDomParseHost* ParseHost() const { return m_parseHost; }
 
     bool IsBrowserReady() const;
+    // A page is loading: Stop has something to stop.
+    bool IsLoading() const { return m_loading; }
+    void SetLoading(bool loading);
     // Opens an address (web or a local file below the project's folder).
     bool Navigate(const QUrl& url);
     // Opens what the user typed in the address box.
@@ -142,6 +145,7 @@ private:
     int m_popupMode = 1;
     int m_popups = 0;
     bool m_recording = false;
+    bool m_loading = false;
 
     void RecordShownPage(bool confirm);
 };

@@ -3,6 +3,7 @@
 #include "dialogs/CQXOptPage1_2.h"
 #include "dialogs/QXDialogControls.h"
 #include "dialogs/QXOptionsForm.h"
+#include "platform/AppServices.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -141,8 +142,9 @@ CQXConnWizPage4::CQXConnWizPage4(QWidget* parent) : CQXConnWizPage(217, tr("Welc
     auto* col = new QVBoxLayout(Body());
     col->addWidget(QXText(Body(), 1288, tr("Thank you !"), true));
     col->addWidget(QXText(Body(), 1289, tr("Now you can start use the program.")));
-    col->addWidget(QXText(Body(), 1290,
-                          tr("You can change these settings later with \"Program Options\" on the \"Home\" tab "
-                             "or in the Edit menu.")));
+    // Names the place of Program Options in the window in use.
+    auto* where = QXText(Body(), 1290, QString::fromStdString(LoadUiString(GetOptUseRibbonUI() ? 59752 : 59749)));
+    where->setObjectName(QStringLiteral("qx_options_place"));
+    col->addWidget(where);
     col->addStretch();
 }

@@ -1,4 +1,5 @@
 #include "dialogs/CQXDldTypeDlg.h"
+#include "dialogs/QXDialogHelp.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -40,6 +41,7 @@ CQXDldTypeDlg::CQXDldTypeDlg(QWidget* parent) : QDialog(parent)
     col->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QXDialogHelp::Attach(this, buttons, 0x30260);
 }
 
 int CQXDldTypeDlg::ProposedType(int allowed)

@@ -1,4 +1,5 @@
 #include "dialogs/CQXFindDlg.h"
+#include "dialogs/QXDialogHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,7 @@ CQXFindDlg::CQXFindDlg(QWidget* parent) : QDialog(parent)
     row->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CQXFindDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CQXFindDlg::reject);
+    QXDialogHelp::Attach(this, buttons, 0x30280);
     connect(m_textBox, &QComboBox::editTextChanged, this, [this] { UpdateFindButton(true); });
     // A pick from the list counts as a text before the edit shows it.
     connect(m_textBox, qOverload<int>(&QComboBox::activated), this, [this] { UpdateFindButton(false); });

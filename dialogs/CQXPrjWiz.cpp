@@ -1,9 +1,10 @@
 #include "dialogs/CQXPrjWiz.h"
 
 #include "dialogs/CQXPrjWizPages.h"
+#include "dialogs/QXDialogHelp.h"
 #include "platform/AppServices.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,20 +59,32 @@ bool CQXPrjWiz::Run()
         });
     }
 
-    auto* box = new QDialogButtonBox(this);
-    m_back = box->addButton(tr("< &Back"), QDialogButtonBox::ActionRole);
-    m_next = box->addButton(tr("&Next >"), QDialogButtonBox::ActionRole);
-    m_finish = box->addButton(tr("Finish"), QDialogButtonBox::AcceptRole);
-    box->addButton(QDialogButtonBox::Cancel);
-    box->addButton(QDialogButtonBox::Help);
+    // The wizard row of the desktop: Help, then Back, Next or Finish, Cancel.
+    auto* row = new QHBoxLayout;
+    auto* help = new QPushButton(tr("&Help"), this);
+    m_back = new QPushButton(tr("< &Back"), this);
+    m_next = new QPushButton(tr("&Next >"), this);
+    m_finish = new QPushButton(tr("&Finish"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    help->setObjectName(QStringLiteral("ctl_9"));
     m_back->setObjectName(QStringLiteral("ctl_12323"));
     m_next->setObjectName(QStringLiteral("ctl_12324"));
     m_finish->setObjectName(QStringLiteral("ctl_12325"));
-    col->addWidget(box);
+    cancel->setObjectName(QStringLiteral("ctl_2"));
+    // Only Next and Finish take Enter; a focused Back or Cancel never does.
+    for (QPushButton* b : {help, m_back, cancel})
+        b->setAutoDefault(false);
+    row->addWidget(help);
+    row->addStretch(1);
+    for (QPushButton* b : {m_back, m_next, m_finish, cancel})
+        row->addWidget(b);
+    col->addLayout(row);
     connect(m_back, &QPushButton::clicked, this, [this] { GoToPage(1); });
     connect(m_next, &QPushButton::clicked, this, [this] { GoToPage(2); });
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_finish, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QXDialogHelp::Attach(this, nullptr, 0x30300);
+    connect(help, &QPushButton::clicked, this, [this] { QXDialogHelp::Show(0x30300, this); });
     setMinimumWidth(fontMetrics().averageCharWidth() * 70);
 
     Activate(QXPrjWizModel::Welcome);
@@ -109,24 +122,39 @@ void CQXPrjWiz::Activate(int index)
     m_caption->setText(p->Caption());
     setWindowTitle(p->Caption());
     SetButtons(p->Buttons());
-    // Typing goes to the page's field, Enter to the next page.
+    // Typing goes to the page's field, Enter to the page's natural button.
     if (auto* edit = p->findChild<QLineEdit*>())
         edit->setFocus();
-    else if (m_next->isVisible())
-        m_next->setFocus();
+    else if (QPushButton* b = DefaultButton())
+        b->setFocus();
+}
+
+QPushButton* CQXPrjWiz::DefaultButton() const
+{
+    if (!m_next->isHidden() && m_next->isEnabled())
+        return m_next;
+    if (!m_finish->isHidden() && m_finish->isEnabled())
+        return m_finish;
+    return nullptr;
 }
 
 void CQXPrjWiz::SetButtons(int buttons)
 {
     m_buttons = buttons;
     m_back->setEnabled(buttons & 1);
-    m_next->setVisible(buttons != QXPrjWizModel::BackFinish && buttons != 4);
-    m_next->setEnabled(buttons & 2);
+    // Finish shows before Next hides, so the focus never falls to Cancel.
     m_finish->setVisible(buttons & 4);
-    if (m_next->isVisible() && m_next->isEnabled())
-        m_next->setDefault(true);
-    else if (m_finish->isVisible())
-        m_finish->setDefault(true);
+    m_next->setEnabled(buttons & 2);
+    m_next->setVisible(buttons != QXPrjWizModel::BackFinish && buttons != 4);
+    // Cleared first: setting a button that is default already would keep
+    // the dialog's earlier main default, which Enter falls back to.
+    QPushButton* natural = DefaultButton();
+    m_next->setDefault(false);
+    m_finish->setDefault(false);
+    if (natural)
+        natural->setDefault(true);
+    if (natural && (m_next->hasFocus() || m_finish->hasFocus() || !focusWidget()))
+        natural->setFocus();
 }
 
 void CQXPrjWiz::accept()

@@ -40,6 +40,8 @@ public:
 private:
     void Activate(int index);
     void SetButtons(int buttons);
+    // Next when it can go on, else Finish when shown; null when neither.
+    QPushButton* DefaultButton() const;
 
     std::array<CQXPrjWizPage*, QXPrjWizModel::PageCount> m_pages{};
     QStackedWidget* m_stack = nullptr;

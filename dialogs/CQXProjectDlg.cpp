@@ -1,4 +1,5 @@
 #include "dialogs/CQXProjectDlg.h"
+#include "dialogs/QXDialogHelp.h"
 
 #include "dialogs/CQXPanel.h"
 #include "dialogs/QXDialogControls.h"
@@ -62,6 +63,7 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     col->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QXDialogHelp::Attach(this, buttons, [this] { return HelpTopic(); });
     connect(m_default, &QPushButton::clicked, this, [this] {
         if (m_setAsDefault && StoreSettings())
             m_setAsDefault(*m_settings);
@@ -94,6 +96,18 @@ CQXPrjPage* CQXProjectDlg::Page(int index) const
 int CQXProjectDlg::CurrentPage() const
 {
     return m_stack->currentIndex();
+}
+
+int CQXProjectDlg::HelpTopic() const
+{
+    switch (CurrentPage()) {
+    case 0: return 0x30101;
+    case 1: return 0x30102;
+    case 2: return 0x30103;
+    case 3: return 0x30104 + std::clamp(static_cast<CQXPrjPage4*>(m_pages[3])->Tabs()->currentIndex(), 0, 4);
+    case 4: return 0x30109;
+    default: return 0x30100;
+    }
 }
 
 void CQXProjectDlg::ShowPage(int index)

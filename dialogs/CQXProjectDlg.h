@@ -35,6 +35,8 @@ public:
     bool StoreSettings();
     void ShowPage(int index);
     int CurrentPage() const;
+    // The help topic of the page shown (of its tab on the Advanced page).
+    int HelpTopic() const;
     CQXPrjPage* Page(int index) const;
     QPushButton* SetAsDefaultButton() const { return m_default; }
 

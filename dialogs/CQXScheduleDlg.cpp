@@ -1,4 +1,5 @@
 #include "dialogs/CQXScheduleDlg.h"
+#include "dialogs/QXDialogHelp.h"
 
 #include "panels/CQXTimer.h"
 
@@ -127,6 +128,7 @@ CQXScheduleDlg::CQXScheduleDlg(QWidget* parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, &CQXScheduleDlg::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CQXScheduleDlg::reject);
     outer->addWidget(box);
+    QXDialogHelp::Attach(this, box, 0x30220);
 
     connect(m_interval, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (m_filling) return;

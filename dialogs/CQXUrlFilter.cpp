@@ -1,7 +1,10 @@
 #include "dialogs/CQXUrlFilter.h"
+#include "dialogs/QXDialogHelp.h"
 
 #include "dialogs/QXDialogControls.h"
 #include "model/CQXUrl.h"
+#include "offline/ReportText.h"
+#include "platform/AppServices.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -44,15 +48,25 @@ CQXUrlFilter::CQXUrlFilter(QWidget* parent) : QDialog(parent)
     form->addRow(tr("Directory:"), m_directoryEdit);
     form->addRow(tr("File name:"), m_fileEdit);
     col->addLayout(form);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("qx_filter_preview"));
+    m_preview->setWordWrap(true);
+    m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(m_preview);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
                                          this);
     col->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QXDialogHelp::Attach(this, buttons, 0x30240);
     connect(m_url, &QLineEdit::textEdited, this, [this] { SplitUrl(); });
     for (QLineEdit* e : {m_serverEdit, m_directoryEdit, m_fileEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { JoinUrl(); });
     connect(m_protocol, &QComboBox::activated, this, [this] { JoinUrl(); });
+    for (QLineEdit* e : {m_url, m_serverEdit, m_directoryEdit, m_fileEdit})
+        connect(e, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
+    connect(m_protocol, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
+    connect(m_include, &QRadioButton::toggled, this, [this] { UpdatePreview(); });
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 }
 
@@ -70,6 +84,37 @@ int CQXUrlFilter::exec()
     for (QWidget* w : std::initializer_list<QWidget*>{m_url, m_protocol, m_serverEdit, m_directoryEdit, m_fileEdit})
         w->setEnabled(!m_severalAddresses);
     return QDialog::exec();
+}
+
+std::string CQXUrlFilter::MatchedAddresses(int protocols, const std::string& server, const std::string& directory,
+                                           const std::string& file)
+{
+    std::string scheme = FormatUrlFilterRule(protocols, std::string(), std::string(), std::string());
+    if (scheme.empty())
+        scheme = "*://";
+    // An empty directory matches any folder, files of the top one included.
+    return scheme + (server.empty() ? "*" : server) + "/" + (directory.empty() ? std::string() : directory + "/") +
+           (file.empty() ? "*" : file);
+}
+
+std::string CQXUrlFilter::PreviewText(int action, int protocols, const std::string& server,
+                                      const std::string& directory, const std::string& file)
+{
+    std::string text = FillUiFormat(LoadUiString(action ? 59745 : 59744),
+                                    {MatchedAddresses(protocols, server, directory, file)});
+    if (!directory.empty() && directory.back() != '*')
+        text += "\n" + FillUiFormat(LoadUiString(59746), {directory + "/*"});
+    return text;
+}
+
+void CQXUrlFilter::UpdatePreview()
+{
+    if (m_updating)
+        return;
+    m_preview->setText(QString::fromStdString(PreviewText(
+        m_include->isChecked() ? 1 : 0, m_protocol->currentIndex() < 0 ? 15 : m_protocol->currentData().toInt(),
+        m_serverEdit->text().toStdString(), m_directoryEdit->text().toStdString(),
+        m_fileEdit->text().toStdString())));
 }
 
 void CQXUrlFilter::SelectProtocol(int mask)

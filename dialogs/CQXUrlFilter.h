@@ -7,6 +7,7 @@
 #include <string>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -23,8 +24,17 @@ public:
     int exec() override;
     void accept() override;
     QLineEdit* UrlField() const { return m_url; }
+    QLabel* PreviewLine() const { return m_preview; }
+
+    // The addresses a rule matches, as one wildcard, and a note when a folder
+    // leaves out its sub-folders: the dialog's preview line.
+    static std::string MatchedAddresses(int protocols, const std::string& server, const std::string& directory,
+                                        const std::string& file);
+    static std::string PreviewText(int action, int protocols, const std::string& server,
+                                   const std::string& directory, const std::string& file);
 
 private:
+    void UpdatePreview();
     void SplitUrl();
     void JoinUrl();
     void SelectProtocol(int mask);
@@ -36,5 +46,6 @@ private:
     QLineEdit* m_serverEdit;
     QLineEdit* m_directoryEdit;
     QLineEdit* m_fileEdit;
+    QLabel* m_preview;
     bool m_updating = false;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/QXExportWizardModel.h"
 
+#include "platform/AppServices.h"
 #include "platform/RemovableDrives.h"
 
 #include <cstdio>
@@ -41,20 +42,27 @@ std::string QXExportWizardModel::ExportFileName(int type) const {
     }
 }
 
+std::string QXExportWizardModel::ProposedFolder() const {
+    const size_t slash = m_projectPath.rfind('/');
+    if (!m_projectPath.empty() && m_projectPath[0] == '/' && slash != std::string::npos)
+        return m_projectPath.substr(0, slash + 1);
+    return GetDocumentsFolder();
+}
+
 std::string QXExportWizardModel::LoadTargetPath() const {
     const std::string& t = m_job.target;
     switch (m_job.type) {
     case QX_EXPORT_COPY: return t;
     case QX_EXPORT_CARD: return t.empty() && !m_drive.empty() ? GetCardDocumentsFolder(m_drive) : t;
     case QX_EXPORT_ZIP:
-        if (t.empty()) return ExportFileName(QX_EXPORT_ZIP);
+        if (t.empty()) return ProposedFolder() + ExportFileName(QX_EXPORT_ZIP);
         // A folder chosen for another type: the archive goes into it.
         if (t.size() < 4 || t.compare(t.size() - 4, 4, ".zip") != 0) {
             return t + (t.back() == '/' ? "" : "/") + ExportFileName(QX_EXPORT_ZIP);
         }
         return t;
     default: {
-        std::string folder = t;
+        std::string folder = t.empty() ? ProposedFolder() : t;
         // The folder of a ZIP archive chosen before.
         if (folder.size() >= 4 && folder.compare(folder.size() - 4, 4, ".zip") == 0)
             folder = folder.substr(0, folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));

@@ -21,6 +21,9 @@ public:
     // Types the wizard offers (the browser cache has no counterpart here).
     static bool IsOffered(int type);
 
+    // Where a target not chosen yet goes: the project's folder, else the
+    // documents folder (the export makes it when missing); ends in '/'.
+    std::string ProposedFolder() const;
     // The path the target page shows for the current type.
     std::string LoadTargetPath() const;
     // Stores the path typed for the current type. A ZIP target keeps the

@@ -29,9 +29,23 @@ std::vector<std::string> QXTipModel::LoadTips(const std::string& fileText) {
         std::string text;
         if (!LoadUiString(ids[i], text) || text.empty())
             text = i < lines.size() ? lines[i] : std::string();
-        if (!text.empty()) tips.push_back(text);
+        if (!text.empty()) tips.push_back(NamePlaces(text, GetOptUseRibbonUI() != 0));
     }
     return tips;
+}
+
+std::string QXTipModel::NamePlaces(std::string tip, bool ribbon) {
+    struct Place { const char* token; int classic; int inRibbon; };
+    static constexpr Place kPlaces[] = {{"{help}", 59747, 59750}, {"{browser}", 59748, 59751}};
+    for (const Place& p : kPlaces) {
+        const std::string token = p.token;
+        for (size_t at = tip.find(token); at != std::string::npos; at = tip.find(token, at)) {
+            const std::string name = LoadUiString(ribbon ? p.inRibbon : p.classic);
+            tip.replace(at, token.size(), name);
+            at += name.size();
+        }
+    }
+    return tip;
 }
 
 bool QXTipModel::ShouldShow(bool startup, bool cmdLineDownload, int showTips) {

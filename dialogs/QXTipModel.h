@@ -11,6 +11,9 @@ public:
     // One tip per line of fileText (the program's tips file); a tip whose
     // string the language file translates takes that text.
     static std::vector<std::string> LoadTips(const std::string& fileText);
+    // Puts the names of the places in the window in use for "{help}" and
+    // "{browser}": menus in the classic window, groups of the ribbon's Home tab.
+    static std::string NamePlaces(std::string tip, bool ribbon);
     // Start-up (startup true) or the Tip of the Day command: never with "-D";
     // at start-up only when ShowTips is on.
     static bool ShouldShow(bool startup, bool cmdLineDownload, int showTips);

@@ -241,7 +241,10 @@ public:
     static bool IsZipFile(const std::string& path);
     // False when the save failed or the save dialog was cancelled.
     bool SaveProject(bool onlyWhenModified);
-    bool SaveProjectFile(const std::string& path);
+    // why, when given, gets the system's reason of a failure.
+    bool SaveProjectFile(const std::string& path, std::string* why = nullptr);
+    // "Error writing file '<path>': <why>".
+    static std::string SaveErrorText(const std::string& path, const std::string& why);
     int SaveProjectLocked();
     int CloseProject();
     int CloseCurrentProject();

@@ -7,6 +7,7 @@
 #include "platform/UiPrompts.h"
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fcntl.h>
@@ -305,8 +306,17 @@ bool CQXDoc::OpenProjectFile() {
 // Writing
 // ---------------------------------------------------------------------------
 
-bool CQXDoc::SaveProjectFile(const std::string& path) {
+std::string CQXDoc::SaveErrorText(const std::string& path, const std::string& why) {
+    std::string text = FormatText(65073, path);
+    text.erase(0, text.find_first_not_of(' '));
+    return why.empty() ? text : text + ": " + why;
+}
+
+bool CQXDoc::SaveProjectFile(const std::string& path, std::string* why) {
     if (path.empty()) return false;
+    auto reason = [why](int err) {
+        if (why) *why = std::strerror(err);
+    };
     // The new file is written beside the old one and renamed over it, so a
     // failed save leaves the old file as it was.
     std::string tmpl = path + ".XXXXXX";
@@ -314,7 +324,9 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
     name.push_back('\0');
     FdGuard fd(::mkstemp(name.data()));
     if (fd.get() < 0) {
-        if (errno == ENOSPC) LogMessage(65072);
+        const int err = errno;
+        reason(err);
+        if (err == ENOSPC) LogMessage(65072);
         else LogMessageWithText(65073, path);
         return false;
     }
@@ -344,11 +356,17 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
         struct stat st {};
         ok = ::fstat(fd.get(), &st) == 0 && st.st_size > 0;
     } catch (const CQXArchiveException& e) {
-        if (e.GetCause() == CQXArchiveException::diskFull) LogMessage(65072);
+        const bool full = e.GetCause() == CQXArchiveException::diskFull;
+        reason(full ? ENOSPC : (errno ? errno : EIO));
+        if (full) LogMessage(65072);
         else LogMessageWithText(65073, path);
     } catch (...) {
+        reason(EIO);
     }
-    if (::close(fd.release()) != 0) ok = false;
+    if (::close(fd.release()) != 0) {
+        if (ok) reason(errno);
+        ok = false;
+    }
 
     std::error_code ec;
     if (ok) {
@@ -359,6 +377,7 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
             CopyFileAtomic(path, backupPath);
         }
         if (::rename(tmpPath.c_str(), path.c_str()) != 0) {
+            reason(errno);
             LogMessageWithText(65073, path);
             ok = false;
         }
@@ -373,8 +392,9 @@ bool CQXDoc::SaveProjectFile(const std::string& path) {
 
 bool CQXDoc::SaveProject(bool onlyWhenModified) {
     bool ok = true;
+    std::string why;
     if (!m_projectPath.empty()) {
-        if (!onlyWhenModified || IsProjectModified()) ok = SaveProjectFile(m_projectPath);
+        if (!onlyWhenModified || IsProjectModified()) ok = SaveProjectFile(m_projectPath, &why);
     } else {
         std::string path;
         int kinds = QX_FILEKIND_PROJECT;
@@ -382,12 +402,20 @@ bool CQXDoc::SaveProject(bool onlyWhenModified) {
             return false;
         m_projectPath = path;
         MoveLogFileWithProject(path);
-        ok = SaveProjectFile(path);
-        if (ok) NotifyProjectFile(path);
+        ok = SaveProjectFile(path, &why);
+        if (ok) {
+            NotifyProjectFile(path);
+        } else {
+            // The project stays without a file until a save succeeds.
+            m_projectPath.clear();
+            GetUiPrompts().ShowError(SaveErrorText(path, why));
+            m_modified.store(1);
+            return false;
+        }
     }
     if (!ok) {
         m_modified.store(1);
-        GetUiPrompts().ShowError(FormatText(65073, m_projectPath));
+        GetUiPrompts().ShowError(SaveErrorText(m_projectPath, why));
         return false;
     }
     m_modified.store(IsDownloading() ? 1 : 0);
@@ -443,6 +471,11 @@ bool CQXDoc::PromptProjectFileName(std::string& path, bool save, int& kinds,
     if (req.initialFolder.empty()) {
         std::lock_guard<std::recursive_mutex> lock(m_currentFolderLock);
         req.initialFolder = m_currentFolder;
+    }
+    if (req.initialFolder.empty() || !fs::is_directory(req.initialFolder)) {
+        // A fresh account may have no documents folder yet: it is made here.
+        req.initialFolder = GetDocumentsFolder();
+        if (save) CreateDirectoryPath(req.initialFolder.substr(0, req.initialFolder.size() - 1));
     }
 
     QXFileDialogResult res;
@@ -501,19 +534,20 @@ void CQXDoc::OnFileSaveAs() {
     if (!PromptProjectFileName(path, true, kinds, initial)) return;
     if (kinds == QX_FILEKIND_TEMPLATE) {
         if (!WriteTemplate(path))
-            GetUiPrompts().ShowError(FormatText(65073, path));
+            GetUiPrompts().ShowError(SaveErrorText(path, std::strerror(errno)));
         return;
     }
     std::string oldPath = m_projectPath;
     m_projectPath = path;
-    if (SaveProjectFile(path)) {
+    std::string why;
+    if (SaveProjectFile(path, &why)) {
         m_modified.store(0);
         return;
     }
     // The project keeps its file and stays modified.
     m_projectPath = oldPath;
     m_modified.store(1);
-    GetUiPrompts().ShowError(FormatText(65073, path));
+    GetUiPrompts().ShowError(SaveErrorText(path, why));
 }
 
 void CQXDoc::OnFileOpen() {

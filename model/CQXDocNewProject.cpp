@@ -178,6 +178,7 @@ void CQXDoc::ResetToNewProject() {
     LoadDefaultTemplate();
     if (!AreSettingsEqual(&before, &m_settings)) ApplySettingsChange(&before, &m_settings);
     ClearSettingsLists(before);
+    UpdateTitle();
 }
 
 int CQXDoc::NewProject(bool post) {

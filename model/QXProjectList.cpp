@@ -299,6 +299,8 @@ std::string QXProjectList::ToText() const {
         }
         const QXProjectEntry* c = f.e->children[f.next++].get();
         if (c->IsProject()) {
+            // A project that was never saved has no file to list.
+            if (c->file.empty()) continue;
             out += "<PROJECT name=\"" + CleanValue(c->name) + "\" file=\"" + CleanValue(c->file) +
                    "\" status=\"" + std::to_string(c->status) + "\"/>\r\n";
         } else {

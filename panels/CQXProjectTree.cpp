@@ -309,6 +309,12 @@ QXProjectEntry* CQXProjectTree::GetCurrentEntry()
 
 void CQXProjectTree::SetCurrentProject(const std::string& title, const std::string& file)
 {
+    // A project without a file gets its entry once it is saved.
+    if (file.empty()) {
+        m_currentId = 0;
+        Rebuild();
+        return;
+    }
     QXProjectEntry* e = m_list.FindProjectEntry(file);
     if (e) {
         e->name = title;

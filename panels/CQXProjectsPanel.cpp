@@ -109,7 +109,12 @@ int CQXProjectsPanel::OnProjectCurrent(const std::string& title, const std::stri
 int CQXProjectsPanel::OnProjectFile(const std::string& path)
 {
     m_lastFile = path;
-    m_tree->SetEntryValue(1, 0, path, 0);
+    CQXDoc* doc = GetCurrentDoc();
+    // A first save lists the project; saving under another name moves its entry.
+    if (!m_tree->GetCurrentEntry() || m_tree->List().FindProjectEntry(path))
+        m_tree->SetCurrentProject(doc ? doc->GetTitle() : path, path);
+    else
+        m_tree->SetEntryValue(1, 0, path, 0);
     return 1;
 }
 

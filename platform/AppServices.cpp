@@ -473,6 +473,11 @@ void SetProgramDir(const std::string& dir)
 
 std::string GetDefaultDownloadFolder()
 {
+    return GetDocumentsFolder() + "My Downloads/";
+}
+
+std::string GetDocumentsFolder()
+{
     std::string home;
     if (const char* h = std::getenv("HOME"); h && *h)
         home = h;
@@ -483,7 +488,7 @@ std::string GetDefaultDownloadFolder()
         docs = ReadXdgDocumentsDir(home);
     if (docs.empty())
         docs = home.empty() ? std::string("/tmp") : home + "/Documents";
-    return WithSlash(docs) + "My Downloads/";
+    return WithSlash(docs);
 }
 
 CQXDoc* GetCurrentDoc() { return g_currentDoc.load(); }

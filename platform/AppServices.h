@@ -254,8 +254,10 @@ void SetScheduledStartPending(bool flag);
 std::string GetProgramDir();
 void SetProgramDir(const std::string& dir);
 
-// The user's documents folder followed by "My Downloads/": the XDG documents
-// folder when one is configured, else $HOME/Documents.
+// The user's documents folder, ending in '/': the XDG documents folder when
+// one is configured, else $HOME/Documents. It may not exist yet.
+std::string GetDocumentsFolder();
+// GetDocumentsFolder followed by "My Downloads/".
 std::string GetDefaultDownloadFolder();
 
 // The one open project document, or null. The document registers itself.

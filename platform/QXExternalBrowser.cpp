@@ -1,5 +1,7 @@
 #include "platform/QXExternalBrowser.h"
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <spawn.h>
@@ -18,16 +20,25 @@ std::string g_programPath;
 QXExternalBrowser::Launcher g_launcher;
 QXExternalBrowser::RootsProvider g_roots;
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+// A browser launcher that ends with an error this soon found no browser.
+constexpr auto kEarlyExit = std::chrono::seconds(10);
+
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   const BrowserFailure& onEarlyFailure = {}) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    std::thread([pid] {
+    const auto started = std::chrono::steady_clock::now();
+    std::thread([pid, started, onEarlyFailure] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        pid_t got = -1;
+        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        const bool failed = got == pid && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+        if (failed && onEarlyFailure && std::chrono::steady_clock::now() - started < kEarlyExit)
+            onEarlyFailure(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
     return true;
 }
@@ -148,7 +159,9 @@ void SetBrowserProgramPath(const std::string& path) {
     g_programPath = path;
 }
 
-bool OpenUrlInBrowser(const std::string& url) {
+bool OpenUrlInBrowser(const std::string& url) { return OpenUrlInBrowser(url, {}); }
+
+bool OpenUrlInBrowser(const std::string& url, const BrowserFailure& onEarlyFailure) {
     QXExternalBrowser::Launcher launcher;
     QXExternalBrowser::RootsProvider roots;
     {
@@ -161,7 +174,7 @@ bool OpenUrlInBrowser(const std::string& url) {
     if (GetBrowserProgramPath().empty()) FindDefaultBrowser(url);
     const std::string program = GetBrowserProgramPath();
     if (program.empty()) return false;
-    return launcher ? launcher(program, {url}) : SpawnDetached(program, {url});
+    return launcher ? launcher(program, {url}) : SpawnDetached(program, {url}, onEarlyFailure);
 }
 
 void FindDefaultBrowser(const std::string&) {

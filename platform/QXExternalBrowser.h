@@ -43,6 +43,10 @@ void SetBrowserProgramPath(const std::string& path);
 // Starts the browser program with the address as its one argument. False when
 // the address may not be opened, no browser is found, or it did not start.
 bool OpenUrlInBrowser(const std::string& url);
+// Called from another thread with the exit code when the started program
+// ends with an error within seconds (a launcher that found no browser).
+using BrowserFailure = std::function<void(int exitCode)>;
+bool OpenUrlInBrowser(const std::string& url, const BrowserFailure& onEarlyFailure);
 // Fills the browser program path with the system's default (xdg-open, else
 // sensible-browser); empty when neither is on PATH.
 void FindDefaultBrowser(const std::string& path);

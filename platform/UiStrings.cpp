@@ -326,6 +326,19 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {32774, "Show the properties of the node\nNode Properties"},
         {59994, "The contents tree is empty: there is nothing to print."},
         {59995, "The printer or the file could not be opened for writing."},
+        {59741, "The project was exported to:\n%s"},
+        {59742, "Open Folder"},
+        {59743, "The folder could not be opened (no file manager was found):\n%s"},
+        {59744, "Excludes: %s"},
+        {59745, "Includes: %s"},
+        {59746, "Only files directly in this folder: its sub-folders need a second rule with the directory %s."},
+        {59747, "the Help menu"},
+        {59748, "the Browser menu"},
+        {59749, "You can change these settings later with \"Program Options\" in the Edit menu."},
+        {59750, "the Help group of the Home tab"},
+        {59751, "the Browse group of the Home tab"},
+        {59752, "You can change these settings later with \"Program Options\" in the Tools group of the Home tab."},
+        {59740, "No web browser could be started to show the help.\nInstall a web browser; the help pages are in:\n%s"},
     };
     return entries;
 }

@@ -31,6 +31,10 @@
 #                        a narrow window with collapsed panels
 #   34-options-*.png     the Program Options pages and the Proxy Server tab
 #   34-connwiz-*.png     the connection wizard of the first start
+#   36-first-hour-*.png  a fresh account without ~/Documents, ribbon window:
+#                        the wizard walked with Enter alone (its Finish page),
+#                        the save dialog in the documents folder it made,
+#                        the copy downloaded and saved
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -578,6 +582,40 @@ write_profile newver
 run_qx newver "$WORK/sample.qxp"
 wait_window 5
 shot 35-new-version.png
+stop_qx
+
+# The first hour on a fresh account: HOME has no Documents folder; the
+# wizard goes on with Enter alone and saves where the program proposes.
+write_profile firsthour 5 2
+sed -i 's/^UseRibbonUI=0$/UseRibbonUI=1/' "$WORK/firsthour/config/Brindlecove/Quarrydex_PRO.ini"
+mkdir -p "$WORK/firsthour/home"
+HOME="$WORK/firsthour/home" run_qx firsthour
+wait_window
+focus_qx
+xdotool key ctrl+n
+sleep 1.5
+focus_qx "Create a New"
+for page in welcome kind title method address login folder options; do
+  case $page in
+    title) xdotool key ctrl+a; xdotool type --delay 20 "Site Manual" ;;
+    address) xdotool key ctrl+a; xdotool type --delay 20 "http://127.0.0.1:$PORT/index.html" ;;
+  esac
+  sleep 0.3
+  xdotool key Return
+  sleep 0.6
+done
+shot 36-first-hour-wizard-finish.png
+xdotool key Return
+sleep 1.5
+shot 36-first-hour-save.png
+focus_qx "Save Project"
+xdotool key Return
+sleep 1
+focus_qx
+xdotool key ctrl+s
+sleep 3
+shot 36-first-hour-saved.png
+ls "$WORK/firsthour/home/Documents"
 stop_qx
 
 echo "done: $OUT"

@@ -49,12 +49,12 @@ TEST(ExportWizardModel, TargetPathPerType) {
     const Case cases[] = {
         {QX_EXPORT_COPY, "/e", "/e", "/f", "/f"},
         // A ZIP keeps the whole file path typed.
-        {QX_EXPORT_ZIP, "", "news.zip", "/z/my archive.zip", "/z/my archive.zip"},
+        {QX_EXPORT_ZIP, "", "/p/news.zip", "/z/my archive.zip", "/z/my archive.zip"},
         {QX_EXPORT_ZIP, "/e", "/e/news.zip", "/e/news.zip", "/e/news.zip"},
         // Other files keep the folder; the name follows from the project.
         {QX_EXPORT_MHT, "/e", "/e/news.mht", "/g/other.mht", "/g"},
         {QX_EXPORT_CSV, "/z/a.zip", "/z/news.txt", "/z/news.txt", "/z"},
-        {QX_EXPORT_SITEMAP, "", "news.xml", "news.xml", ""},
+        {QX_EXPORT_SITEMAP, "", "/p/news.xml", "news.xml", ""},
     };
     for (const Case& c : cases) {
         QXExportWizardModel m(JobOf(c.type, c.stored), "/p/news.qxp", true);
@@ -62,6 +62,11 @@ TEST(ExportWizardModel, TargetPathPerType) {
         EXPECT_EQ(m.SaveTargetPath(c.typed, "", ""), "");
         EXPECT_EQ(m.Job().target, c.kept) << c.type << " " << c.typed;
     }
+    // A project never saved proposes the documents folder, not a bare name.
+    setenv("XDG_DOCUMENTS_DIR", "/home/u/Docs", 1);
+    EXPECT_EQ(QXExportWizardModel(JobOf(QX_EXPORT_MHT, ""), "news.qxp", true).LoadTargetPath(),
+              "/home/u/Docs/news.mht");
+    unsetenv("XDG_DOCUMENTS_DIR");
     QXExportWizardModel zip(JobOf(QX_EXPORT_ZIP, "/e/a.zip"), "/p/news.qxp", true);
     EXPECT_EQ(zip.SaveTargetPath("/e/a.zip", "one", "two"), "Failed to confirm the Password.");
     EXPECT_EQ(zip.SaveTargetPath("/e/a.zip", "pw", "pw"), "");

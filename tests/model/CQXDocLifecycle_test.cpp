@@ -149,7 +149,7 @@ TEST_F(DocLifecycle, FailedSaveInUnwritableFolderKeepsOldFileAndFlag) {
     EXPECT_TRUE(doc.IsProjectModified());
     EXPECT_EQ(qxtest::ReadFile(path), before);
     ASSERT_EQ(ui.MessageBoxTexts().size(), 1u);
-    EXPECT_EQ(ui.MessageBoxTexts()[0], " Error writing file '" + path + "'");
+    EXPECT_EQ(ui.MessageBoxTexts()[0], "Error writing file '" + path + "': Permission denied");
 }
 
 TEST_F(DocLifecycle, FailedWriteLeavesNoTempFileAndOldFileIntact) {
