@@ -1,6 +1,7 @@
 #include "dialogs/QXUiTranslator.h"
 
 #include "dialogs/QXLanguageHub.h"
+#include "dialogs/QXTextTranslator.h"
 #include "platform/AppServices.h"
 #include "platform/LanguageFiles.h"
 
@@ -156,6 +157,7 @@ void QXUiTranslator::Install()
     installed = true;
     auto* t = new QXUiTranslator(qApp);
     qApp->installEventFilter(t);
+    QCoreApplication::installTranslator(new QXTextTranslator(qApp));
     connect(&QXLanguageHub::Instance(), &QXLanguageHub::LanguageChanged, t, &QXUiTranslator::TranslateOpenDialogs);
 }
 
@@ -239,12 +241,18 @@ void QXUiTranslator::TranslateOpenDialogs()
     for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible() && w->objectName().startsWith(QLatin1String("dlg_")))
             TranslateDialog(w);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QXTextTranslator::Translate(w);
 }
 
 bool QXUiTranslator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType() &&
-        watched->objectName().startsWith(QLatin1String("dlg_")))
-        TranslateDialog(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->objectName().startsWith(QLatin1String("dlg_")))
+            TranslateDialog(w);
+        if (w->isWindow())
+            QXTextTranslator::Translate(w);
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -5,7 +5,8 @@
 // the first -1, the next -2, ...); dialogs by their template id ("dlg_<id>")
 // and control ids ("ctl_<id>"; OK and Cancel of a button box are 1 and 2).
 // Installed on the application, it translates every dialog when it is
-// shown and the open ones again after a language change.
+// shown and the open ones again after a language change. Texts written in
+// code follow through QXTextTranslator.
 #include <QList>
 #include <QObject>
 
@@ -27,7 +28,7 @@ public:
     // The language's font override on a pane or view (its own font back
     // when there is none).
     static void ApplyLanguageFont(QWidget* widget);
-    // Every open dialog again.
+    // Every open dialog again, and the texts of every window.
     static void TranslateOpenDialogs();
 
 protected:

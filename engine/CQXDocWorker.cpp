@@ -4,6 +4,7 @@
 #include "engine/DownloadRun.h"
 #include "engine/QXDocInetDocument.h"
 #include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
@@ -305,6 +306,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         rowType = w.node->typeGroup;
     }
     if (w.node) doc->NotifyNodeChanged(0, w.node);
+    w.parser.SetServerCharset(QxCharsetOfContentType(inet.GetContentType()));
     const int kind = inet.GetResultKind();
     if (kind == QX_RESULT_BODY && !ScanAndSave(w, localPath)) {
         if (w.node) {

@@ -156,6 +156,8 @@ public:
     int GetErrorCode() const { return m_errorCode; }
     int GetHttpStatus() const { return m_httpStatus; }
     void GetLastModified(QXSystemTime& out) const { out = m_lastModified; }
+    // Content-Type of the last HTTP response (empty for FTP).
+    const std::string& GetContentType() const { return m_contentType; }
     int GetServiceType() const { return m_serviceType; }
     const std::string& GetServer() const { return m_server; }
     const std::string& GetObjectPath() const { return m_objectPath; }
@@ -218,6 +220,7 @@ private:
     bool m_connected = false;
     std::uint64_t m_size = 0;
     QXSystemTime m_lastModified{};
+    std::string m_contentType;
     int m_errorCode = 0;
     int m_context = 1;
     int m_savedMaxConn10 = 4;

@@ -121,6 +121,7 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
     textFlag = false;
     contentGroup = 0;
     ext.clear();
+    m_contentType.clear();
     if (!http) return true;  // FTP: size and time were read from the server already
     m_size = 0;
     m_lastModified = QXSystemTime{};
@@ -135,6 +136,7 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
         }
     }
     const std::string type = t->Header("Content-Type");
+    m_contentType = type;
     if (!type.empty()) {
         textFlag = FindNoCase(type, "text/") != std::string::npos;
         contentGroup = ClassifyContentType(type, ext, doc, pageKind);

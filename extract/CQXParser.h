@@ -222,12 +222,18 @@ public:
     CQXDocNode* AddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     CQXDocNode* GetOrAddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     static void SetPageTitle(CQXDocNode* node, const std::string& title);
+    // The charset the server named for the next page (its Content-Type).
+    void SetServerCharset(std::string charset) { m_serverCharset = std::move(charset); }
 
     // ---- URL ranges (CQXParserRanges.cpp) ----
     bool ExpandUrlRangeList(std::string& url, CQXDoc* doc, QXLinkList& list, bool top,
                             const QXRangeLimits& limits = {}, QXLinkSink* log = nullptr);
     bool ExpandUrlRanges(std::string& url, CQXDoc* doc, QXLinkList& list);
     bool AddRangeLinks(std::string& url, CQXDoc* doc);
+
+private:
+    std::string m_serverCharset;
+    std::string m_pageCharset;   // of the page being scanned
 };
 
 // ---- Free helpers of the scanner and the hand-back ----

@@ -3,6 +3,7 @@
 #include "extract/CQXM3UUtil.h"
 #include "extract/CQXParser.h"
 #include "extract/ParserEntryFrame.h"
+#include "extract/QXPageCharset.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -51,6 +52,15 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// The page's first bytes, where its charset is named; the stream is
+// rewound.
+std::string ReadHead(FILE* f) {
+    std::string head(4096, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::rewind(f);
+    return head;
+}
 
 FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
 
@@ -219,6 +229,8 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
         f = OpenFile(rewrite && received ? std::string("/dev/null") : savedFile, "rb");
     if (!f)
         return 0;
+    m_pageCharset = QxPageCharset(ReadHead(f.get()), m_serverCharset);
+    m_serverCharset.clear();
     std::string out;
     DocSink sink(*this, doc);
     const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);

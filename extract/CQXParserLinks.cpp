@@ -1,6 +1,7 @@
 // Link hand-back: found links become absolute addresses and new waiting
 // nodes of the contents tree. Also the text tests and decoding it uses.
 #include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
 #include "extract/FormEncoding.h"
 #include "extract/StringSearch.h"
 #include "model/CQXDoc.h"
@@ -240,6 +241,9 @@ void CQXParser::SetPageTitle(CQXDocNode* node, const std::string& title) {
         return;
     std::string t = title;
     DecodeEntities(t);
+    t = QxFoldWhiteSpace(t);
+    if (t.empty())
+        return;
     node->SetTitle(t + " (" + old + ")");
 }
 

@@ -370,9 +370,12 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
         return false;
     std::string text;
     text.reserve(tagText.size());
+    // A title keeps its line breaks as spaces; elsewhere they go.
     for (char ch : tagText)
         if (ch != '\n')
             text.push_back(ch);
+        else if (index == QX_TAG_TITLE)
+            text.push_back(' ');
     if (index != QX_TAG_SCRIPT && index != QX_TAG_STYLE)
         StripTagComments(text);
     const size_t openLen = std::min(T().info[index].open.size(), text.size());

@@ -1,5 +1,6 @@
 // Tag handlers: the links of each tag kind, found by attribute name.
 #include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
 #include "extract/StringSearch.h"
 #include "extract/TextFinder.h"
 
@@ -307,7 +308,7 @@ bool CQXParser::ReadNextQuotedValue(std::string_view text, size_t cursor, std::s
 int CQXParser::ParseTitleTag(char* text, int& end, QXLinkList&, CQXDocNode* node) {
     (void)end;
     if (text && *text && node)
-        SetPageTitle(node, text);
+        SetPageTitle(node, QxToUtf8(text, m_pageCharset));
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "panels/QXContentsTreeModel.h"
 #include "panels/QXTreePrinter.h"
 #include "panels/QXTreeChangeQueue.h"
+#include "panels/QXTreeIcons.h"
 #include "platform/AppServices.h"
 #include "platform/UiPrompts.h"
 
@@ -41,46 +42,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The 47 pictures of the tree, by image number.
-std::vector<QIcon> MakeTreeIcons()
-{
-    auto theme = [](const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); };
-    const QIcon page = theme("text-html");
-    const QIcon file = theme("text-x-generic");
-    const QIcon error = theme("dialog-error");
-    const QIcon queued = theme("go-down");
-    const QIcon filtered = theme("action-unavailable");
-    const QIcon image = theme("image-x-generic");
-    const QIcon audio = theme("audio-x-generic");
-    const QIcon video = theme("video-x-generic");
-    const QIcon script = theme("text-x-script");
-    const QIcon archive = theme("package-x-generic");
-    const QIcon waiting = theme("content-loading");
-    std::vector<QIcon> icons(47, file);
-    icons[0] = icons[1] = theme("folder-remote");
-    for (int i = 2; i <= 9; ++i)
-        icons[i] = page;
-    icons[10] = waiting;
-    icons[11] = error;
-    icons[12] = queued;
-    icons[13] = file;
-    icons[15] = waiting;
-    icons[16] = error;
-    icons[17] = queued;
-    const QIcon groups[] = {image, audio, video, script, archive};
-    for (int g = 0; g < 5; ++g) {
-        icons[18 + 4 * g] = groups[g];
-        icons[19 + 4 * g] = waiting;
-        icons[20 + 4 * g] = error;
-        icons[21 + 4 * g] = queued;
-    }
-    for (int i = 38; i <= 44; ++i)
-        icons[i] = filtered;
-    icons[45] = theme("folder");
-    icons[46] = theme("folder-open");
-    return icons;
-}
 
 // Changes the UI applies in one go, and the time it may spend before it
 // lets the event loop run again.
@@ -158,7 +119,7 @@ CQXContentsPanel::CQXContentsPanel(QWidget* parent)
 {
     m_view->setObjectName(QStringLiteral("contents_tree"));
     m_view->SetTreeModel(m_model);
-    m_model->SetIcons(MakeTreeIcons());
+    m_model->SetIcons(QxMakeTreeIcons());
     connect(m_model, &QXContentsTreeModel::RowUpdated, this, &CQXContentsPanel::OnRowUpdated);
     connect(m_model, &QXContentsTreeModel::ExpandRequested, this, &CQXContentsPanel::OnExpand);
     connect(m_model, &QXContentsTreeModel::SelectRequested, this, [this](const QModelIndex& at) {

@@ -13,9 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Built-in string table of platform/UiStrings.cpp.
-const std::unordered_map<int, std::string>& QxBuiltInUiStrings();
-
 namespace {
 
 // ---- options ----
@@ -304,6 +301,17 @@ void InstallLanguageString(int id, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(g_strLock);
     LanguageStrings()[id] = text;
+}
+
+bool LoadLanguageString(int id, std::string& out)
+{
+    std::lock_guard<std::mutex> lock(g_strLock);
+    const auto& lang = LanguageStrings();
+    const auto it = lang.find(id);
+    if (it == lang.end())
+        return false;
+    out = it->second;
+    return true;
 }
 
 void ClearLanguageStrings()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <string_view>
 #include <utility>
@@ -193,11 +194,18 @@ bool LoadUiString(int id, std::string& out);
 std::string LoadUiString(int id);
 // Ids given twice in the built-in table (one of the texts would be lost).
 std::vector<int> QxBuiltInUiStringDuplicateIds();
+// The built-in table: string ids and the texts the window's code writes
+// (platform/UiWindowTexts.cpp).
+const std::unordered_map<int, std::string>& QxBuiltInUiStrings();
+// Ids whose built-in text is english (empty when none).
+const std::vector<int>& QxUiTextIds(const std::string& english);
 // Adds built-in texts at run time (an id already present keeps its text).
 void RegisterUiStrings(std::initializer_list<std::pair<int, const char*>> texts);
 // Language-file texts override the built-in ones; empty call removes them.
 void InstallLanguageString(int id, const std::string& text);
 void ClearLanguageStrings();
+// The installed language's text of an id; false when it has none.
+bool LoadLanguageString(int id, std::string& out);
 
 // ---------------------------------------------------------------------------
 // Temporary names, files

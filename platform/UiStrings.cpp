@@ -345,18 +345,50 @@ const std::vector<std::pair<int, const char*>>& Entries()
 
 } // namespace
 
+const std::vector<std::pair<int, const char*>>& QxWindowTextEntries();
+
+namespace {
+
+template <typename Visit>
+void ForEachEntry(Visit visit)
+{
+    for (const auto& entry : Entries())
+        visit(entry);
+    for (const auto& entry : QxWindowTextEntries())
+        visit(entry);
+}
+
+} // namespace
+
 const std::unordered_map<int, std::string>& QxBuiltInUiStrings()
 {
-    static const std::unordered_map<int, std::string> table(Entries().begin(), Entries().end());
+    static const std::unordered_map<int, std::string> table = [] {
+        std::unordered_map<int, std::string> t;
+        ForEachEntry([&t](const std::pair<int, const char*>& e) { t.emplace(e.first, e.second); });
+        return t;
+    }();
     return table;
+}
+
+const std::vector<int>& QxUiTextIds(const std::string& english)
+{
+    static const std::unordered_map<std::string, std::vector<int>> byText = [] {
+        std::unordered_map<std::string, std::vector<int>> t;
+        ForEachEntry([&t](const std::pair<int, const char*>& e) { t[e.second].push_back(e.first); });
+        return t;
+    }();
+    static const std::vector<int> none;
+    const auto it = byText.find(english);
+    return it == byText.end() ? none : it->second;
 }
 
 std::vector<int> QxBuiltInUiStringDuplicateIds()
 {
     std::unordered_map<int, int> seen;
     std::vector<int> twice;
-    for (const auto& [id, text] : Entries())
-        if (++seen[id] == 2)
-            twice.push_back(id);
+    ForEachEntry([&](const std::pair<int, const char*>& e) {
+        if (++seen[e.first] == 2)
+            twice.push_back(e.first);
+    });
     return twice;
 }

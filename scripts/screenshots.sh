@@ -27,6 +27,9 @@
 #   23-settings-*.png    the Project Settings pages and the Advanced tabs
 #   31-german*.png       the window and its File menu in German
 #   31-first-start-language.png  the language dialog of the first start
+#   32-<en|de>-*.png     English and German at the window's first size
+#                        (1066 x 666): Download Info during a run (and at
+#                        200 %), Project Settings, Program Options, About
 #   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
 #                        a narrow window with collapsed panels
 #   34-options-*.png     the Program Options pages and the Proxy Server tab
@@ -426,6 +429,55 @@ xdotool key alt+d
 sleep 0.7
 shot 31-german-menu.png
 stop_qx
+
+# English and German side by side at the first size: $1 "en" or "de".
+first_size_profile() {
+  write_profile "$1-$2"
+  local ini="$WORK/$1-$2/config/Brindlecove/Quarrydex_PRO.ini"
+  sed -i 's/^Right=.*/Right=1066/; s/^Bottom=.*/Bottom=666/' "$ini"
+  [ "$1" = de ] && printf 'UseLngFile=1\nLngFile=German.qlg\n' >> "$ini"
+  return 0
+}
+for lang in en de; do
+  first_size_profile $lang info
+  info_run $lang-info
+  shot "32-$lang-info.png"
+  stop_qx
+  first_size_profile $lang info-scale
+  QT_SCALE_FACTOR=2 info_run $lang-info-scale
+  shot "32-$lang-info-scale-200.png"
+  stop_qx
+  # Project Settings: P in the Project menu (the same keys in German).
+  first_size_profile $lang settings
+  run_qx $lang-settings "$WORK/sample.qxp"
+  wait_window
+  focus_qx
+  xdotool key alt+p
+  sleep 0.5
+  xdotool key p
+  sleep 1.5
+  shot "32-$lang-settings.png"
+  xdotool key Escape
+  sleep 0.5
+  # Program Options: O in the Edit menu ("Bearbeiten" in German).
+  focus_qx
+  if [ $lang = de ]; then xdotool key alt+b; else xdotool key alt+e; fi
+  sleep 0.5
+  xdotool key o
+  sleep 1.5
+  shot "32-$lang-options.png"
+  xdotool key Escape
+  sleep 0.5
+  # About: the last item of the Help menu ("Hilfe").
+  focus_qx
+  xdotool key alt+h
+  sleep 0.5
+  xdotool key Up Return
+  sleep 1.5
+  shot "32-$lang-about.png"
+  xdotool key Escape
+  stop_qx
+done
 
 write_profile first
 sed -i 's/^FirstRun=0$/FirstRun=1/' "$WORK/first/config/Brindlecove/Quarrydex_PRO.ini"

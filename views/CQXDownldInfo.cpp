@@ -150,9 +150,30 @@ QXDownloadInfoLayout::Units CQXDownldInfo::GetUnits() const
     const QFontMetrics fm(font());
     QXDownloadInfoLayout::Units u;
     const int avg = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    u.baseX = std::max(1, (avg / 26 + 1) / 2);
+    u.baseX = std::max({1, (avg / 26 + 1) / 2, FittingBaseX()});
     u.baseY = std::max(1, fm.height());
     return u;
+}
+
+// The horizontal unit at which every label and the widest value of each
+// counter fit their fields: the form grows as a whole, its table kept.
+int CQXDownldInfo::FittingBaseX() const
+{
+    const QFontMetrics fm(font());
+    const QString speed = QStringLiteral("99999.9 ") + QString::fromStdString(m_state.GetSpeedUnit());
+    int base = 1;
+    for (const QXTemplateItem& item : QXDownloadInfoLayout::TemplateItems()) {
+        const int units = item.rect.right - item.rect.left;
+        auto* label = qobject_cast<QLabel*>(GetControl(item.id));
+        int need = 0;
+        if (label && item.kind != QXTemplateKind::Value)
+            need = fm.horizontalAdvance(label->text()) + 2;
+        else if (label && item.id != 1021)   // the status line may shorten its text
+            need = fm.horizontalAdvance(units >= 58 ? speed : QStringLiteral("9999999")) + 2 * label->frameWidth() + 4;
+        if (need > 0 && units > 0)
+            base = std::max(base, (need * 4 + units - 1) / units);
+    }
+    return base;
 }
 
 QSize CQXDownldInfo::DesignedSize() const
@@ -389,5 +410,8 @@ void CQXDownldInfo::ApplyLanguage(const QXViewTexts& texts)
     }
     m_showAction->setText(Q(texts.String(65096, "Show File Location")));
     m_stopAction->setText(Q(texts.String(65097, "Abort File Download")));
+    // The texts decide the form's unit: it fits them again.
+    setMinimumSize(DesignedSize());
+    LayoutControls();
     Refresh();
 }

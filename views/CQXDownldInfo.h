@@ -57,6 +57,7 @@ protected:
 
 private:
     void CreateControls();
+    int FittingBaseX() const;
     void InsertColumns();
     void FitFirstColumn();
     void OnTick();

@@ -1,6 +1,7 @@
 #include "views/CQXPlotCtrl.h"
 
 #include "views/QXPlotModel.h"
+#include "views/QXReadableColor.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -16,11 +17,29 @@ QFont PlotFont()
     return f;
 }
 
+QColor AverageColour(const QImage& image, const QRect& area)
+{
+    const QRect a = area.intersected(image.rect());
+    if (a.isEmpty())
+        return QColor(Qt::black);
+    double r = 0, g = 0, b = 0;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            r += qRed(px);
+            g += qGreen(px);
+            b += qBlue(px);
+        }
+    const double n = static_cast<double>(a.width()) * a.height();
+    return QColor(static_cast<int>(r / n + 0.5), static_cast<int>(g / n + 0.5), static_cast<int>(b / n + 0.5));
+}
+
 } // namespace
 
 CQXPlotCtrl::CQXPlotCtrl(QXPlotModel* model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_model->SetCharWidth(QFontMetrics(PlotFont()).horizontalAdvance(QLatin1Char('0')));
 }
 
 void CQXPlotCtrl::SetXAxisText(const QString& text)
@@ -91,6 +110,10 @@ void CQXPlotCtrl::RebuildBackground()
     for (int x = r.left; x < r.right; x += 4)
         for (int y : {middle - quarter, middle, middle + quarter})
             p.drawPoint(x, y);
+    // The limits and the caption stay readable on what lies behind them
+    // (their thin strokes ask for more than plain text does).
+    const QRect textArea = QRect(0, 0, r.left, size.height()).united(QRect(0, r.bottom + 2, size.width(), size.height()));
+    p.setPen(QPen(QxReadableOn(m_scale, AverageColour(m_scaleLayer, textArea), 7.0), 0));
     p.setFont(PlotFont());
     const QFontMetrics fm(p.font());
     const QString upper = QString::fromStdString(m_model->LimitText(m_model->GetUpper()));
@@ -136,4 +159,15 @@ QImage CQXPlotCtrl::Render() const
     QPainter p(&img);
     PaintInto(p);
     return img;
+}
+
+QFont CQXPlotCtrl::LabelFont()
+{
+    return PlotFont();
+}
+
+QRect CQXPlotCtrl::PlotArea() const
+{
+    const QXPlotModel::Rect& r = m_model->GetPlotRect();
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }

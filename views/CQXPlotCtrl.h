@@ -26,6 +26,10 @@ public:
 
     // The whole control as painted, for tests and screenshots.
     QImage Render() const;
+    // Where the curve is drawn; the limits sit left of it, the caption below.
+    QRect PlotArea() const;
+    // The font of the limits and the caption.
+    static QFont LabelFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -41,6 +41,7 @@ public:
     QXDownloadInfoHost* GetHost() const { return m_host; }
     void SetUrlFitter(UrlFitter fit) { m_fit = std::move(fit); }
     void SetSpeedUnit(std::string unit) { m_speedUnit = std::move(unit); }
+    const std::string& GetSpeedUnit() const { return m_speedUnit; }
 
     // One status record; 0 for none.
     int OnDownloadStatus(const QXDownloadStatus* s);

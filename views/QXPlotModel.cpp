@@ -15,14 +15,20 @@ void QXPlotModel::SetSize(int width, int height)
 
 void QXPlotModel::PlaceLeftEdge()
 {
-    // Room for the longer limit text at 6 pixels a character.
+    // Room for the longer limit text, a digit's width a character.
     auto digitsOf = [](double v) {
         return v == 0 ? 0 : std::abs(static_cast<int>(std::log10(std::fabs(v))));
     };
     int chars = std::max(digitsOf(m_upper), digitsOf(m_lower)) + 3;
     if (m_decimals > 0)
         chars += m_decimals + 1;
-    m_plot.left = m_client.left + 6 * chars;
+    m_plot.left = m_client.left + m_charWidth * chars;
+}
+
+void QXPlotModel::SetCharWidth(int pixels)
+{
+    m_charWidth = std::max(1, pixels);
+    PlaceLeftEdge();
 }
 
 int QXPlotModel::YOf(double value) const

@@ -22,6 +22,8 @@ public:
     double AddSample(double value);
     void Clear();
     void SetYRange(double lower, double upper, int decimals);
+    // Width of a digit of the limit texts' font (6 pixels until set).
+    void SetCharWidth(int pixels);
 
     double GetLower() const { return m_lower; }
     double GetUpper() const { return m_upper; }
@@ -42,6 +44,7 @@ public:
 private:
     void PlaceLeftEdge();
 
+    int m_charWidth = 6;
     int m_shift = 4;
     int m_decimals = 3;
     double m_current = 0;

@@ -8,7 +8,8 @@ Source lines:
   [menu 128]                  menu group; items "command id = text"
   [dialog 242]                dialog group; "caption = text", items "control id = text"
   [strings]                   string table; items "string id = text"
-Texts may use \\t, \\n and \\\\. Lines starting with '#' are comments.
+Texts may use \\t, \\n and \\\\; a text in double quotes keeps the spaces at
+its ends. Lines starting with '#' are comments.
 The output depends only on the source, so the file is reproducible.
 """
 import struct
@@ -57,7 +58,10 @@ def parse(path):
             key, sep, value = line.partition('=')
             if not sep:
                 sys.exit(f'{path}:{number}: expected "key = text"')
-            key, value = key.strip(), unescape(value.strip())
+            key, value = key.strip(), value.strip()
+            if len(value) >= 2 and value[0] == '"' and value[-1] == '"':
+                value = value[1:-1]
+            value = unescape(value)
             if group is None:
                 meta[key] = value
             elif key == 'caption':

@@ -1,0 +1,169 @@
+#include "extract/QXPageCharset.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool IsSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The value after "charset=" at pos: quoted or up to a delimiter.
+std::string CharsetValueAt(std::string_view s, size_t pos)
+{
+    while (pos < s.size() && IsSpace(static_cast<unsigned char>(s[pos])))
+        ++pos;
+    if (pos < s.size() && (s[pos] == '"' || s[pos] == '\''))
+        ++pos;
+    size_t end = pos;
+    while (end < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[end]);
+        if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ':'))
+            break;
+        ++end;
+    }
+    return std::string(s.substr(pos, end - pos));
+}
+
+std::string CharsetAfterKey(std::string_view text, std::string_view lower)
+{
+    for (size_t at = lower.find("charset"); at != std::string_view::npos; at = lower.find("charset", at + 7)) {
+        size_t p = at + 7;
+        while (p < lower.size() && IsSpace(static_cast<unsigned char>(lower[p])))
+            ++p;
+        if (p < lower.size() && lower[p] == '=') {
+            std::string value = CharsetValueAt(text, p + 1);
+            if (!value.empty())
+                return value;
+        }
+    }
+    return {};
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size())
+            return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+bool Convert(std::string_view bytes, const std::string& from, std::string& out)
+{
+    iconv_t cd = iconv_open("UTF-8", from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out.assign(bytes.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(bytes.data());
+    size_t left = bytes.size();
+    char* dst = out.data();
+    size_t room = out.size();
+    while (left > 0) {
+        if (iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            break;
+        // A byte the set does not know is shown as U+FFFD and skipped.
+        if (room < 3)
+            break;
+        std::memcpy(dst, "\xEF\xBF\xBD", 3);
+        dst += 3;
+        room -= 3;
+        ++src;
+        --left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    return true;
+}
+
+} // namespace
+
+std::string QxCharsetOfContentType(std::string_view contentType)
+{
+    return CharsetAfterKey(contentType, Lower(contentType));
+}
+
+std::string QxFindMetaCharset(std::string_view head)
+{
+    const std::string lower = Lower(head);
+    for (size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
+        const size_t end = lower.find('>', at);
+        const size_t stop = end == std::string::npos ? lower.size() : end;
+        std::string value = CharsetAfterKey(head.substr(at, stop - at), std::string_view(lower).substr(at, stop - at));
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
+std::string QxPageCharset(std::string_view head, std::string_view serverCharset)
+{
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
+        return "UTF-8";
+    if (head.substr(0, 2) == "\xFF\xFE")
+        return "UTF-16LE";
+    if (head.substr(0, 2) == "\xFE\xFF")
+        return "UTF-16BE";
+    if (!serverCharset.empty())
+        return std::string(serverCharset);
+    return QxFindMetaCharset(head);
+}
+
+std::string QxToUtf8(std::string_view bytes, std::string_view charset)
+{
+    std::string out;
+    const std::string set = Lower(charset);
+    if (set == "utf-8" || set == "utf8" || set.empty()) {
+        if (IsValidUtf8(bytes))
+            return std::string(bytes);
+        if (!set.empty() && Convert(bytes, "UTF-8", out))
+            return out;
+    } else if (Convert(bytes, std::string(charset), out)) {
+        return out;
+    }
+    if (Convert(bytes, "WINDOWS-1252", out))
+        return out;
+    return std::string(bytes);
+}
+
+std::string QxFoldWhiteSpace(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (IsSpace(static_cast<unsigned char>(c))) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out.push_back(' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The character set of a page and its title as text: the set named by a
+// byte-order mark, the server's Content-Type or the page's meta tag, and
+// the title's bytes read in it, given as UTF-8 with its white space folded.
+#include <string>
+#include <string_view>
+
+// "text/html; charset=EUC-KR" -> "EUC-KR"; empty when none is named.
+std::string QxCharsetOfContentType(std::string_view contentType);
+// The set a <meta charset> or <meta http-equiv="Content-Type"> of the
+// page's first bytes names; empty when none does.
+std::string QxFindMetaCharset(std::string_view head);
+// The set of a page: a byte-order mark first, then the server's, then the
+// page's own.
+std::string QxPageCharset(std::string_view head, std::string_view serverCharset);
+// Bytes in charset as UTF-8. Without a set (or one iconv does not know),
+// valid UTF-8 stays as it is and anything else is read as windows-1252.
+std::string QxToUtf8(std::string_view bytes, std::string_view charset);
+// Runs of white space become one space; none at either end.
+std::string QxFoldWhiteSpace(std::string_view text);

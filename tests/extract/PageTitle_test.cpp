@@ -1,0 +1,87 @@
+// A page's title in the Contents tree: read in the page's character set
+// and shown with its white space folded.
+#include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct TitleCase {
+    const char* name;
+    std::string serverCharset;
+    std::string page;
+    std::string title;   // the node's title afterwards, UTF-8
+};
+
+// The node starts with its file name; a title goes in front of it.
+std::string TitleAfterParse(const TitleCase& c)
+{
+    CQXDoc doc;
+    CQXParser parser;
+    CQXDocNode node;
+    node.SetTitle("page.htm");
+    parser.SetServerCharset(c.serverCharset);
+    parser.ParseHtmlFile("http://h/page.htm", "/nonexistent/page.htm", &node, 0, 0, &doc, &c.page);
+    return node.GetTitle();
+}
+
+} // namespace
+
+TEST(PageTitle, ReadInThePagesCharsetWithWhiteSpaceFolded)
+{
+    const TitleCase cases[] = {
+        {"line break is a space", "", "<title>Version 2.4\nDocumentation</title>", "Version 2.4 Documentation (page.htm)"},
+        {"CRLF, tabs and runs", "", "<title>\r\n  A\t\tB  \r\n C </title>", "A B C (page.htm)"},
+        {"EUC-KR by meta", "", "<meta charset=\"EUC-KR\"><title>\xC7\xD1\xB1\xB9\xBE\xEE</title>",
+         "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 (page.htm)"},
+        {"EUC-KR by http-equiv after the title", "",
+         "<title>\xC7\xD1\xB1\xB9\xBE\xEE</title><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\">",
+         "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 (page.htm)"},
+        {"EUC-KR by the server", "EUC-KR", "<title>\xC7\xD1\xB1\xB9\xBE\xEE</title>",
+         "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 (page.htm)"},
+        {"server overrides meta", "koi8-r", "<meta charset=utf-8><title>\xF0\xD2\xC9\xD7\xC5\xD4</title>",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 (page.htm)"},
+        {"Shift_JIS", "", "<meta charset='Shift_JIS'><title>\x93\xFA\x96\x7B\x8C\xEA</title>",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E (page.htm)"},
+        {"no charset, not UTF-8: windows-1252", "", "<title>Gr\xF6\xDF" "e</title>", "Gr\xC3\xB6\xC3\x9F" "e (page.htm)"},
+        {"no charset, UTF-8 kept", "", "<title>Gr\xC3\xB6\xC3\x9F" "e</title>", "Gr\xC3\xB6\xC3\x9F" "e (page.htm)"},
+        {"entities after the charset", "", "<meta charset=euc-kr><title>A&amp;B &#x263A;</title>",
+         "A&B \xE2\x98\xBA (page.htm)"},
+        {"unknown charset read as windows-1252", "x-nonsense", "<title>caf\xE9</title>", "caf\xC3\xA9 (page.htm)"},
+        {"only white space: no title", "", "<title> \n\t </title>", "page.htm"},
+    };
+    for (const TitleCase& c : cases)
+        EXPECT_EQ(TitleAfterParse(c), c.title) << c.name;
+}
+
+TEST(PageTitle, ServerCharsetServesOnePage)
+{
+    CQXDoc doc;
+    CQXParser parser;
+    CQXDocNode first, second;
+    first.SetTitle("a.htm");
+    second.SetTitle("b.htm");
+    const std::string korean = "<title>\xC7\xD1</title>";
+    parser.SetServerCharset("EUC-KR");
+    parser.ParseHtmlFile("http://h/a.htm", "/nonexistent/a.htm", &first, 0, 0, &doc, &korean);
+    const std::string latin = "<title>caf\xE9</title>";
+    parser.ParseHtmlFile("http://h/b.htm", "/nonexistent/b.htm", &second, 0, 0, &doc, &latin);
+    EXPECT_EQ(first.GetTitle(), "\xED\x95\x9C (a.htm)");
+    EXPECT_EQ(second.GetTitle(), "caf\xC3\xA9 (b.htm)");
+}
+
+TEST(PageTitle, CharsetSources)
+{
+    EXPECT_EQ(QxCharsetOfContentType("text/html; charset=EUC-KR"), "EUC-KR");
+    EXPECT_EQ(QxCharsetOfContentType("text/html;charset=\"utf-8\""), "utf-8");
+    EXPECT_EQ(QxCharsetOfContentType("text/html"), "");
+    EXPECT_EQ(QxFindMetaCharset("<META HTTP-EQUIV=content-type CONTENT='text/html; CHARSET=iso-8859-2'>"), "iso-8859-2");
+    EXPECT_EQ(QxFindMetaCharset("<p>charset=koi8-r</p>"), "");
+    EXPECT_EQ(QxPageCharset("\xEF\xBB\xBF<meta charset=latin1>", "koi8-r"), "UTF-8");
+    EXPECT_EQ(QxFoldWhiteSpace(""), "");
+}
