@@ -526,18 +526,6 @@ void CQXMainFrame::RegisterViewCommands()
     }, [](QXCmdUI& ui) { ui.SetCheck(GetOptUseRibbonUI() != 0); });
 
     RegisterBrowserCommands();
-    // Not built yet: they stay disabled.
-    struct BrowserCmd { int id; const char* text; };
-    for (const BrowserCmd& b : {BrowserCmd{ID_QX_SHOW_REPORT, "Show Download Report"},
-                                BrowserCmd{ID_QX_FIND_IN_CONTENTS, "F&ind in Contents"},
-                                BrowserCmd{ID_QX_WORK_OFFLINE, "Work Offline"},
-                                BrowserCmd{32894, "in Quarrydex browser"},
-                                BrowserCmd{32895, "default web browser"},
-                                BrowserCmd{32896, "Internet Explorer"},
-                                BrowserCmd{32897, "Firefox"},
-                                BrowserCmd{32898, "Chrome"},
-                                BrowserCmd{32899, "Safari"}})
-        AddCmd(b.id, tr(b.text), [] {}, kNotYet);
 }
 
 // ---- tools and help ----
