@@ -6,6 +6,10 @@
 #include "platform/AppServices.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
+#include "app/AppTestSupport.h"
+
+#include <QVariant>
+#include <QWebEnginePage>
 
 #include <cstdlib>
 #include <memory>
@@ -30,6 +34,16 @@ public:
         frame = app->GetMainFrameWindow();
         return frame != nullptr;
     }
+    // File > New runs the new-project wizard, its copies below filesDir.
+    void UseProjectWizard(const std::string& filesDir)
+    {
+        QXProgramOptions o = GetProgramOptions();
+        o.LastFilesDir = filesDir;
+        o.LastDir.clear();
+        o.Wizards = 1;
+        o.UseTemplFile = 0;
+        InstallProgramOptions(o);
+    }
     void Stop()
     {
         if (frame && frame->isVisible())
@@ -47,5 +61,18 @@ public:
     std::unique_ptr<CQXApp> app;
     CQXMainFrame* frame = nullptr;
 };
+
+// The result of a script run in a page of the browser engine.
+inline QVariant RunPageScript(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    WaitUntil([&] { return done; });
+    return result;
+}
 
 } // namespace qxtest

@@ -93,17 +93,8 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return loads > before; }));
         return Eval(QStringLiteral("document.body ? document.body.textContent : ''")).toString();
     }
-    QVariant Eval(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        browser->WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return done; }));
-        return result;
-    }
+    QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
+
     bool Enabled(int id)
     {
         frame->UpdateCommands();
