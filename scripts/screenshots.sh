@@ -264,7 +264,7 @@ rm -f "$WORK/tree-row"
 kill -USR1 "$QX_PID"
 for _ in $(seq 50); do [ -s "$WORK/tree-row" ] && break; sleep 0.1; done
 read -r ROW_X ROW_Y < "$WORK/tree-row"
-# Selecting the row first: the Browser tab it opens would close the menu.
+# The row is selected first, then its menu opened.
 xdotool mousemove "$ROW_X" "$ROW_Y" click 1
 sleep 2
 xdotool click 3
