@@ -3,6 +3,7 @@
 // image, script and frame load from the copy folder, a link opens the next
 // saved page, and nothing outside the copy folder loads.
 #include "browser/CBrowserView.h"
+#include "browser/QXBrowserAddress.h"
 #include "engine/CQXInet.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -207,13 +208,15 @@ TEST_F(SavedCopyTest, WorkingOfflineKeepsPagesOfTheCopyOffTheNetwork)
               "<html><body><a id=web href=\"http://127.0.0.1:9/x.html\">web</a></body></html>");
     CQXInet::SetWorkOffline(true);
     ShowAndWait(AddPage("http://site.example/live.html", root + "/live.html"));
-    const int before = loads;
     Eval("document.getElementById('web').click()");
-    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    // The address is not fetched: its offline error page shows instead.
+    const bool shown = WaitUntil([&] {
+        return Eval("document.body ? document.body.textContent : ''").toString().contains(
+            QStringLiteral("127.0.0.1:9/x.html"));
+    });
     CQXInet::SetWorkOffline(false);
-    // The address is not fetched: the view explains it is offline instead.
-    EXPECT_NE(Eval("document.body.textContent").toString().indexOf(QStringLiteral("127.0.0.1:9/x.html")), -1);
-    EXPECT_TRUE(view.AddressText().isEmpty() || view.AddressText().contains(QStringLiteral("x.html")));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QXBrowserAddress::IsErrorAddress(view.CurrentUrl())) << view.CurrentUrl().toString().toStdString();
 }
 
 } // namespace
