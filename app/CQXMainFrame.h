@@ -216,6 +216,7 @@ private:
     void OnRibbonEdit(int id);
     void RegisterHelpCommands();      // CQXMainFrameHelp.cpp
     void OnBrowseFiles();
+    void OnPageSetup();
     void OpenTreeTarget(const std::string& target);   // CQXMainFrameBrowser.cpp
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);

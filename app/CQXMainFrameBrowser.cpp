@@ -16,6 +16,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
 
 void CQXMainFrame::RegisterBrowserCommands()
 {
@@ -92,6 +94,17 @@ void CQXMainFrame::RegisterBrowserCommands()
                ui.Enable(view->IsBrowserReady() && GetCurrentDoc() && !view->IsShowingLocalPage());
                ui.SetCheck(view->IsRecording());
            });
+}
+
+void CQXMainFrame::OnPageSetup()
+{
+    // The layout the Browser tab prints its page in.
+    CBrowserView* view = m_view->GetBrowserView();
+    QPrinter printer;
+    printer.setPageLayout(view->PageLayout());
+    QPageSetupDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        view->SetPageLayout(printer.pageLayout());
 }
 
 void CQXMainFrame::OnBrowseFiles()

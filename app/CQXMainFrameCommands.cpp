@@ -13,6 +13,7 @@
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
+#include "browser/CBrowserView.h"
 #include "dialogs/CQXScheduleDlg.h"
 #include "model/CQXDoc.h"
 #include "offline/ExportJob.h"
@@ -259,7 +260,11 @@ void CQXMainFrame::RegisterProjectCommands()
     AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [this] { OnPrintPages(false); }, printRule);
     AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [this] { m_contents->OnCommand(ID_QX_PRINT_TREE); },
            [this](QXCmdUI& ui) { m_contents->OnUpdateCommand(ui); });
-    AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [] {}, kNotYet);
+    AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [this] { OnPageSetup(); }, [this](QXCmdUI& ui) {
+        CBrowserView* view = m_view->GetBrowserView();
+        CQXDoc* d = Doc();
+        ui.Enable(view->IsBrowserReady() && d && d->IsProjectOpen() && !view->CurrentUrl().isEmpty());
+    });
     AddCmd(ID_QX_PRINT_MENU, tr("&Print"), [] {}, kAlways);
 
     // Recent projects: the entries of the application's list.

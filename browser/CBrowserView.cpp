@@ -381,7 +381,7 @@ void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> don
                         if (done)
                             done(ok);
                     });
-    m_page->printToPdf(path);
+    m_page->printToPdf(path, m_pageLayout);
 }
 
 bool CBrowserView::PrintFile(const QString& document)

@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPageSetupDialog>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -204,4 +207,32 @@ TEST_F(BrowseCopyFixture, ChoosingTheOwnBrowserShowsTheCopysStartPage)
     EXPECT_EQ(frame->GetTabbedView()->currentWidget(), frame->GetTabbedView()->GetBrowserPage());
     frame->UpdateCommands();
     EXPECT_TRUE(frame->Commands().Action(ID_QX_BROWSE_OWN)->isChecked());
+}
+
+TEST_F(BrowseCopyFixture, PageSetupSetsTheLayoutThePageIsPrintedIn)
+{
+    EXPECT_FALSE(Enabled(ID_QX_FILE_PAGE_SETUP));   // nothing shown yet
+    const int before = loads;
+    ASSERT_TRUE(browser->ShowNode(Doc(), index->GetId()));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    ASSERT_TRUE(Enabled(ID_QX_FILE_PAGE_SETUP));
+    qxtest::WhenModal<QPageSetupDialog>([](QPageSetupDialog* d) {
+        auto* landscape = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+        ASSERT_NE(landscape, nullptr);
+        landscape->click();
+        d->accept();
+    });
+    ASSERT_TRUE(frame->OnCommand(ID_QX_FILE_PAGE_SETUP));
+    EXPECT_EQ(browser->PageLayout().orientation(), QPageLayout::Landscape);
+    int printed = -1;
+    const std::string pdf = dir.str() + "/page.pdf";
+    browser->PrintToPdf(QString::fromStdString(pdf), [&](bool ok) { printed = ok ? 1 : 0; });
+    ASSERT_TRUE(WaitUntil([&] { return printed != -1; }));
+    ASSERT_EQ(printed, 1);
+    // The page box is wider than high.
+    const std::string bytes = ReadFile(pdf);
+    const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"))
+                                            .match(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble());
 }
