@@ -215,7 +215,8 @@ private:
     void RegisterRibbonCommands();    // CQXMainFrameRibbon.cpp
     void OnRibbonEdit(int id);
     void RegisterHelpCommands();      // CQXMainFrameHelp.cpp
-    void OnTreeCaretChanged();
+    void OnBrowseFiles();
+    void OnPageSetup();
     void OpenTreeTarget(const std::string& target);   // CQXMainFrameBrowser.cpp
     void AddCmd(int id, const QString& text, QXCommandRegistry::Handler h,
                 QXCommandRegistry::Rule r);

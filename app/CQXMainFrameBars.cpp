@@ -8,13 +8,11 @@
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
 #include "panels/CQXContentsPanel.h"
-#include "panels/CQXTree.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -185,8 +183,6 @@ void CQXMainFrame::CreatePanes()
     tabifyDockWidget(m_projects, m_contents);
     tabifyDockWidget(m_projects, m_log);
     m_projects->raise();
-    if (QItemSelectionModel* caret = m_contents->GetTreeView()->selectionModel())
-        connect(caret, &QItemSelectionModel::currentChanged, this, [this] { OnTreeCaretChanged(); });
     m_projects->SetCommandSink([this](int id) {
         if (id == CQXContentsPanel::kId)
             ActivateContentsPane();

@@ -13,6 +13,7 @@
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"
+#include "browser/CBrowserView.h"
 #include "dialogs/CQXScheduleDlg.h"
 #include "model/CQXDoc.h"
 #include "offline/ExportJob.h"
@@ -267,7 +268,11 @@ void CQXMainFrame::RegisterProjectCommands()
     AddCmd(ID_QX_PRINT_FOLDER, tr("Print All Files in &Folder..."), [this] { OnPrintPages(false); }, printRule);
     AddCmd(ID_QX_PRINT_TREE, tr("Print Contents Tree..."), [this] { m_contents->OnCommand(ID_QX_PRINT_TREE); },
            [this](QXCmdUI& ui) { m_contents->OnUpdateCommand(ui); });
-    AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [] {}, kNotYet);
+    AddCmd(ID_QX_FILE_PAGE_SETUP, tr("Page Se&tup..."), [this] { OnPageSetup(); }, [this](QXCmdUI& ui) {
+        CBrowserView* view = m_view->GetBrowserView();
+        CQXDoc* d = Doc();
+        ui.Enable(view->IsBrowserReady() && d && d->IsProjectOpen() && !view->CurrentUrl().isEmpty());
+    });
     AddCmd(ID_QX_PRINT_MENU, tr("&Print"), [] {}, kAlways);
 
     // Recent projects: the entries of the application's list.
@@ -534,18 +539,6 @@ void CQXMainFrame::RegisterViewCommands()
     }, [](QXCmdUI& ui) { ui.SetCheck(GetOptUseRibbonUI() != 0); });
 
     RegisterBrowserCommands();
-    // Not built yet: they stay disabled.
-    struct BrowserCmd { int id; const char* text; };
-    for (const BrowserCmd& b : {BrowserCmd{ID_QX_SHOW_REPORT, "Show Download Report"},
-                                BrowserCmd{ID_QX_FIND_IN_CONTENTS, "F&ind in Contents"},
-                                BrowserCmd{ID_QX_WORK_OFFLINE, "Work Offline"},
-                                BrowserCmd{32894, "in Quarrydex browser"},
-                                BrowserCmd{32895, "default web browser"},
-                                BrowserCmd{32896, "Internet Explorer"},
-                                BrowserCmd{32897, "Firefox"},
-                                BrowserCmd{32898, "Chrome"},
-                                BrowserCmd{32899, "Safari"}})
-        AddCmd(b.id, tr(b.text), [] {}, kNotYet);
 }
 
 // ---- tools and help ----

@@ -61,14 +61,16 @@ void CQXMainFrame::RegisterHelpCommands()
     }, QXCommandRegistry::NoRule());
     for (const BrowserChoice& c : kBrowserChoices) {
         const bool installed = c.browser < 2 || !GetBrowserExePath(c.browser).empty();
-        AddCmd(c.id, tr(c.text), [c] {
+        // The choice is stored, then the copy is shown in that browser.
+        AddCmd(c.id, tr(c.text), [this, c] {
             SetBrowserId(c.browser);
             if (c.browser == QX_BROWSER_SYSTEM_DEFAULT)
                 FindDefaultBrowser(std::string());
             else if (c.browser != QX_BROWSER_EMBEDDED)
                 SetBrowserExePathById(c.browser);
-        }, [c, installed](QXCmdUI& ui) {
-            ui.Enable(installed);
+            OnBrowseFiles();
+        }, [this, c, installed](QXCmdUI& ui) {
+            ui.Enable(installed && IsProjectAvailable());
             ui.SetCheck(GetBrowserId() == c.browser);
         });
     }

@@ -369,6 +369,7 @@ QMenu* CQXRibbonBar::BuildMenu(int id)
         else if (QAction* a = m_services.action ? m_services.action(c) : nullptr)
             m->addAction(a);
     }
+    connect(m, &QMenu::triggered, this, [this] { ClosePanelPopups(); });
     connect(m, &QMenu::aboutToShow, this, [this, id] {
         if (m_services.menuAboutToShow)
             m_services.menuAboutToShow(id);
@@ -656,9 +657,18 @@ void CQXRibbonBar::Run(int command)
     QAction* a = m_services.action ? m_services.action(command) : nullptr;
     if (!a || !a->isEnabled())
         return;
+    ClosePanelPopups();
     a->trigger();
     if (m_services.commandRun)
         m_services.commandRun(command);
+}
+
+void CQXRibbonBar::ClosePanelPopups()
+{
+    for (std::vector<PanelWidgets>& category : m_panels)
+        for (PanelWidgets& p : category)
+            if (p.popup && p.popup->isVisible())
+                p.popup->hide();
 }
 
 // ---- lookups ----

@@ -111,6 +111,8 @@ private:
     void BindEnabled(QWidget* widget, int command);
     void Register(int command, QWidget* widget);
     void Run(int command);
+    // Hides the drop-down of a collapsed panel once one of its commands runs.
+    void ClosePanelPopups();
     void SetCollapsed(PanelWidgets& panel, bool collapsed);
     void FitPanels();
 

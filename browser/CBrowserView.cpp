@@ -164,6 +164,17 @@ bool CBrowserView::EnsureBrowser()
         return m_popupMode == 1 && url.isValid();
     }, nullptr);
     m_page->setUrlRequestInterceptor(m_guard);
+    // Working offline, a page never reaches the web: an address it opens
+    // shows its offline error page instead.
+    m_page->SetNavigationFilter([this](const QUrl& url, bool mainFrame) {
+        if (!CQXDoc::IsWorkOffline() || !QXRequestGuard::IsWebAddress(url) || QXBrowserAddress::IsErrorAddress(url))
+            return true;
+        if (mainFrame) {
+            const QString address = url.toString(QUrl::FullyEncoded);
+            QTimer::singleShot(0, this, [this, address] { ShowErrorPage(GetCurrentDoc(), address); });
+        }
+        return false;
+    });
     m_web = new QWebEngineView(m_stack);
     m_web->setObjectName(QStringLiteral("browserWeb"));
     m_web->setPage(m_page);
@@ -189,8 +200,12 @@ bool CBrowserView::Navigate(const QUrl& url)
     // Internal error addresses never leave the program.
     if (QXBrowserAddress::IsErrorAddress(url))
         return ShowErrorPage(GetCurrentDoc(), QXBrowserAddress::AddressOfErrorUrl(url));
-    if (url.isLocalFile() && m_localRoot.isEmpty())
-        SetLocalRoot(CopyFolderOf(GetCurrentDoc()));
+    // Local files: those of the open project's copy (its project may have
+    // changed since the last one was shown).
+    if (url.isLocalFile()) {
+        if (const QString folder = CopyFolderOf(GetCurrentDoc()); !folder.isEmpty())
+            SetLocalRoot(folder);
+    }
     m_page->setUrl(url);
     return true;
 }
@@ -376,7 +391,7 @@ void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> don
                         if (done)
                             done(ok);
                     });
-    m_page->printToPdf(path);
+    m_page->printToPdf(path, m_pageLayout);
 }
 
 bool CBrowserView::PrintFile(const QString& document)

@@ -6,6 +6,7 @@
 // in its place. The view also serves the document-model parse requests
 // (QXDomParseHost) and shows a node of the contents tree: its saved file,
 // or an offline error page that explains the node's state.
+#include <QPageLayout>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -80,8 +81,11 @@ public:
     double Zoom() const;
     void ShowFindBar();
     void FindText(const QString& text, bool backward);
-    // Prints the shown page to a PDF file; done receives whether it worked.
+    // Prints the shown page to a PDF file, in the page layout of Page
+    // Setup; done receives whether it worked.
     void PrintToPdf(const QString& path, std::function<void(bool)> done = {});
+    const QPageLayout& PageLayout() const { return m_pageLayout; }
+    void SetPageLayout(const QPageLayout& layout) { m_pageLayout = layout; }
     // Prints a site or folder print document (deleted afterwards): to the
     // printer chosen in the print dialog, or without a printer to a PDF
     // file the user names. Failures are reported; false without a browser.
@@ -140,6 +144,7 @@ private:
     QXRequestGuard* m_guard = nullptr;
     QXDomParseHost* m_parseHost = nullptr;
     QString m_localRoot;
+    QPageLayout m_pageLayout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     QString m_welcomePath;
     QUrl m_lastUrl;
     int m_popupMode = 1;

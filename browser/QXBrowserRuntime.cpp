@@ -27,7 +27,9 @@ void Harden(QWebEngineProfile* p, bool parser)
     p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     p->setSpellCheckEnabled(false);
     QWebEngineSettings* s = p->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The view's pages of a copy load the copy's other files; its request
+    // guard keeps them to the copy folder (and the program's own pages).
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !parser);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);

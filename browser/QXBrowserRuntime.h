@@ -15,6 +15,8 @@ public:
     // Off-the-record profile of the hidden parser pages: no disk storage,
     // no downloads, every permission refused.
     static QWebEngineProfile* ParserProfile();
-    // Profile of the Browser view (off the record as well).
+    // Profile of the Browser view (off the record as well). Local pages may
+    // load local files: every page of it needs a request guard that keeps
+    // them to the copy folder.
     static QWebEngineProfile* ViewProfile();
 };

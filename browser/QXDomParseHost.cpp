@@ -7,7 +7,6 @@
 #include "model/CQXDoc.h"
 
 #include <QFile>
-#include <QSet>
 #include <QUrl>
 
 #include <memory>
@@ -16,24 +15,18 @@ namespace {
 
 constexpr int kProbeMs = 2000;
 
-// The hosts the hidden page may reach: the page's own and the project's
-// start addresses'.
-QSet<QString> AllowedHosts(const QXXparseRequest& r)
+// The addresses whose origins the hidden page may reach: the page's own
+// and the project's start addresses.
+QList<QUrl> AllowedOrigins(const QXXparseRequest& r)
 {
-    QSet<QString> hosts;
-    const QString own = QUrl(QString::fromStdString(r.pageUrl)).host();
-    if (!own.isEmpty())
-        hosts.insert(own);
+    QList<QUrl> origins{QUrl(QString::fromStdString(r.pageUrl))};
     if (r.doc) {
         const QXProjectSettings& s = r.doc->GetSettings();
         const int n = std::clamp(s.startUrlCount, 0, static_cast<int>(s.startUrls.size()));
-        for (int i = 0; i < n; ++i) {
-            const QString h = QUrl(QString::fromStdString(s.startUrls[static_cast<size_t>(i)])).host();
-            if (!h.isEmpty())
-                hosts.insert(h);
-        }
+        for (int i = 0; i < n; ++i)
+            origins.append(QUrl(QString::fromStdString(s.startUrls[static_cast<size_t>(i)])));
     }
-    return hosts;
+    return origins;
 }
 
 // The saved page's bytes, or none when it is missing or too large to hand over.
@@ -104,7 +97,7 @@ int QXDomParseHost::Serve(const QXXparseRequest& request)
 
     CQXDoc* doc = request.doc;
     const auto stop = [doc] { return doc->IsStopping(); };
-    page->Guard()->SetAllowedHosts(AllowedHosts(request));
+    page->Guard()->SetAllowedOrigins(AllowedOrigins(request));
     page->LoadPage(QUrl(QString::fromStdString(request.pageUrl)), ReadSaved(request.savedFile));
     // A page that did not finish loading is walked as far as it was built.
     page->WaitForPage(m_loadMs, stop);

@@ -1,26 +1,68 @@
 #include "browser/QXRequestGuard.h"
 
+#include "engine/CQXInet.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+bool IsWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool IsTextuallyBelow(const QString& p, QString f)
+{
+    if (p == f)
+        return true;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return p.startsWith(f);
+}
+
+} // namespace
 
 QXRequestGuard::QXRequestGuard(Mode mode, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent), m_mode(mode)
 {
 }
 
-void QXRequestGuard::SetAllowedHosts(const QSet<QString>& hosts)
+QString QXRequestGuard::OriginOf(const QUrl& url)
 {
-    QSet<QString> lower;
-    for (const QString& h : hosts)
-        lower.insert(h.toLower());
+    const QString scheme = url.scheme().toLower();
+    if (!IsWebScheme(scheme) || url.host().isEmpty())
+        return {};
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+bool QXRequestGuard::IsWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return IsWebScheme(scheme) || scheme == QLatin1String("ftp");
+}
+
+void QXRequestGuard::SetAllowedOrigins(const QList<QUrl>& addresses)
+{
+    QSet<QString> origins;
+    for (const QUrl& u : addresses)
+        if (const QString o = OriginOf(u); !o.isEmpty())
+            origins.insert(o);
     std::lock_guard<std::mutex> g(m_lock);
-    m_hosts = std::move(lower);
+    m_origins = std::move(origins);
 }
 
 void QXRequestGuard::SetLocalRoot(const QString& folder)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_localRoot = folder;
+}
+
+void QXRequestGuard::SetOwnPagesRoot(const QString& folder)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_ownRoot = folder;
 }
 
 void QXRequestGuard::AllowLocalFile(const QString& path)
@@ -33,13 +75,19 @@ bool QXRequestGuard::IsBelow(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (p == f)
+    const QFileInfo file(path), dir(folder);
+    if (!IsTextuallyBelow(QDir::cleanPath(file.absoluteFilePath()), QDir::cleanPath(dir.absoluteFilePath())))
+        return false;
+    // A link inside the folder must not lead out of it.
+    const QString real = file.canonicalFilePath();
+    return real.isEmpty() || IsTextuallyBelow(real, dir.canonicalFilePath());
+}
+
+bool QXRequestGuard::AllowsLocal(const QString& path) const
+{
+    if (IsBelow(path, m_localRoot) || (!m_ownRoot.isEmpty() && IsBelow(path, m_ownRoot)))
         return true;
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return p.startsWith(f);
+    return !m_localFile.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == m_localFile;
 }
 
 bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) const
@@ -55,14 +103,9 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
             url.path().startsWith(QLatin1String("/_qxerror/"), Qt::CaseInsensitive))
             return false;
         if (scheme == QLatin1String("file"))
-            return IsBelow(url.toLocalFile(), m_localRoot) ||
-                   (!m_ownRoot.isEmpty() && IsBelow(url.toLocalFile(), m_ownRoot)) ||
-                   (!m_localFile.isEmpty() &&
-                    QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()) == m_localFile);
-        return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+            return url.host().isEmpty() && AllowsLocal(url.toLocalFile());
+        return IsWebScheme(scheme) && !CQXInet::IsWorkOffline();
     }
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
     switch (type) {
     case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
     case QWebEngineUrlRequestInfo::ResourceTypeScript:
@@ -71,17 +114,12 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
     default:
         return false;
     }
-    return m_hosts.contains(url.host().toLower());
+    const QString origin = OriginOf(url);
+    return !origin.isEmpty() && m_origins.contains(origin);
 }
 
 void QXRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (!Allows(info.requestUrl(), info.resourceType()))
         info.block(true);
-}
-
-void QXRequestGuard::SetOwnPagesRoot(const QString& folder)
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    m_ownRoot = folder;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Decides which requests a browser page may make. The hidden parser page
-// reaches only the hosts it is given (the site being copied), only for the
-// resource types that can make links (the page, scripts, XHR/fetch); the
-// Browser view reaches the web and local files below its copy folder only.
+// reaches only the origins it is given (scheme, host and port of the site
+// being copied), only for the resource types that can make links (the page,
+// scripts, XHR/fetch); the Browser view reaches local files below its copy
+// folder (and the program's own pages) only, and the web unless the
+// program works offline.
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -16,8 +18,8 @@ public:
     enum class Mode { Parser, View };
     explicit QXRequestGuard(Mode mode, QObject* parent = nullptr);
 
-    // Parser mode: the hosts the page may reach (compared ignoring case).
-    void SetAllowedHosts(const QSet<QString>& hosts);
+    // Parser mode: the addresses whose origins the page may reach.
+    void SetAllowedOrigins(const QList<QUrl>& addresses);
     // View mode: the folder whose files file:// may open (empty: none).
     void SetLocalRoot(const QString& folder);
     // View mode: the folder of the program's own pages (welcome, help).
@@ -28,13 +30,20 @@ public:
     bool Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) const;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
-    // Whether path lies at or below folder once "." and ".." are resolved.
+    // Whether path lies at or below folder once "." and ".." are resolved,
+    // and, for a path that exists, once symbolic links are resolved too.
     static bool IsBelow(const QString& path, const QString& folder);
+    // "scheme://host:port" of a web address (the port filled in); empty for
+    // anything else.
+    static QString OriginOf(const QUrl& url);
+    static bool IsWebAddress(const QUrl& url);
 
 private:
+    bool AllowsLocal(const QString& path) const;
+
     Mode m_mode;
     mutable std::mutex m_lock;
-    QSet<QString> m_hosts;
+    QSet<QString> m_origins;
     QString m_localRoot;
     QString m_ownRoot;
     QString m_localFile;

@@ -41,3 +41,10 @@ QWebEnginePage* QXViewPage::createWindow(WebWindowType)
             setUrl(url);
     }, this);
 }
+
+bool QXViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (m_filter && !m_filter(url, isMainFrame))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}

@@ -13,12 +13,16 @@ public:
     // whether the view follows it.
     QXViewPage(QWebEngineProfile* profile, std::function<bool(const QUrl&)> popup, QObject* parent);
     int PopupCount() const { return m_popups; }
+    // Asked before each frame's navigation; false refuses it.
+    void SetNavigationFilter(std::function<bool(const QUrl&, bool mainFrame)> filter) { m_filter = std::move(filter); }
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
     std::function<bool(const QUrl&)> m_popup;
+    std::function<bool(const QUrl&, bool)> m_filter;
     int m_popups = 0;
 };

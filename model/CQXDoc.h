@@ -327,6 +327,9 @@ public:
     bool UpdateTitle(const QXProjectSettings* settings = nullptr);
     int UpdateRootTitle(const QXProjectSettings& settings);
     bool UseExternalBrowser() const;
+    // The Internet client's offline state, for the whole program.
+    static bool IsWorkOffline();
+    static void ToggleWorkOffline();
 
     // ---- Contents tree, tree operations, URL index (model/CQXDocTree*.cpp) ----
     // Tree operations: model/CQXDocTreeOps.cpp; URL index: model/CQXDocTreeIndex.cpp.

@@ -690,6 +690,23 @@ void CQXContentsPanel::OnFind()
     m_find->show();
 }
 
+bool CQXContentsPanel::FindFromRoot(const std::string& text, int mask)
+{
+    if (!m_commands || text.empty())
+        return false;
+    m_findText = QString::fromStdString(text);
+    m_findFlags = mask;
+    m_findDirection = 1;
+    const std::uint64_t found = m_commands->FindNode(text, mask, 1, 0);
+    if (found)
+        PostToThread(static_cast<int>(R::Select), found);
+    return found != 0;
+}
+
+bool CQXContentsPanel::FindNodeByFile(const std::string& path) { return FindFromRoot(path, QX_FIND_PATHS); }
+
+bool CQXContentsPanel::FindNodeByUrl(const std::string& url) { return FindFromRoot(url, QX_FIND_URLS); }
+
 void CQXContentsPanel::OnGoTo()
 {
     CQXGoToDlg dlg(window());

@@ -77,6 +77,12 @@ public:
     bool OnCommand(int id) override;
     void OnUpdateCommand(QXCmdUI& ui) override;
 
+    // Find in Contents: selects the first node, from the root down, whose
+    // file name or address holds the text (it becomes the last search);
+    // says so and returns false when none does.
+    bool FindNodeByFile(const std::string& path);
+    bool FindNodeByUrl(const std::string& url);
+
     // Prints the shown rows of the tree into a PDF file; the page count, 0
     // with *error set when nothing could be written.
     int PrintTreeToPdf(const QString& path, QString* error);
@@ -107,6 +113,7 @@ private:
     void UpdateToolbarChecks();
     bool OpenNode(std::uint64_t id);
     void OnFind();
+    bool FindFromRoot(const std::string& text, int mask);
     void OnGoTo();
     void OnProperties();
     void OnAddNode(bool folder);

@@ -18,6 +18,8 @@
 #   14-contents-site-map.png     the same tree in the site-map view
 #   15-contents-menu.png         the tree's context menu
 #   16-browser-copy.png  the Browser tab showing the saved start page
+#   16-browser-copy-link.png  the saved page a link of the start page opens
+#   16-browser-report.png the download report in the Browser tab
 #   17-browser-error.png the offline error page of an address not in the copy
 #   18-browser-find.png  the find bar over the saved page, zoomed in
 #   19-projects.png      the Projects pane: folders, projects and their states
@@ -269,7 +271,7 @@ rm -f "$WORK/tree-row"
 kill -USR1 "$QX_PID"
 for _ in $(seq 50); do [ -s "$WORK/tree-row" ] && break; sleep 0.1; done
 read -r ROW_X ROW_Y < "$WORK/tree-row"
-# Selecting the row first: the Browser tab it opens would close the menu.
+# The row is selected first, then its menu opened.
 xdotool mousemove "$ROW_X" "$ROW_Y" click 1
 sleep 2
 xdotool click 3
@@ -296,6 +298,17 @@ sleep 0.5
 go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")" 6
 go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"
 shot 16-browser-copy.png
+# A link of the copy followed by keyboard: the next saved page.
+xdotool mousemove 900 600 click 1
+sleep 0.3
+xdotool key Tab
+sleep 0.3
+xdotool key Return
+sleep 2
+shot 16-browser-copy-link.png
+# The download report, its logo loaded beside it.
+go_to "$(ls "$WORK"/slow-copy/_QXReport/*_Report.htm 2>/dev/null | head -1 || echo "$WORK/slow-copy/_QXReport/")"
+shot 16-browser-report.png
 go_to "http://localhost/_qxerror/127.0.0.1:$SLOW_PORT/not-in-the-copy.html"
 shot 17-browser-error.png
 go_to "$(ls "$WORK"/slow-copy/*/index.html 2>/dev/null | head -1 || echo "$WORK/slow-copy/index.html")"

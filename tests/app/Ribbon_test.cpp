@@ -172,6 +172,21 @@ protected:
                         ribbon->SetCurrentCategory(static_cast<int>(c));
         WaitUntil([] { return false; }, 20);
     }
+    // A bar of its own in a plain window of the given width: a child's
+    // resize arrives at once.
+    CQXRibbonBar* BarIn(QWidget& host, int width)
+    {
+        host.resize(width, 300);
+        host.show();
+        CQXRibbonBar::Services services;
+        services.action = [this](int id) { return frame->Commands().Action(id); };
+        services.text = [](int id) { return QString::fromStdString(LoadUiString(id)); };
+        auto* bar = new CQXRibbonBar(QXRibbonLayout::Standard(), services, &host);
+        bar->Build();
+        bar->setGeometry(0, 0, width, 200);
+        bar->show();
+        return bar;
+    }
     template <typename T>
     T* Find(int command)
     {
@@ -514,17 +529,8 @@ TEST_F(RibbonFixture, ALanguageChangeRebuildsTheRibbonWithTheNewTexts)
 
 TEST_F(RibbonFixture, ANarrowWindowCollapsesTheFirstPanelsFirst)
 {
-    // A bar of its own in a plain window: a child's resize arrives at once.
     QWidget host;
-    host.resize(1400, 300);
-    host.show();
-    CQXRibbonBar::Services services;
-    services.action = [this](int id) { return frame->Commands().Action(id); };
-    services.text = [](int id) { return QString::fromStdString(LoadUiString(id)); };
-    auto* bar = new CQXRibbonBar(QXRibbonLayout::Standard(), services, &host);
-    bar->Build();
-    bar->setGeometry(0, 0, 1400, 200);
-    bar->show();
+    CQXRibbonBar* bar = BarIn(host, 1400);
     EXPECT_EQ(bar->CollapsedPanels(0), std::vector<bool>(5, false));
     bar->setGeometry(0, 0, 520, 200);
     const std::vector<bool> collapsed = bar->CollapsedPanels(0);
@@ -546,6 +552,29 @@ TEST_F(RibbonFixture, ANarrowWindowCollapsesTheFirstPanelsFirst)
     EXPECT_EQ(bar->CollapsedPanels(0), std::vector<bool>(5, false));
     EXPECT_EQ(newProject->window(), &host);
     EXPECT_TRUE(newProject->isVisible());
+}
+
+TEST_F(RibbonFixture, ACollapsedPanelClosesOnceOneOfItsCommandsRuns)
+{
+    OpenProject();
+    QWidget host;
+    CQXRibbonBar* bar = BarIn(host, 300);
+    auto* button = bar->findChild<QToolButton*>(QStringLiteral("ribbon_collapsed_2033"));   // Browse
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    auto* browse = qobject_cast<QToolButton*>(bar->Element(ID_QX_BROWSE_FILES));
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(browse->isEnabled());
+    // Browse Files pressed: the panel's drop-down goes away.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(browse->isVisible());
+    QTest::mouseClick(browse, Qt::LeftButton, {}, QPoint(4, browse->height() / 2));
+    EXPECT_FALSE(browse->window()->isVisible());
+    // A choice from its menu as well.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(browse->isVisible());
+    browse->menu()->actions().first()->trigger();
+    EXPECT_FALSE(browse->window()->isVisible());
 }
 
 TEST_F(RibbonFixture, SwitchingTheRibbonOffWaitsForTheNextStart)

@@ -279,10 +279,10 @@ TEST_F(UpdateHelpApp, HelpMenuCommandsAreWired)
     delete about.data();
     ASSERT_EQ(launches.size(), 2u);
     EXPECT_EQ(launches[1], "/usr/bin/xdg-open https://www.brindlecove.example/");
-    // Browser choice: the embedded one checks its entry.
+    // Browser choice: it shows the copy, so it waits for a project.
     frame->Commands().Execute(32894);
-    EXPECT_EQ(GetBrowserId(), 1);
-    EXPECT_TRUE(frame->Commands().Query(32894).checked.value_or(false));
+    EXPECT_EQ(GetBrowserId(), -1);
+    EXPECT_FALSE(frame->Commands().Query(32894).enabled.value_or(true));
 }
 
 TEST_F(UpdateHelpApp, CheckForNewVersionEndToEnd)

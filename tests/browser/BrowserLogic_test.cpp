@@ -4,6 +4,7 @@
 #include "browser/QXBrowserAddress.h"
 #include "browser/QXOfflineErrorPage.h"
 #include "browser/QXRequestGuard.h"
+#include "engine/CQXInet.h"
 #include "model/CQXDocNode.h"
 #include "platform/AppServices.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <filesystem>
 
 namespace {
 
@@ -54,32 +57,60 @@ TEST(BrowserAddress, InternalPagesShowNoAddress)
 TEST(RequestGuard, ParserPageReachesItsSiteOnlyForLinksThatMatter)
 {
     QXRequestGuard guard(QXRequestGuard::Mode::Parser);
-    guard.SetAllowedHosts({QStringLiteral("Site.Example")});
+    guard.SetAllowedOrigins({QUrl(QStringLiteral("http://Site.Example/start/")),
+                             QUrl(QStringLiteral("https://secure.example:8443/")), QUrl(QStringLiteral("x"))});
     using T = QWebEngineUrlRequestInfo;
-    EXPECT_TRUE(guard.Allows(QUrl(QStringLiteral("http://site.example/a.js")), T::ResourceTypeScript));
-    EXPECT_TRUE(guard.Allows(QUrl(QStringLiteral("https://SITE.example/data")), T::ResourceTypeXhr));
-    EXPECT_TRUE(guard.Allows(QUrl(QStringLiteral("data:text/html,x")), T::ResourceTypeMainFrame));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://other.example/a.js")), T::ResourceTypeScript));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://site.example/p.png")), T::ResourceTypeImage));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://site.example/f.html")), T::ResourceTypeSubFrame));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("file:///etc/passwd")), T::ResourceTypeXhr));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("ws://site.example/")), T::ResourceTypeWebSocket));
+    const struct { const char* url; T::ResourceType type; bool allowed; } cases[] = {
+        {"http://site.example/a.js", T::ResourceTypeScript, true},
+        {"http://SITE.example:80/data", T::ResourceTypeXhr, true},
+        {"https://secure.example:8443/x", T::ResourceTypeMainFrame, true},
+        {"data:text/html,x", T::ResourceTypeMainFrame, true},
+        // Same host, another port or scheme: another server.
+        {"http://site.example:8080/a.js", T::ResourceTypeScript, false},
+        {"https://site.example/data", T::ResourceTypeXhr, false},
+        {"https://secure.example/x", T::ResourceTypeXhr, false},
+        {"http://secure.example:8443/x", T::ResourceTypeXhr, false},
+        {"http://other.example/a.js", T::ResourceTypeScript, false},
+        {"http://site.example/p.png", T::ResourceTypeImage, false},
+        {"http://site.example/f.html", T::ResourceTypeSubFrame, false},
+        {"file:///etc/passwd", T::ResourceTypeXhr, false},
+        {"ws://site.example/", T::ResourceTypeWebSocket, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guard.Allows(QUrl(QLatin1String(c.url)), c.type), c.allowed) << c.url;
 }
 
 TEST(RequestGuard, ViewOpensLocalFilesBelowTheCopyOnly)
 {
+    qxtest::TempDir copy, outside;
+    const QString root = QString::fromStdString(copy.str());
+    qxtest::WriteFile(copy.str() + "/site/index.html", "x");
+    qxtest::WriteFile(outside.str() + "/secret.txt", "secret");
+    std::filesystem::create_directory_symlink(outside.path(), copy.path() / "link");
     QXRequestGuard guard(QXRequestGuard::Mode::View);
     using T = QWebEngineUrlRequestInfo;
-    const QUrl inside = QUrl::fromLocalFile(QStringLiteral("/srv/copy/site/index.html"));
+    const QUrl inside = QUrl::fromLocalFile(root + QStringLiteral("/site/index.html"));
     EXPECT_FALSE(guard.Allows(inside, T::ResourceTypeMainFrame));
-    guard.SetLocalRoot(QStringLiteral("/srv/copy"));
+    guard.SetLocalRoot(root);
     EXPECT_TRUE(guard.Allows(inside, T::ResourceTypeMainFrame));
-    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("file:///srv/copy/../secret.txt")), T::ResourceTypeMainFrame));
-    EXPECT_FALSE(guard.Allows(QUrl::fromLocalFile(QStringLiteral("/srv/copyother/x.html")), T::ResourceTypeImage));
+    EXPECT_TRUE(guard.Allows(QUrl::fromLocalFile(root + QStringLiteral("/site/not-yet.css")), T::ResourceTypeStylesheet));
+    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("file://") + root + QStringLiteral("/../secret.txt")),
+                              T::ResourceTypeMainFrame));
+    EXPECT_FALSE(guard.Allows(QUrl::fromLocalFile(root + QStringLiteral("other/x.html")), T::ResourceTypeImage));
+    // A link inside the copy that leads out of it.
+    EXPECT_FALSE(guard.Allows(QUrl::fromLocalFile(root + QStringLiteral("/link/secret.txt")), T::ResourceTypeImage));
+    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("file://otherhost") + root + QStringLiteral("/site/index.html")),
+                              T::ResourceTypeMainFrame));
     EXPECT_TRUE(guard.Allows(QUrl(QStringLiteral("https://anywhere.example/")), T::ResourceTypeMainFrame));
     EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("ftp://anywhere.example/")), T::ResourceTypeMainFrame));
     EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://LocalHost/_qxerror/site.example/a.html")),
                               T::ResourceTypeMainFrame));
+    // Working offline, the view reaches no web address; local files still open.
+    CQXInet::SetWorkOffline(true);
+    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("https://anywhere.example/")), T::ResourceTypeMainFrame));
+    EXPECT_FALSE(guard.Allows(QUrl(QStringLiteral("http://anywhere.example/a.png")), T::ResourceTypeImage));
+    EXPECT_TRUE(guard.Allows(inside, T::ResourceTypeMainFrame));
+    CQXInet::SetWorkOffline(false);
 }
 
 TEST(OfflineErrorPage, EachNodeStateGivesItsReasonAndAdvice)

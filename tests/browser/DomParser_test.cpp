@@ -192,4 +192,27 @@ TEST_F(DomParserTest, AStalledPageIsGivenUpAfterItsTimeOut)
     EXPECT_EQ(ChildUrls().count(Url("/timer.html")), 1u);
 }
 
+TEST_F(DomParserTest, AnotherPortOfTheSameHostIsNeverReached)
+{
+    qxtest::TempDir other, otherLogs;
+    const std::string otherLog = otherLogs.str() + "/access.log";
+    WriteFile(other.str() + "/other.js", "window.reached = 1;");
+    qxtest::NginxServer second(other.str(), "user", "secret", "    access_log " + otherLog + ";\n");
+    ASSERT_TRUE(second.ok()) << second.error();
+    const std::string there = "http://localhost:" + std::to_string(second.port());
+    const std::string probing = copy.str() + "/probing.html";
+    WriteFile(probing, "<html><body><a href=\"mine.html\">m</a>"
+                       "<script src=\"" + there + "/other.js\"></script>"
+                       "<script>fetch('" + there + "/data.txt').catch(function () {});"
+                       "var x = new XMLHttpRequest(); x.open('GET', '" + there + "/xhr.txt', false);"
+                       "try { x.send(); } catch (e) {}</script>"
+                       "<script src=\"build.js\"></script></body></html>");
+    QXDomParseHost host;
+    ASSERT_EQ(host.Serve({pageUrl, probing, Url("/"), page, &doc}), 1);
+    EXPECT_EQ(ChildUrls().count(Url("/mine.html")), 1u);
+    // The page's own server saw its script; the other port saw nothing.
+    EXPECT_NE(ReadFile(log).find("GET /build.js "), std::string::npos);
+    EXPECT_EQ(ReadFile(otherLog).find("GET "), std::string::npos) << ReadFile(otherLog);
+}
+
 } // namespace

@@ -216,11 +216,18 @@ NginxServer::NginxServer(const std::string& root, const std::string& user,
                 "htpasswd; }\n";
         conf += extraServerConfig + "\n  }\n}\n";
         WriteFile(d + "nginx.conf", conf);
+        port_ = port;
         if (proc_.Start({"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, port,
                         d + "stdout.log"))
             return;
     }
     error_ = ReadFile(d + "error.log") + ReadFile(d + "stdout.log");
+}
+
+bool NginxServer::Restart() {
+    const std::string d = dir_.str() + "/";
+    proc_.Stop();
+    return proc_.Start({"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, port_, d + "stdout.log");
 }
 
 std::string NginxServer::Url(const std::string& path) const {

@@ -70,13 +70,17 @@ public:
                          const std::string& password = "secret",
                          const std::string& extraServerConfig = "");
     bool ok() const { return proc_.Running(); }
-    int port() const { return proc_.port(); }
+    int port() const { return port_; }
     std::string Url(const std::string& path = "/") const;
     std::string error() const { return error_; }
+    // Stops the server; Restart starts it again on the same port.
+    void Stop() { proc_.Stop(); }
+    bool Restart();
 
 private:
     TempDir dir_;
     ServerProcess proc_;
+    int port_ = 0;
     std::string error_;
 };
 

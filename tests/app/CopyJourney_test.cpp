@@ -1,0 +1,210 @@
+// A user's first copy, end to end in the real window off screen: the
+// new-project wizard, a download from nginx stopped halfway and continued,
+// the copy browsed in the Browser tab with the server gone, an update run
+// after a page changed, and the run's report opened from its command.
+#include "app/AppTestSupport.h"
+#include "app/AppWindow.h"
+#include "app/CQXTabbedView.h"
+#include "app/QXCommandIds.h"
+#include "browser/CBrowserView.h"
+#include "dialogs/CQXPrjWiz.h"
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "support/Servers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WaitUntil;
+using qxtest::WhenModal;
+using qxtest::WriteFile;
+
+namespace {
+
+template <class W>
+W* Ctl(QWidget* page, int id)
+{
+    return page ? page->findChild<W*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// A start page with its style sheet and picture, four pages it links and a
+// large file served slowly, so that a run can be stopped while it lasts.
+void WriteSite(const std::string& root)
+{
+    std::string links;
+    for (int i = 1; i <= 4; ++i) {
+        links += "<a id=l" + std::to_string(i) + " href=\"p" + std::to_string(i) + ".html\">page " +
+                 std::to_string(i) + "</a> ";
+        WriteFile(root + "/p" + std::to_string(i) + ".html",
+                  "<html><body><p id=t>Page " + std::to_string(i) + "</p></body></html>");
+    }
+    WriteFile(root + "/index.html", "<html><head><link rel=stylesheet href=\"style.css\"></head><body>"
+                                    "<h1 id=h>Start</h1><img id=pic src=\"pic.png\">" + links +
+                                    "<a href=\"slow/big.html\">big</a></body></html>");
+    WriteFile(root + "/style.css", "h1 { color: rgb(1, 2, 3); }");
+    QImage img(29, 17, QImage::Format_RGB32);
+    img.fill(Qt::darkRed);
+    img.save(QString::fromStdString(root + "/pic.png"), "PNG");
+    WriteFile(root + "/slow/big.html", "<html><body>" + std::string(60000, 'b') + "</body></html>");
+}
+
+class CopyJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.Start(dir.str()));
+        frame = window.frame;
+        window.UseProjectWizard(dir.str() + "/dl");
+        browser = frame->GetTabbedView()->GetBrowserView();
+        QObject::connect(browser, &CBrowserView::LoadFinished, [this](bool) { ++loads; });
+    }
+    void TearDown() override { window.Stop(); }
+    CQXDoc* Doc() { return GetCurrentDoc(); }
+    bool RunEnds()
+    {
+        return WaitUntil([&] { return !Doc()->IsDownloading() && !Doc()->IsRunThreadActive(); }, 60000);
+    }
+    CQXDocNode* NodeEndingWith(const std::string& tail)
+    {
+        std::lock_guard<std::recursive_mutex> g(Doc()->m_treeLock);
+        CQXDocNode* root = Doc()->GetTree()->GetRoot();
+        for (CQXDocNode* n = root; n; n = CQXDocTree::NextPreOrder(n, root))
+            if (n->GetUrl().ends_with(tail))
+                return n;
+        return nullptr;
+    }
+    int StatusOf(const std::string& tail)
+    {
+        std::lock_guard<std::recursive_mutex> g(Doc()->m_treeLock);
+        CQXDocNode* n = NodeEndingWith(tail);
+        return n ? n->GetStatus() : -1;
+    }
+    std::string SavedText(const std::string& tail)
+    {
+        std::lock_guard<std::recursive_mutex> g(Doc()->m_treeLock);
+        CQXDocNode* n = NodeEndingWith(tail);
+        return n && !n->GetLocalPath().empty() ? ReadFile(n->GetLocalPath()) : std::string();
+    }
+    QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
+
+    TempDir dir;
+    qxtest::AppWindow window;
+    CQXMainFrame* frame = nullptr;
+    CBrowserView* browser = nullptr;
+    int loads = 0;
+};
+
+} // namespace
+
+TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
+{
+    const std::string site = dir.str() + "/site";
+    WriteSite(site);
+    const std::string log = dir.str() + "/access.log";
+    qxtest::NginxServer nginx(site, "user", "secret",
+                              "access_log " + log + ";\n    location /slow/ { limit_rate 20000; }");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+
+    // The wizard: title, start page, one connection, not started yet.
+    window.prompts.PushFileDialogAnswer(dir.str() + "/Journey.qxp", 1);
+    bool walked = false;
+    WhenModal<CQXPrjWiz>([&](CQXPrjWiz* w) {
+        using M = QXPrjWizModel;
+        const auto nextTo = [w](int page) {
+            while (w->CurrentIndex() < page && w->NextButton()->isEnabled())
+                w->NextButton()->click();
+            return w->Page(page);
+        };
+        Ctl<QLineEdit>(nextTo(M::Title), 1137)->setText(QStringLiteral("Journey"));
+        Ctl<QLineEdit>(nextTo(M::StartPage), 1138)->setText(QString::fromStdString(nginx.Url("/index.html")));
+        Ctl<QRadioButton>(nextTo(M::DefaultOrCustom), 1031)->setChecked(true);
+        Ctl<QSpinBox>(nextTo(M::CustomOptions), 1148)->setValue(1);
+        Ctl<QCheckBox>(nextTo(M::Finish), 1130)->setChecked(false);
+        walked = true;
+        w->FinishButton()->click();
+    });
+    ASSERT_TRUE(frame->OnCommand(ID_QX_FILE_NEW));
+    ASSERT_TRUE(WaitUntil([&] { return walked && Doc()->HasProjectPath(); }));
+    ASSERT_EQ(Doc()->m_settings.connections, 1);
+    Doc()->m_settings.report = 1;
+
+    // The run stopped while the slow file comes in, then continued.
+    frame->SetActivePane(2);
+    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf("/slow/big.html") == QX_STATUS_DOWNLOADING; }));
+    ASSERT_TRUE(frame->OnCommand(ID_QX_STOP_DOWNLOAD));
+    ASSERT_TRUE(RunEnds());
+    EXPECT_NE(StatusOf("/slow/big.html"), QX_STATUS_DOWNLOADED);
+    frame->RefreshDownloadTypes();   // as the Start Download menu does when it opens
+    ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_CONTINUE));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
+    ASSERT_TRUE(RunEnds());
+    for (const char* file : {"/index.html", "/style.css", "/pic.png", "/p1.html", "/p2.html", "/p3.html",
+                             "/p4.html", "/slow/big.html"})
+        EXPECT_EQ(StatusOf(file), QX_STATUS_DOWNLOADED) << file;
+    EXPECT_EQ(SavedText("/slow/big.html"), ReadFile(site + "/slow/big.html"));
+    // Continuing fetched nothing that was saved before the stop.
+    const std::string requests = ReadFile(log);
+    for (const char* file : {"/index.html", "/style.css", "/pic.png", "/p1.html", "/p2.html", "/p3.html",
+                             "/p4.html"})
+        EXPECT_EQ(Count(requests, std::string("\"GET ") + file + " "), 1u) << file << "\n" << requests;
+
+    // The server gone, the copy browses in the Browser tab.
+    nginx.Stop();
+    frame->UpdateCommands();
+    int before = loads;
+    ASSERT_TRUE(frame->OnCommand(ID_QX_BROWSE_FILES));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_EQ(frame->GetTabbedView()->currentWidget(), frame->GetTabbedView()->GetBrowserPage());
+    EXPECT_TRUE(browser->CurrentUrl().isLocalFile());
+    EXPECT_EQ(Eval(QStringLiteral("getComputedStyle(document.getElementById('h')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 29);
+    before = loads;
+    Eval(QStringLiteral("document.getElementById('l2').click()"));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_EQ(Eval(QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("Page 2"));
+
+    // An update run takes the changed page.
+    ASSERT_TRUE(nginx.Restart());
+    WriteFile(site + "/p3.html", "<html><body><p id=t>Page 3, changed</p></body></html>");
+    fs::last_write_time(site + "/p3.html", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    frame->RefreshDownloadTypes();
+    ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_NEW));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
+    ASSERT_TRUE(RunEnds());
+    EXPECT_NE(SavedText("/p3.html").find("Page 3, changed"), std::string::npos);
+
+    // The run's report, from its command.
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Commands().Action(ID_QX_SHOW_REPORT)->isEnabled());
+    before = loads;
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SHOW_REPORT));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_EQ(browser->CurrentUrl().toLocalFile().toStdString(), Doc()->GetReportPath());
+    EXPECT_NE(Eval(QStringLiteral("document.body.textContent")).toString().indexOf(QStringLiteral("p3.html")), -1);
+    const QImage logo(QStringLiteral(QX_SOURCE_DIR "/res/qxlogo.gif"));
+    EXPECT_EQ(Eval(QStringLiteral("document.images[0].naturalWidth")).toInt(), logo.width());
+}
