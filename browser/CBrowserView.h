@@ -42,6 +42,9 @@ public:
     QXDomParseHost* ParseHost() const { return m_parseHost; }
 
     bool IsBrowserReady() const;
+    // The notice that the browser cannot be used (modal), unless the user
+    // chose not to see it again; ticking that box and OK remember it.
+    void ShowBrowserWarning();
     // Opens an address (web or a local file below the project's folder).
     bool Navigate(const QUrl& url);
     // Opens what the user typed in the address box.
@@ -121,6 +124,8 @@ signals:
 
 private:
     bool EnsureBrowser();
+    // Shows the browser warning once per view, after the current event.
+    void WarnNoBrowser();
     void CreateToolbar();
     void AddBookmarks(QMenu* menu, const QXBookmark& folder);
     void OnUrlChanged(const QUrl& url);
@@ -142,6 +147,7 @@ private:
     int m_popupMode = 1;
     int m_popups = 0;
     bool m_recording = false;
+    bool m_warned = false;
 
     void RecordShownPage(bool confirm);
 };
