@@ -87,15 +87,28 @@ struct Strings {
     }
 };
 
-// Where a byte of the original body lies in the converted one.
-template <typename Edits>
-std::uint64_t MapOffset(const Edits& edits, std::uint64_t at) {
-    std::int64_t shift = 0;
-    for (const auto& e : edits)
-        if (e.at + e.oldLength <= at)
+// Where a byte of the original body lies in the converted one, from the
+// body's replacements (in order, none overlapping).
+class OffsetMap {
+public:
+    template <typename Edits>
+    explicit OffsetMap(const Edits& edits) {
+        std::int64_t shift = 0;
+        for (const auto& e : edits) {
             shift += std::int64_t(e.newLength) - std::int64_t(e.oldLength);
-    return std::uint64_t(std::int64_t(at) + shift);
-}
+            m_ends.push_back(e.at + e.oldLength);
+            m_shifts.push_back(shift);
+        }
+    }
+    std::uint64_t operator()(std::uint64_t at) const {
+        const size_t k = size_t(std::upper_bound(m_ends.begin(), m_ends.end(), at) - m_ends.begin());
+        return std::uint64_t(std::int64_t(at) + (k ? m_shifts[k - 1] : 0));
+    }
+
+private:
+    std::vector<std::uint64_t> m_ends;
+    std::vector<std::int64_t> m_shifts;
+};
 
 unsigned ReadLe16(const std::string& s, size_t at) {
     return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8;
@@ -109,10 +122,9 @@ struct FieldPatch {
 
 // The patches for the action records in body[from, end): record lengths,
 // function and with-block sizes, try-block sizes, jump and branch offsets.
-template <typename Edits>
-void PatchActions(const std::string& body, size_t from, size_t end, const Edits& edits,
+void PatchActions(const std::string& body, size_t from, size_t end, const OffsetMap& map,
                   std::vector<FieldPatch>& patches) {
-    auto span = [&](size_t a, size_t b) { return MapOffset(edits, b) - MapOffset(edits, a); };
+    auto span = [&](size_t a, size_t b) { return map(b) - map(a); };
     auto size16 = [&](size_t field, size_t a, size_t b) {
         const std::uint64_t v = span(a, b);
         if (v <= 0xFFFF && v != ReadLe16(body, field))
@@ -151,8 +163,7 @@ void PatchActions(const std::string& body, size_t from, size_t end, const Edits&
             const std::int64_t offset = std::int16_t(ReadLe16(body, data));
             const std::int64_t target = std::int64_t(next) + offset;
             if (target >= 0 && std::uint64_t(target) <= body.size()) {
-                const std::int64_t moved = std::int64_t(MapOffset(edits, std::uint64_t(target))) -
-                                           std::int64_t(MapOffset(edits, next));
+                const std::int64_t moved = std::int64_t(map(std::uint64_t(target))) - std::int64_t(map(next));
                 if (moved >= -32768 && moved <= 32767 && moved != offset)
                     patches.push_back({data, unsigned(std::uint16_t(moved))});
             }
@@ -164,8 +175,7 @@ void PatchActions(const std::string& body, size_t from, size_t end, const Edits&
 // The patches for the tags of a sprite body from from: their length fields
 // and the actions of their action tags. A short header that would need the
 // long form is left as it is.
-template <typename Edits>
-void PatchSpriteTags(const std::string& body, size_t from, const Edits& edits, std::vector<FieldPatch>& patches) {
+void PatchSpriteTags(const std::string& body, size_t from, const OffsetMap& map, std::vector<FieldPatch>& patches) {
     size_t p = from;
     while (p + 2 <= body.size()) {
         const unsigned head = ReadLe16(body, p);
@@ -180,7 +190,7 @@ void PatchSpriteTags(const std::string& body, size_t from, const Edits& edits, s
         }
         if (data + len > body.size())
             break;
-        const std::uint64_t newLen = MapOffset(edits, data + len) - MapOffset(edits, data);
+        const std::uint64_t newLen = map(data + len) - map(data);
         if (newLen != len) {
             if (longForm) {
                 patches.push_back({p + 2, unsigned(newLen & 0xFFFF)});
@@ -190,7 +200,7 @@ void PatchSpriteTags(const std::string& body, size_t from, const Edits& edits, s
             }
         }
         if (code == 12)
-            PatchActions(body, data, data + len, edits, patches);
+            PatchActions(body, data, data + len, map, patches);
         if (code == 0)
             break;
         p = data + len;
@@ -480,15 +490,16 @@ bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std:
     body.resize(got);
     if (std::fseek(in, resume, SEEK_SET) != 0)
         return false;
+    const OffsetMap map(m_edits);
     std::vector<FieldPatch> patches;
     if (code == 12)
-        PatchActions(body, 0, body.size(), m_edits, patches);
+        PatchActions(body, 0, body.size(), map, patches);
     else if (code == 59)
-        PatchActions(body, std::min<size_t>(2, body.size()), body.size(), m_edits, patches);
+        PatchActions(body, std::min<size_t>(2, body.size()), body.size(), map, patches);
     else
-        PatchSpriteTags(body, std::min<size_t>(4, body.size()), m_edits, patches);
+        PatchSpriteTags(body, std::min<size_t>(4, body.size()), map, patches);
     for (const FieldPatch& p : patches) {
-        const std::uint64_t at = MapOffset(m_edits, p.at);
+        const std::uint64_t at = map(p.at);
         const unsigned char bytes[2] = {static_cast<unsigned char>(p.value), static_cast<unsigned char>(p.value >> 8)};
         if (shortBody) {
             if (at + 2 <= shortBody->size())
