@@ -326,6 +326,8 @@ bool CQXMainFrame::SetActivePane(int pane)
     CQXPane* p = panes[pane - 1];
     if (!tabifiedDockWidgets(p).isEmpty()) {
         p->raise();
+        if (p->widget())
+            p->widget()->setFocus(Qt::OtherFocusReason);
     } else if (p->widget()) {
         p->widget()->setFocus(Qt::OtherFocusReason);
     }

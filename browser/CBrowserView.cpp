@@ -8,6 +8,7 @@
 #include "browser/QXPrintJob.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXViewPage.h"
+#include "dialogs/CQXBrwWarning.h"
 #include "dialogs/CQXVideoDownloadDlg.h"
 #include "extract/CQXVideoParser.h"
 #include "model/CQXDoc.h"
@@ -80,6 +81,9 @@ CBrowserView::CBrowserView(QWidget* parent) : QWidget(parent)
     m_placeholder->setEnabled(false);
     m_stack->addWidget(m_placeholder);
     layout->addWidget(m_stack, 1);
+    // A browser that is switched off or failed is told at once.
+    if (!IsBrowserReady())
+        WarnNoBrowser();
 }
 
 CBrowserView::~CBrowserView()
@@ -153,8 +157,10 @@ bool CBrowserView::EnsureBrowser()
     if (m_web)
         return true;
     QWebEngineProfile* profile = QXBrowserRuntime::ViewProfile();
-    if (!profile)
+    if (!profile) {
+        WarnNoBrowser();
         return false;
+    }
     m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);
     m_guard->SetLocalRoot(m_localRoot);
     if (!m_welcomePath.isEmpty())
@@ -189,6 +195,25 @@ bool CBrowserView::EnsureBrowser()
             RecordShownPage(false);
     });
     return true;
+}
+
+void CBrowserView::WarnNoBrowser()
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    QTimer::singleShot(0, this, [this] { ShowBrowserWarning(); });
+}
+
+void CBrowserView::ShowBrowserWarning()
+{
+    constexpr int kBrowserWarningBit = 1;
+    if (GetOptHideWarnings() & kBrowserWarningBit)
+        return;
+    CQXBrwWarning dialog(window());
+    dialog.m_dontShow = 0;
+    if (dialog.exec() == QDialog::Accepted && dialog.m_dontShow)
+        AddOptHideWarnings(kBrowserWarningBit);
 }
 
 int CBrowserView::RunXparser(const QXXparseRequest& request) { return m_parseHost->Serve(request); }

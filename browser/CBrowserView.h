@@ -46,6 +46,9 @@ public:
     // A page is loading: Stop has something to stop.
     bool IsLoading() const { return m_loading; }
     void SetLoading(bool loading);
+    // The notice that the browser cannot be used (modal), unless the user
+    // chose not to see it again; ticking that box and OK remember it.
+    void ShowBrowserWarning();
     // Opens an address (web or a local file below the project's folder).
     bool Navigate(const QUrl& url);
     // Opens what the user typed in the address box.
@@ -128,6 +131,8 @@ signals:
 
 private:
     bool EnsureBrowser();
+    // Shows the browser warning once per view, after the current event.
+    void WarnNoBrowser();
     void CreateToolbar();
     void AddBookmarks(QMenu* menu, const QXBookmark& folder);
     void OnUrlChanged(const QUrl& url);
@@ -151,6 +156,7 @@ private:
     int m_popups = 0;
     bool m_recording = false;
     bool m_loading = false;
+    bool m_warned = false;
 
     void RecordShownPage(bool confirm);
 };

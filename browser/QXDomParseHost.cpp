@@ -4,7 +4,9 @@
 #include "browser/QXParserPage.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXXparser.h"
+#include "extract/FormEncoding.h"
 #include "model/CQXDoc.h"
+#include "model/UrlForms.h"
 
 #include <QFile>
 #include <QUrl>
@@ -42,7 +44,11 @@ QByteArray ReadSaved(const std::string& path)
 
 QXDomParseHost::QXDomParseHost(QObject* parent) : QObject(parent) {}
 
-QXDomParseHost::~QXDomParseHost() { delete m_page; }
+QXDomParseHost::~QXDomParseHost()
+{
+    delete m_page;
+    delete m_resolver;
+}
 
 void QXDomParseHost::SetTimeouts(int loadMs, int scriptMs)
 {
@@ -50,21 +56,28 @@ void QXDomParseHost::SetTimeouts(int loadMs, int scriptMs)
     m_scriptMs = scriptMs;
 }
 
-QXParserPage* QXDomParseHost::Page()
+QXParserPage* QXDomParseHost::Page() { return Renew(m_page); }
+
+QXParserPage* QXDomParseHost::Renew(QXParserPage*& page)
 {
-    if (m_page && m_page->IsDead()) {
-        delete m_page;
-        m_page = nullptr;
+    if (page && page->IsDead()) {
+        delete page;
+        page = nullptr;
     }
-    if (!m_page) {
-        QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
-        if (!profile)
-            return nullptr;
-        if (!m_guard)
-            m_guard = new QXRequestGuard(QXRequestGuard::Mode::Parser, this);
-        m_page = new QXParserPage(profile, m_guard);
-    }
-    return m_page;
+    if (!page)
+        page = NewPage();
+    return page;
+}
+
+QXParserPage* QXDomParseHost::NewPage()
+{
+    QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
+    if (!profile)
+        return nullptr;
+    auto* guard = new QXRequestGuard(QXRequestGuard::Mode::Parser);
+    auto* page = new QXParserPage(profile, guard);
+    guard->setParent(page);
+    return page;
 }
 
 int QXDomParseHost::Serve(const QXXparseRequest& request)
@@ -76,12 +89,7 @@ int QXDomParseHost::Serve(const QXXparseRequest& request)
     std::unique_ptr<QXParserPage> own;
     QXParserPage* page = nullptr;
     if (m_busy) {
-        QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
-        if (!profile)
-            return 0;
-        auto* guard = new QXRequestGuard(QXRequestGuard::Mode::Parser);
-        own = std::make_unique<QXParserPage>(profile, guard);
-        guard->setParent(own.get());
+        own.reset(NewPage());
         page = own.get();
     } else {
         page = Page();
@@ -97,7 +105,8 @@ int QXDomParseHost::Serve(const QXXparseRequest& request)
 
     CQXDoc* doc = request.doc;
     const auto stop = [doc] { return doc->IsStopping(); };
-    page->Guard()->SetAllowedOrigins(AllowedOrigins(request));
+    const QList<QUrl> origins = AllowedOrigins(request);
+    page->Guard()->SetAllowedOrigins(origins);
     page->LoadPage(QUrl(QString::fromStdString(request.pageUrl)), ReadSaved(request.savedFile));
     // A page that did not finish loading is walked as far as it was built.
     page->WaitForPage(m_loadMs, stop);
@@ -116,6 +125,8 @@ int QXDomParseHost::Serve(const QXXparseRequest& request)
         page->Settle(m_loadMs, stop);
         std::string base = request.base;
         QXXparser parser(page, m_scriptMs);
+        parser.SetLoginTimeout(m_scriptMs);
+        parser.SetResolver([&](const std::string& address) { return Resolve(address, request, origins); });
         parser.Parse(request.pageUrl, request.savedFile, base, request.node, doc);
     }
     ++m_served;
@@ -126,4 +137,29 @@ int QXDomParseHost::Serve(const QXXparseRequest& request)
         m_page = nullptr;
     }
     return 1;
+}
+
+std::string QXDomParseHost::Resolve(const std::string& address, const QXXparseRequest& request,
+                                    const QList<QUrl>& origins)
+{
+    const int scheme = QXXparser::GetInternetScheme(address);
+    if ((scheme != 3 && scheme != 4) || !request.doc ||
+        !(IsSameOrigin(address, request.pageUrl) || IsLoginHostAllowed(request.doc, address)))
+        return {};
+    if (!Renew(m_resolver))
+        return {};
+    CQXDoc* doc = request.doc;
+    m_resolver->Guard()->SetAllowedOrigins(origins);
+    m_resolver->ExpectNavigation();
+    m_resolver->LoadPage(QUrl(QString::fromStdString(address)), {});
+    const bool loaded = m_resolver->WaitForPage(m_scriptMs, [doc] { return doc->IsStopping(); });
+    m_resolver->EndNavigation();
+    const std::string reached = m_resolver->CurrentUrl().toStdString();
+    if (m_resolver->TimedOut()) {
+        m_resolver->Discard();
+        m_resolver->deleteLater();
+        m_resolver = nullptr;
+    }
+    const int reachedScheme = QXXparser::GetInternetScheme(reached);
+    return loaded && (reachedScheme == 3 || reachedScheme == 4) ? reached : std::string();
 }

@@ -5,7 +5,7 @@ namespace {
 const char* const kGuard = R"js(
 (function () {
   if (window.__qxState) return;
-  var st = { cap: null, late: [], els: [], settled: 0 };
+  var st = { cap: null, target: '', pass: false, late: [], els: [], settled: 0 };
   Object.defineProperty(window, '__qxState', { value: st });
   function rec(u) {
     var abs;
@@ -16,6 +16,8 @@ const char* const kGuard = R"js(
   if (window.navigation) {
     navigation.addEventListener('navigate', function (e) {
       if (e.hashChange) return;
+      // The one navigation the program starts itself (a login form).
+      if (st.pass) { st.pass = false; return; }
       rec(e.destination.url);
       if (e.cancelable) e.preventDefault();
     });
@@ -24,23 +26,26 @@ const char* const kGuard = R"js(
   var doc = { write: nop, writeln: nop, open: nop, close: nop };
   var popup = { closed: false, close: nop, focus: nop, blur: nop, document: doc,
                 location: {}, moveTo: nop, resizeTo: nop, print: nop, opener: window };
-  window.open = function (u) {
-    if (u !== undefined && u !== null && String(u) !== '') rec(u);
+  window.open = function (u, name) {
+    if (u !== undefined && u !== null && String(u) !== '') {
+      rec(u);
+      if (st.cap && name) st.target = String(name);
+    }
     return popup;
   };
 })();
 )js";
 
 const char* const kWalk = R"js(
-(function (analyse, events) {
+(function (analyse, events, login) {
   var st = window.__qxState;
   if (!st) return null;
   var EVENTS = ['onclick', 'onmouseover', 'onmouseenter', 'onmouseout', 'onmousedown',
                 'onmouseup', 'onmouseleave', 'onblur', 'onfocus'];
   var els = Array.prototype.slice.call(document.getElementsByTagName('*'));
   st.els = els;
-  var out = { title: '', items: [], late: [] };
-  var formAction = null, formPosts = 0, formNoText = 0, found = false;
+  var out = { title: '', items: [], late: [], login: -1, loginAction: '', scripts: [] };
+  var formAction = null, formPosts = 0, formNoText = 0, found = false, untargeted = false;
 
   function abs(v) {
     try { return new URL(v, document.baseURI).href; } catch (e) { return v; }
@@ -70,6 +75,7 @@ const char* const kWalk = R"js(
   function run(code, self, list) {
     var caps = [], before = list.length, ok = true;
     st.cap = caps;
+    st.target = '';
     try { (new Function(code)).call(self || window); } catch (x) { ok = false; }
     st.cap = null;
     for (var k = 0; k < caps.length; ++k) unique(list, caps[k]);
@@ -82,6 +88,11 @@ const char* const kWalk = R"js(
     var p = s.indexOf('javascript:');
     if (p >= 0) s = s.slice(0, p) + s.slice(p + 11);
     return decode(s);
+  }
+  function isLoginForm(f) {
+    var inputs = f.getElementsByTagName('input');
+    for (var k = 0; k < inputs.length; ++k) if (inputs[k].type.toLowerCase() === 'password') return true;
+    return false;
   }
   function formHasNoText(f) {
     var inputs = f.getElementsByTagName('input');
@@ -111,6 +122,7 @@ const char* const kWalk = R"js(
     case 'FORM':
       kind = 'FORM';
       formNoText = formHasNoText(e);
+      if (login && isLoginForm(e)) { out.login = i; out.loginAction = e.action; }
       if (e.hasAttribute('action')) { formAction = url(e, 'action'); links.push(formAction); }
       formPosts = (attr(e, 'method') || '').toUpperCase() === 'POST' ? 1 : 0;
       break;
@@ -134,8 +146,11 @@ const char* const kWalk = R"js(
       var raw = attr(e, tag === 'OBJECT' ? 'code' : (tag === 'A' || tag === 'AREA' || tag === 'LINK' || tag === 'BASE') ? 'href' : 'src') || '';
       if (/^\s*javascript:/i.test(raw) && analyse) {
         links.push(val);
-        item.c = run(scriptText(raw), window, links);
+        item.s = scriptText(raw);
+        item.c = run(item.s, window, links);
+        item.t = item.c ? st.target : '';
         if (item.c) links.shift();
+        if (item.c && !item.t) untargeted = true;
       } else {
         links.push(val);
       }
@@ -150,7 +165,42 @@ const char* const kWalk = R"js(
     if (links.length || item.v) { item.l = links; out.items.push(item); }
   }
   out.late = st.late.splice(0, st.late.length);
+  if (untargeted) {
+    for (var q = 0; q < els.length; ++q)
+      if (els[q].tagName.toUpperCase() === 'SCRIPT') out.scripts.push(els[q].text);
+  }
   return JSON.stringify(out);
+})
+)js";
+
+// Fills the user field (the input before the first password input, or the
+// second input when the password comes first) and the password, and
+// submits the form with its navigation let through.
+const char* const kSubmitLogin = R"js(
+(function (index, user, password) {
+  var st = window.__qxState;
+  if (!st) return false;
+  var f = st.els[index];
+  if (!f || f.tagName.toUpperCase() !== 'FORM') return false;
+  var els = f.elements, pw = -1;
+  for (var i = 0; i < els.length; ++i) {
+    if (els[i].tagName.toUpperCase() === 'INPUT' && (els[i].type || '').toLowerCase() === 'password') {
+      pw = i;
+      break;
+    }
+  }
+  if (pw < 0) return false;
+  var u = els[pw === 0 ? 1 : pw - 1];
+  if (u && u.tagName.toUpperCase() === 'INPUT') u.value = user;
+  els[pw].value = password;
+  st.pass = true;
+  try {
+    HTMLFormElement.prototype.submit.call(f);
+  } catch (e) {
+    st.pass = false;
+    return false;
+  }
+  return true;
 })
 )js";
 
@@ -207,11 +257,15 @@ const QString& QXGuardScript()
     return s;
 }
 
-QString QXWalkScript(bool analyse, bool events)
+QString QXWalkScript(bool analyse, bool events, bool login)
 {
-    return QString::fromUtf8(kWalk) + QStringLiteral("(%1, %2)")
-                                         .arg(analyse ? QStringLiteral("true") : QStringLiteral("false"),
-                                              events ? QStringLiteral("true") : QStringLiteral("false"));
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QString::fromUtf8(kWalk) + QStringLiteral("(%1, %2, %3)").arg(flag(analyse), flag(events), flag(login));
+}
+
+QString QXSubmitLoginScript(const QString& argumentsJson)
+{
+    return QString::fromUtf8(kSubmitLogin) + QStringLiteral(".apply(null, ") + argumentsJson + QLatin1Char(')');
 }
 
 QString QXApplyScript(const QString& writesJson)

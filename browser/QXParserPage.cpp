@@ -147,8 +147,17 @@ QStringList QXParserPage::TakeLateLinks()
     return out;
 }
 
-bool QXParserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+void QXParserPage::ExpectNavigation()
 {
+    m_loaded = false;
+    m_allowNext = true;
+    m_followRedirects = true;
+}
+
+bool QXParserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && m_followRedirects && type == NavigationTypeRedirect)
+        return true;
     if (isMainFrame && m_allowNext) {
         m_allowNext = false;
         return true;

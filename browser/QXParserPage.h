@@ -30,6 +30,13 @@ public:
     // Lets the page's zero-delay timers run once (bounded by ms).
     void Settle(int ms, const std::function<bool()>& stop);
 
+    // Lets the next main-frame navigation and its redirects through (a
+    // login form's submission, a resolver load) until EndNavigation.
+    void ExpectNavigation();
+    void EndNavigation() { m_followRedirects = false; }
+    // Where the page is now: the address after every redirect.
+    QString CurrentUrl() const { return url().toString(QUrl::FullyEncoded); }
+
     // Addresses the page tried to open outside a walk, taken once.
     QStringList TakeLateLinks();
     bool IsDead() const { return m_dead; }
@@ -55,6 +62,7 @@ private:
 
     QXRequestGuard* m_guard;
     bool m_allowNext = false;
+    bool m_followRedirects = false;
     bool m_loaded = false;
     bool m_dead = false;
     bool m_timedOut = false;

@@ -87,6 +87,126 @@ struct Strings {
     }
 };
 
+// Where a byte of the original body lies in the converted one, from the
+// body's replacements (in order, none overlapping).
+class OffsetMap {
+public:
+    template <typename Edits>
+    explicit OffsetMap(const Edits& edits) {
+        std::int64_t shift = 0;
+        for (const auto& e : edits) {
+            shift += std::int64_t(e.newLength) - std::int64_t(e.oldLength);
+            m_ends.push_back(e.at + e.oldLength);
+            m_shifts.push_back(shift);
+        }
+    }
+    std::uint64_t operator()(std::uint64_t at) const {
+        const size_t k = size_t(std::upper_bound(m_ends.begin(), m_ends.end(), at) - m_ends.begin());
+        return std::uint64_t(std::int64_t(at) + (k ? m_shifts[k - 1] : 0));
+    }
+
+private:
+    std::vector<std::uint64_t> m_ends;
+    std::vector<std::int64_t> m_shifts;
+};
+
+unsigned ReadLe16(const std::string& s, size_t at) {
+    return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8;
+}
+
+// A 16-bit field of the original body to be set to a new value.
+struct FieldPatch {
+    std::uint64_t at;
+    unsigned value;
+};
+
+// The patches for the action records in body[from, end): record lengths,
+// function and with-block sizes, try-block sizes, jump and branch offsets.
+void PatchActions(const std::string& body, size_t from, size_t end, const OffsetMap& map,
+                  std::vector<FieldPatch>& patches) {
+    auto span = [&](size_t a, size_t b) { return map(b) - map(a); };
+    auto size16 = [&](size_t field, size_t a, size_t b) {
+        const std::uint64_t v = span(a, b);
+        if (v <= 0xFFFF && v != ReadLe16(body, field))
+            patches.push_back({field, unsigned(v)});
+    };
+    size_t p = from;
+    while (p < end) {
+        const unsigned code = std::uint8_t(body[p]);
+        if (code == 0)
+            break;
+        if (code < 0x80) {
+            ++p;
+            continue;
+        }
+        if (p + 3 > end)
+            break;
+        const size_t data = p + 3, next = data + ReadLe16(body, p + 1);
+        if (next > end)
+            break;
+        size16(p + 1, data, next);
+        const size_t len = next - data;
+        if ((code == 0x9B || code == 0x8E) && len >= 2) {
+            // Function: the size of the body that follows the record.
+            const size_t bodyEnd = std::min(end, next + ReadLe16(body, next - 2));
+            size16(next - 2, next, bodyEnd);
+        } else if (code == 0x94 && len >= 2) {
+            size16(data, next, std::min(end, next + ReadLe16(body, data)));
+        } else if (code == 0x8F && len >= 7) {
+            size_t block = next;
+            for (size_t field = data + 1; field < data + 7; field += 2) {
+                const size_t blockEnd = std::min(end, block + ReadLe16(body, field));
+                size16(field, block, blockEnd);
+                block = blockEnd;
+            }
+        } else if ((code == 0x99 || code == 0x9D) && len >= 2) {
+            const std::int64_t offset = std::int16_t(ReadLe16(body, data));
+            const std::int64_t target = std::int64_t(next) + offset;
+            if (target >= 0 && std::uint64_t(target) <= body.size()) {
+                const std::int64_t moved = std::int64_t(map(std::uint64_t(target))) - std::int64_t(map(next));
+                if (moved >= -32768 && moved <= 32767 && moved != offset)
+                    patches.push_back({data, unsigned(std::uint16_t(moved))});
+            }
+        }
+        p = next;
+    }
+}
+
+// The patches for the tags of a sprite body from from: their length fields
+// and the actions of their action tags. A short header that would need the
+// long form is left as it is.
+void PatchSpriteTags(const std::string& body, size_t from, const OffsetMap& map, std::vector<FieldPatch>& patches) {
+    size_t p = from;
+    while (p + 2 <= body.size()) {
+        const unsigned head = ReadLe16(body, p);
+        const unsigned code = head >> 6;
+        size_t len = head & 0x3F, data = p + 2;
+        const bool longForm = len == 63;
+        if (longForm) {
+            if (p + 6 > body.size())
+                break;
+            len = ReadLe16(body, p + 2) | size_t(ReadLe16(body, p + 4)) << 16;
+            data = p + 6;
+        }
+        if (data + len > body.size())
+            break;
+        const std::uint64_t newLen = map(data + len) - map(data);
+        if (newLen != len) {
+            if (longForm) {
+                patches.push_back({p + 2, unsigned(newLen & 0xFFFF)});
+                patches.push_back({p + 4, unsigned(newLen >> 16)});
+            } else if (newLen < 63) {
+                patches.push_back({p, code << 6 | unsigned(newLen)});
+            }
+        }
+        if (code == 12)
+            PatchActions(body, data, data + len, map, patches);
+        if (code == 0)
+            break;
+        p = data + len;
+    }
+}
+
 } // namespace
 
 bool CQXSwfUtil::IsScopeName(std::string_view s) {
@@ -305,8 +425,11 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
             // Short bodies are built in memory: a longer converted body may
             // need the long header form.
             std::string body;
+            const long bodyAt = std::ftell(in.get());
             ok = ScanTagBody(in.get(), length, links, options, vars, nullptr, out ? &body : nullptr, newLength,
                              bodyChanged, cut);
+            if (ok && out && bodyChanged)
+                ok = FixInnerLengths(in.get(), bodyAt, code, length, &body, nullptr, 0);
             if (out) {
                 unsigned char h[6];
                 size_t hn = 2;
@@ -322,8 +445,11 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
             }
         } else {
             const long headAt = out ? std::ftell(out) : 0;
+            const long bodyAt = std::ftell(in.get());
             ok = Write(out, tagHead, 6) &&
                  ScanTagBody(in.get(), length, links, options, vars, out, nullptr, newLength, bodyChanged, cut);
+            if (ok && out && bodyChanged)
+                ok = FixInnerLengths(in.get(), bodyAt, code, length, nullptr, out, headAt + 6);
             if (ok && out && newLength != length) {
                 unsigned char len[4];
                 WriteLe32(len, newLength);
@@ -350,6 +476,41 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
     return true;
 }
 
+bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std::uint32_t length,
+                                 std::string* shortBody, std::FILE* out, long outBodyAt) {
+    // Action tags, init-action tags and sprites keep lengths of their own.
+    constexpr std::uint32_t kMaxFixedBody = 16u << 20;
+    if ((code != 12 && code != 59 && code != 39) || m_edits.empty() || bodyAt < 0 || length > kMaxFixedBody)
+        return true;
+    const long resume = std::ftell(in);
+    std::string body(length, '\0');
+    if (resume < 0 || std::fseek(in, bodyAt, SEEK_SET) != 0)
+        return false;
+    const size_t got = std::fread(body.data(), 1, length, in);
+    body.resize(got);
+    if (std::fseek(in, resume, SEEK_SET) != 0)
+        return false;
+    const OffsetMap map(m_edits);
+    std::vector<FieldPatch> patches;
+    if (code == 12)
+        PatchActions(body, 0, body.size(), map, patches);
+    else if (code == 59)
+        PatchActions(body, std::min<size_t>(2, body.size()), body.size(), map, patches);
+    else
+        PatchSpriteTags(body, std::min<size_t>(4, body.size()), map, patches);
+    for (const FieldPatch& p : patches) {
+        const std::uint64_t at = map(p.at);
+        const unsigned char bytes[2] = {static_cast<unsigned char>(p.value), static_cast<unsigned char>(p.value >> 8)};
+        if (shortBody) {
+            if (at + 2 <= shortBody->size())
+                shortBody->replace(size_t(at), 2, reinterpret_cast<const char*>(bytes), 2);
+        } else if (std::fseek(out, outBodyAt + long(at), SEEK_SET) != 0 || !Write(out, bytes, 2)) {
+            return false;
+        }
+    }
+    return shortBody || patches.empty() || std::fseek(out, 0, SEEK_END) == 0;
+}
+
 bool CQXSwfUtil::ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& links, const QXSwfOptions& options,
                              QXSwfVariableMap& vars, std::FILE* out, std::string* shortBody,
                              std::uint32_t& newLength, bool& changed, bool& cut) {
@@ -366,19 +527,28 @@ bool CQXSwfUtil::ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& li
     std::uint64_t left = length;
     size_t chunks = 0;
     bool first = true;
+    m_edits.clear();
     while (left > 0) {
         const size_t want = size_t(std::min<std::uint64_t>(first ? std::max<size_t>(bufSize / 2, 1) : bufSize, left));
+        m_chunkOffset = length - left;
         const size_t n = std::fread(m_buffer.data(), 1, want, in);
         if (n == 0) {
             cut = true;
             break;
         }
         left -= n;
-        // A chunk that filled the buffer in a long body is followed by one
-        // that starts kOverlap bytes back, so a string cut by the boundary
-        // is seen whole; only the part before that is final here.
-        const bool overlap = length > kChunkSize && length > bufSize && bufSize > kOverlap && n == bufSize && left > 0;
-        size_t commitEnd = overlap ? n - kOverlap : n;
+        // A chunk that stops inside the body is followed by one that starts
+        // again at the last NUL of its final kOverlap bytes, so a string cut
+        // by the boundary is seen whole there; only the part before that is
+        // final here.
+        const bool overlap = n == want && left > 0 && n > kOverlap;
+        size_t commitEnd = n;
+        if (overlap) {
+            const std::string_view tail(m_buffer.data() + n - kOverlap, kOverlap);
+            const size_t nul = tail.rfind('\0');
+            commitEnd = n - kOverlap + (nul == std::string_view::npos ? 0 : nul);
+        }
+        const size_t reread = n - commitEnd;
         if (ScanChunk(m_buffer.data(), n, links, options, vars, converting ? &converted : nullptr, commitEnd))
             changed = true;
         if (converting) {
@@ -389,10 +559,10 @@ bool CQXSwfUtil::ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& li
                 return false;
             newLength += std::uint32_t(keep);
         }
-        if (overlap) {
-            if (std::fseek(in, -long(kOverlap), SEEK_CUR) != 0)
+        if (reread > 0) {
+            if (std::fseek(in, -long(reread), SEEK_CUR) != 0)
                 return false;
-            left += kOverlap;
+            left += reread;
         }
         if (chunks++ % 50 == 0)
             options.ctx.Throttle();
@@ -410,7 +580,12 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
     const std::string_view chunk(data, n);
     const Strings strings{chunk};
     std::vector<std::string> convertList;
-    auto take = [&](std::string&& candidate) {
+    // A candidate that starts after the final part is read again whole with
+    // the next chunk.
+    const size_t finalEnd = commitEnd;
+    auto take = [&](size_t start, std::string&& candidate) {
+        if (start >= finalEnd)
+            return;
         if (out)
             convertList.push_back(candidate);
         links.push_back(std::move(candidate));
@@ -495,7 +670,7 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                         candidate.insert(0, value);
                 }
             }
-            take(std::move(candidate));
+            take(start, std::move(candidate));
         }
     }
 
@@ -505,9 +680,10 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
             if (at == 0)
                 return;
             const size_t end = at - 1;
-            std::string candidate(chunk.substr(strings.NameStart(end), end - strings.NameStart(end)));
+            const size_t start = strings.NameStart(end);
+            std::string candidate(chunk.substr(start, end - start));
             if (IsLinkCandidate(candidate))
-                take(std::move(candidate));
+                take(start, std::move(candidate));
         });
     }
 
@@ -522,7 +698,7 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                 ++e;
             std::string candidate(chunk.substr(at, e - at));
             if (IsLinkCandidate(candidate))
-                take(std::move(candidate));
+                take(at, std::move(candidate));
         });
     }
 
@@ -538,7 +714,12 @@ bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::ve
         return false;
     // The output chunk may grow to a full chunk, also in a small movie.
     const size_t room = kChunkSize;
-    bool replaced = false;
+    struct Match {
+        size_t at, oldLength;
+        std::string local;
+    };
+    std::vector<Match> matches;
+    size_t size = out.size();
     std::unordered_set<std::string> done;
     for (const std::string& link : list) {
         if (link.empty() || !done.insert(link).second)
@@ -546,19 +727,34 @@ bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::ve
         const std::string local = options.mapLink(link);
         if (local.empty() || CStringUtil::Compare(local, link, 0))
             continue;
+        // Occurrences in the chunk as read: a new text is never matched again.
         for (size_t at = out.find(link); at != std::string::npos && at + link.size() <= commitEnd;
-             at = out.find(link, at)) {
-            const bool fits = local.size() <= link.size() || out.size() + (local.size() - link.size()) <= room;
-            if (!fits) {
-                at += link.size();
+             at = out.find(link, at + 1)) {
+            const bool taken = std::any_of(matches.begin(), matches.end(), [&](const Match& m) {
+                return at < m.at + m.oldLength && m.at < at + link.size();
+            });
+            const bool fits = local.size() <= link.size() || size + (local.size() - link.size()) <= room;
+            if (taken || !fits)
                 continue;
-            }
-            out.replace(at, link.size(), local);
-            commitEnd = commitEnd + local.size() - link.size();
-            replaced = true;
-            // Resume after the new text, so it is never matched again.
-            at += local.size();
+            matches.push_back({at, link.size(), local});
+            size = size + local.size() - link.size();
+            at += link.size() - 1;
         }
     }
-    return replaced;
+    if (matches.empty())
+        return false;
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.at < b.at; });
+    std::string result;
+    result.reserve(size);
+    size_t from = 0;
+    for (const Match& m : matches) {
+        result.append(out, from, m.at - from);
+        result += m.local;
+        from = m.at + m.oldLength;
+        m_edits.push_back({m_chunkOffset + m.at, std::uint32_t(m.oldLength), std::uint32_t(m.local.size())});
+    }
+    result.append(out, from, std::string::npos);
+    commitEnd = commitEnd + result.size() - out.size();
+    out.swap(result);
+    return true;
 }

@@ -75,7 +75,20 @@ private:
                      bool& changed, bool& cut);
     bool ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
                       const QXSwfOptions& options);
+    // Sets the lengths, sizes and jump offsets kept inside a converted
+    // action, init-action or sprite body to the lengths of its new strings.
+    bool FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std::uint32_t length, std::string* shortBody,
+                         std::FILE* out, long outBodyAt);
 
+    // One replacement in the tag body being converted, at its offset in
+    // the original body.
+    struct Edit {
+        std::uint64_t at;
+        std::uint32_t oldLength;
+        std::uint32_t newLength;
+    };
+    std::vector<Edit> m_edits;
+    std::uint64_t m_chunkOffset = 0;
     std::vector<char> m_buffer;
     int m_compressed = 0;
 };

@@ -1,9 +1,10 @@
 #pragma once
-// The Log File pane (control id 34012): the project's log text, read only.
-// Copy works on the selection; Cut, Paste and Undo stay disabled.
+// The Log File pane (control id 34012): the project's log text. It takes
+// the keyboard focus; typing does not change it, the Edit commands (Copy,
+// Cut, Paste, Undo) do. Routed here while the pane is active, they act on
+// the text box that has the focus, and their rules decide only then.
+#include "panels/CQXLogEdit.h"
 #include "panels/CQXPane.h"
-
-class QPlainTextEdit;
 
 class CQXLogPanel : public CQXPane {
     Q_OBJECT
@@ -20,5 +21,5 @@ public:
     void OnUpdateCommand(QXCmdUI& ui) override;
 
 private:
-    QPlainTextEdit* m_edit;
+    CQXLogEdit* m_edit;
 };

@@ -1,5 +1,6 @@
 #include "panels/CQXProjectTree.h"
 
+#include "dialogs/CQXPrTreePropDlg.h"
 #include "model/QXProjectsClipboard.h"
 
 #include <QApplication>
@@ -508,13 +509,38 @@ bool CQXProjectTree::PasteFromClipboard()
         const QString original = QFileInfo(QString::fromStdString(r.file)).completeBaseName();
         const QString stem = QFileInfo(QString::fromStdString(copy)).completeBaseName();
         const std::string suffix = stem.startsWith(original) ? stem.mid(original.size()).toStdString() : std::string();
-        QXProjectEntry* e = m_list.Insert(m_list.NewEntry(QXProjectEntry::kProject, r.name + suffix, copy), parent, after);
+        // Opening the copy may have listed it already, under its new title.
+        QXProjectEntry* e = m_list.FindProjectEntry(copy);
+        if (!e)
+            e = m_list.Insert(m_list.NewEntry(QXProjectEntry::kProject, r.name + suffix, copy), parent, after);
         if (e->parent) e->parent->expanded = true;
         Rebuild();
         SelectEntry(e);
         any = true;
     }
     return any;
+}
+
+void CQXProjectTree::ShowEntryProperties(CQXDoc* doc)
+{
+    QXProjectEntry* e = GetSelectedEntry();
+    if (!e || !e->parent) return;
+    const int id = e->id;
+    CQXPrTreePropDlg dlg(window());
+    dlg.m_doc = doc;
+    dlg.m_folder = e->IsProject() ? 0 : 1;
+    dlg.m_title = QString::fromStdString(e->name);
+    dlg.m_projectFile = e->IsProject() ? QString::fromStdString(e->file) : QString();
+    if (dlg.exec() != QDialog::Accepted || !dlg.m_changeProperties) return;
+    // The list may have changed while the dialog was open.
+    e = m_list.FindById(id);
+    if (!e) return;
+    // An empty title or file changes nothing.
+    const std::string title = dlg.m_title.trimmed().toStdString();
+    const std::string file = dlg.m_projectFile.trimmed().toStdString();
+    if (!title.empty()) e->name = title;
+    if (e->IsProject() && !file.empty()) e->file = file;
+    Decorate(ItemOf(e), e);
 }
 
 // ---- input ----

@@ -17,6 +17,7 @@
 class QMenu;
 
 // What the tree asks of the program (the pane gives the real one).
+class CQXDoc;
 class QXProjectTreeHost {
 public:
     virtual ~QXProjectTreeHost() = default;
@@ -84,6 +85,10 @@ public:
     bool CopyToClipboard();
     bool CutToClipboard();
     bool PasteFromClipboard();
+    // The selected entry's properties dialog; with OK and "Change
+    // properties" ticked its title (and a project's file) change. doc asks
+    // for the file of "..." and may be null.
+    void ShowEntryProperties(CQXDoc* doc);
     bool CanCopy();
     bool CanPaste();
 

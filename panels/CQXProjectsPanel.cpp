@@ -5,7 +5,6 @@
 #include "platform/UiPrompts.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -150,15 +149,7 @@ bool CQXProjectsPanel::OnCommand(int id)
         if (!Busy()) m_tree->DeleteSelectedFolder();
         return true;
     case kAddFolder: m_tree->AddFolder(tr("New Folder").toStdString()); return true;
-    case kNodeProperties: {
-        QXProjectEntry* e = m_tree->GetSelectedEntry();
-        if (!e || !e->parent) return true;
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("Properties"), tr("Name:"), QLineEdit::Normal,
-                                                   QString::fromStdString(e->name), &ok);
-        if (ok && !name.trimmed().isEmpty()) m_tree->SetEntryValue(0, e->id, name.toStdString(), 0);
-        return true;
-    }
+    case kNodeProperties: m_tree->ShowEntryProperties(GetCurrentDoc()); return true;
     case kCopy: m_tree->CopyToClipboard(); return true;
     case kCut: m_tree->CutToClipboard(); return true;
     case kPaste: m_tree->PasteFromClipboard(); return true;
@@ -228,16 +219,11 @@ void CQXProjectsPanel::ShowMessage(const std::string& text)
 std::string CQXProjectsPanel::PasteProject(const std::string& name, const std::string& file)
 {
     if (m_testHost) return m_testHost->PasteProject(name, file);
-    // A copy of the project file beside it, under the first free "_N" name.
-    namespace fs = std::filesystem;
-    const fs::path p(file);
+    // The document copies the file under the first free "_N" name, opens
+    // the copy and adds "_N" to its title.
+    CQXDoc* doc = GetCurrentDoc();
     std::error_code ec;
-    if (file.empty() || !fs::is_regular_file(p, ec)) return {};
-    for (int n = 2; n < 1002; ++n) {
-        const fs::path candidate = p.parent_path() / (p.stem().string() + "_" + std::to_string(n) + p.extension().string());
-        if (fs::exists(candidate, ec)) continue;
-        if (!fs::copy_file(p, candidate, fs::copy_options::none, ec)) return {};
-        return candidate.string();
-    }
-    return {};
+    if (!doc || doc->IsDownloading() || file.empty() || !std::filesystem::is_regular_file(file, ec)) return {};
+    if (!doc->PasteProject(file)) return {};
+    return doc->GetProjectPathRef();
 }

@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -229,6 +230,7 @@ TEST_F(FrameFixture, ProjectCommandRulesFollowTheDocumentState)
 
 TEST_F(FrameFixture, CommandsRouteByActivePane)
 {
+    QGuiApplication::clipboard()->clear();
     Activate(3);
     ASSERT_EQ(frame->GetActivePane(), 3);
     CQXLogPanel* log = frame->GetLogPanel();
@@ -263,6 +265,51 @@ TEST_F(FrameFixture, CommandsRouteByActivePane)
     EXPECT_EQ(frame->GetActivePane(), 3);
     EXPECT_TRUE(*State(ID_QX_PANE_LOG).checked);
     EXPECT_FALSE(*State(ID_QX_PANE_PROJECTS).checked);
+}
+
+TEST_F(FrameFixture, LogPaneTakesTheFocusAndOnlyItsEditCommandsChangeItsText)
+{
+    QGuiApplication::clipboard()->clear();
+    CQXLogPanel* log = frame->GetLogPanel();
+    const QString text = QStringLiteral("first line\nsecond line");
+    log->OnLogText(false, text);
+    QPlainTextEdit* edit = log->GetEdit();
+    frame->activateWindow();
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 2000));
+    EXPECT_EQ(frame->GetActivePane(), 3);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(edit->textCursor().position(), text.size());
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+
+    // Typed keys change nothing.
+    QTest::keyClicks(edit, QStringLiteral("xy"));
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Tab})
+        QTest::keyClick(edit, k);
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 2000));
+    EXPECT_EQ(log->GetText(), text);
+    EXPECT_FALSE(*State(ID_QX_EDIT_CUT).enabled);
+    EXPECT_FALSE(*State(ID_QX_EDIT_PASTE).enabled);
+    EXPECT_FALSE(*State(ID_QX_EDIT_UNDO).enabled);   // the log's own text is not undone
+
+    // Cut, Undo and Paste through the Edit commands.
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(*State(ID_QX_EDIT_CUT).enabled);
+    EXPECT_TRUE(frame->OnCommand(ID_QX_EDIT_CUT));
+    EXPECT_EQ(log->GetText(), QStringLiteral("line\nsecond line"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first "));
+    EXPECT_TRUE(*State(ID_QX_EDIT_UNDO).enabled);
+    EXPECT_TRUE(*State(ID_QX_EDIT_PASTE).enabled);
+    EXPECT_TRUE(frame->OnCommand(ID_QX_EDIT_UNDO));
+    EXPECT_EQ(log->GetText(), text);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(frame->OnCommand(ID_QX_EDIT_PASTE));
+    EXPECT_EQ(log->GetText(), text + QStringLiteral("first "));
+    // Delete acts on the text as well.
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(log->GetText(), QStringLiteral("irst line\nsecond linefirst "));
 }
 
 TEST_F(FrameFixture, StartDownloadWithoutSelectedProjectAsksForOne)

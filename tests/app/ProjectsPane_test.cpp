@@ -6,6 +6,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/QXCommandIds.h"
+#include "dialogs/CQXPrTreePropDlg.h"
 #include "dialogs/CQXScheduleDlg.h"
 #include "model/CQXDoc.h"
 #include "model/QXProjectsClipboard.h"
@@ -22,7 +23,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QElapsedTimer>
@@ -31,6 +35,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 using qxtest::ReadFile;
@@ -196,12 +201,16 @@ TEST_F(PaneFixture, TreeCopiesCutsPastesAndRefusesDropsOntoDescendants)
     EXPECT_EQ(Names(list.Root()), std::vector<std::string>{"F"});
     EXPECT_EQ(Names(folder), std::vector<std::string>{"Inner"});
 
-    // Paste copies each project file beside itself and lists the copy.
+    // Paste copies each project file beside itself, opens the copy with
+    // "_N" added to its title and lists it once.
     tree->SelectEntry(inner);
     ASSERT_TRUE(tree->PasteFromClipboard());
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/one_2.qxp"));
     ASSERT_EQ(Names(inner), std::vector<std::string>{"one_2"});
     EXPECT_EQ(inner->children[0]->file, dir.str() + "/one_2.qxp");
+    EXPECT_EQ(GetCurrentDoc()->GetProjectPathRef(), dir.str() + "/one_2.qxp");
+    EXPECT_EQ(GetCurrentDoc()->GetTitle(), "one_2");
+    EXPECT_EQ(tree->List().FindProjectEntry(dir.str() + "/one_2.qxp"), inner->children[0].get());
 
     // A hostile block on the clipboard gives a message, no entries.
     auto* bad = new QMimeData;
@@ -212,6 +221,87 @@ TEST_F(PaneFixture, TreeCopiesCutsPastesAndRefusesDropsOntoDescendants)
     EXPECT_EQ(list.Count(), before);
     ASSERT_FALSE(prompts.MessageBoxTexts().empty());
     EXPECT_NE(prompts.MessageBoxTexts().back().find("cannot be read"), std::string::npos);
+}
+
+// A click on a check box's indicator.
+void ClickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Runs fn on the properties dialog once it is open, then clicks its Close.
+void OnPropertiesDialog(const std::function<void(CQXPrTreePropDlg*)>& fn)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, fn] {
+        auto* dlg = qobject_cast<CQXPrTreePropDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        fn(dlg);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->buttons().front(), Qt::LeftButton);
+    });
+    poll->start(5);
+}
+
+TEST_F(PaneFixture, NodePropertiesShowAndChangeTheTitleAndProjectFile)
+{
+    Start();
+    const std::string one = MakeProject("one", "http://127.0.0.1:9/");
+    const std::string other = MakeProject("other", "http://127.0.0.1:9/");
+    QXProjectList& list = tree->List();
+    QXProjectEntry* folder = list.Insert(list.NewEntry(QXProjectEntry::kFolder, "F"), nullptr);
+    QXProjectEntry* project = list.Insert(list.NewEntry(QXProjectEntry::kProject, "one", one), folder);
+    tree->Rebuild();
+    CQXProjectsPanel* pane = frame->GetProjectsPanel();
+
+    // A project: read only until "Change properties" is ticked; "..."
+    // picks another file.
+    Select({project});
+    prompts.PushFileDialogAnswer(other);
+    bool ran = false;
+    OnPropertiesDialog([&](CQXPrTreePropDlg* dlg) {
+        ran = true;
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Properties"));
+        EXPECT_EQ(dlg->TitleEdit()->text(), QStringLiteral("one"));
+        EXPECT_EQ(dlg->FileEdit()->text(), QString::fromStdString(one));
+        EXPECT_TRUE(dlg->TitleEdit()->isReadOnly());
+        EXPECT_TRUE(dlg->FileEdit()->isReadOnly());
+        EXPECT_FALSE(dlg->BrowseButton()->isEnabled());
+        ClickBox(dlg->ChangeBox());
+        EXPECT_FALSE(dlg->TitleEdit()->isReadOnly());
+        EXPECT_FALSE(dlg->FileEdit()->isReadOnly());
+        ASSERT_TRUE(dlg->BrowseButton()->isEnabled());
+        dlg->TitleEdit()->selectAll();
+        QTest::keyClicks(dlg->TitleEdit(), QStringLiteral("Renamed"));
+        QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->FileEdit()->text(), QString::fromStdString(other));
+    });
+    ASSERT_TRUE(pane->OnCommand(32774));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(project->name, "Renamed");
+    EXPECT_EQ(project->file, other);
+    EXPECT_EQ(tree->ItemOf(project)->text(0), QStringLiteral("Renamed"));
+    ASSERT_EQ(prompts.FileDialogRequests().size(), 1u);
+    EXPECT_EQ(prompts.FileDialogRequests()[0].initialName, one);
+
+    // A folder has no project file; without the box ticked nothing changes.
+    Select({folder});
+    ran = false;
+    OnPropertiesDialog([&](CQXPrTreePropDlg* dlg) {
+        ran = true;
+        EXPECT_EQ(dlg->TitleEdit()->text(), QStringLiteral("F"));
+        EXPECT_FALSE(dlg->FileEdit()->isEnabled());
+        EXPECT_FALSE(dlg->BrowseButton()->isEnabled());
+        ClickBox(dlg->ChangeBox());
+        EXPECT_FALSE(dlg->BrowseButton()->isEnabled());
+        ClickBox(dlg->ChangeBox());
+        dlg->TitleEdit()->setText(QStringLiteral("Ignored"));
+    });
+    ASSERT_TRUE(pane->OnCommand(32774));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(folder->name, "F");
 }
 
 TEST_F(PaneFixture, StartsSelectedProjectsInOrderAndShowsTheirStates)

@@ -117,7 +117,8 @@ TEST_F(DomParserTest, ScriptBuiltLinksAreFoundWithoutFetchingThePageAgain)
     EXPECT_EQ(ChildUrls(), expected);
     EXPECT_EQ(page->GetTitle(), "Scripted (index.html)");
     // The hidden page fetched its script only: not the page, its image or
-    // style sheet, nor an address on another host.
+    // style sheet, nor an address on another host; the address that the
+    // javascript: link opens was loaded once to learn where it leads.
     const std::string requests = ReadFile(log);
     auto count = [&](const std::string& what) {
         size_t n = 0;
@@ -126,7 +127,8 @@ TEST_F(DomParserTest, ScriptBuiltLinksAreFoundWithoutFetchingThePageAgain)
         return n;
     };
     EXPECT_EQ(count("GET /build.js "), 1u) << requests;
-    EXPECT_EQ(count("GET "), 1u) << requests;
+    EXPECT_EQ(count("GET /clicked.html "), 1u) << requests;
+    EXPECT_EQ(count("GET "), 2u) << requests;
     // Nothing converted or replaced: the saved file stays as downloaded.
     EXPECT_EQ(ReadFile(saved), kPage);
 

@@ -98,6 +98,63 @@ std::vector<Tag> ReadTags(const std::string& m) {
     return tags;
 }
 
+std::string Le16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+
+// An action record: code, then for codes from 0x80 its length and data.
+std::string Action(unsigned code, const std::string& data = {}) {
+    std::string r(1, char(code));
+    return code < 0x80 ? r : r + Le16(unsigned(data.size())) + data;
+}
+
+std::string GetUrl(const std::string& url, const std::string& target = "") {
+    return Action(0x83, url + '\0' + target + '\0');
+}
+
+// Reads the action records of body[from, end) by their own lengths and
+// checks that they fit: every get-address record is exactly its two
+// strings, a function's code size and every jump end on a record boundary,
+// and the list ends with the end action at end. Gives the addresses.
+std::vector<std::string> CheckActions(const std::string& body, size_t from, size_t end) {
+    std::vector<std::string> urls;
+    std::vector<size_t> starts, mustStart;
+    size_t p = from;
+    while (p < end) {
+        starts.push_back(p);
+        const unsigned code = std::uint8_t(body[p]);
+        if (code == 0) {
+            EXPECT_EQ(p + 1, end) << "end action before the body's end";
+            break;
+        }
+        if (code < 0x80) {
+            ++p;
+            continue;
+        }
+        const size_t len = std::uint8_t(body[p + 1]) | std::uint8_t(body[p + 2]) << 8;
+        const size_t data = p + 3, next = data + len;
+        if (next > end) {
+            ADD_FAILURE() << "record at " << p << " runs past its body";
+            return urls;
+        }
+        const std::string d = body.substr(data, len);
+        if (code == 0x83) {
+            const size_t z = d.find('\0');
+            EXPECT_NE(z, std::string::npos);
+            EXPECT_EQ(d.find('\0', z + 1), len - 1) << "get-address record at " << p << " has length " << len;
+            urls.push_back(d.substr(0, z));
+        } else if (code == 0x9B) {
+            const size_t size = std::uint8_t(d[len - 2]) | std::uint8_t(d[len - 1]) << 8;
+            mustStart.push_back(next + size);
+        } else if (code == 0x99 || code == 0x9D) {
+            const int offset = std::int16_t(std::uint8_t(d[0]) | std::uint8_t(d[1]) << 8);
+            mustStart.push_back(size_t(std::int64_t(next) + offset));
+        }
+        p = next;
+    }
+    for (size_t m : mustStart)
+        EXPECT_THAT(starts, Contains(m)) << "a size or jump does not end on a record";
+    return urls;
+}
+
 class CollectSink : public QXLinkSink {
 public:
     void OnLinks(QXLinkList& links, std::string&, int, CQXDocNode*, bool, std::string*) override { links.clear(); }
@@ -245,13 +302,81 @@ TEST_F(SwfFiles, LongBodiesAreReadInOverlappingChunks) {
     expected.replace(30711, link.size() - 2, "L/straddle.htm");
     EXPECT_EQ(tags[0].body, expected);
 
-    // In a 10,000-byte movie a 6,000-byte tag is read as 5,000 + 1,000 bytes.
-    std::string small(6000, 'z');
-    small.replace(4990, link.size(), link);
-    ASSERT_EQ(Movie({{12, small}, {12, std::string(3975, 'y')}}).size(), 10000u);
-    QXLinkList cut;
-    ASSERT_EQ(swf.Parse(Write(Movie({{12, small}, {12, std::string(3975, 'y')}})), cut, options, false), 1);
-    EXPECT_THAT(cut, Not(Contains("http://h/straddle.htm")));
+}
+
+TEST_F(SwfFiles, AStringAcrossTheFirstHalfBufferIsReadWhole) {
+    // The first read of a body takes half the buffer: 5,000 bytes in a
+    // 10,000-byte movie, 10,240 in a larger one.
+    const std::string link = "\0http://h/dir/optA.html\0"s;
+    struct Case {
+        const char* name;
+        size_t bodySize, at, movieSize;
+        bool compressed;
+    };
+    const Case cases[] = {{"small movie", 6000, 4990, 10000, false},
+                          {"large movie", 30000, 10230, 40000, false},
+                          {"large compressed movie", 30000, 10230, 40000, true}};
+    options.extensions = {"html"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body(c.bodySize, 'z');
+        body.replace(c.at, link.size(), link);
+        const std::string movie = Movie({{12, body}, {2, std::string(c.movieSize - 8 - 5 - 6 - c.bodySize - 6, 'y')}});
+        ASSERT_EQ(movie.size(), c.movieSize);
+        const std::string path = Write(c.compressed ? Compressed(movie) : movie);
+        CQXSwfUtil swf;
+        QXLinkList links;
+        ASSERT_EQ(swf.Parse(path, links, options, false), 1);
+        EXPECT_THAT(links, ElementsAre("http://h/dir/optA.html", "http://h/dir/optA.html"));
+        // Converted, the string is replaced once and the body keeps its bytes around it.
+        links.clear();
+        ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+        const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+        ASSERT_EQ(tags.size(), 2u);
+        std::string expected = body;
+        expected.replace(c.at + 1, link.size() - 2, "L/optA.html");
+        EXPECT_EQ(tags[0].body, expected);
+    }
+}
+
+TEST_F(SwfFiles, ConvertedActionsKeepTheirRecordsInStep) {
+    // One address shrinks, one grows; both in records whose lengths,
+    // function sizes and jumps must follow.
+    options.extensions = {"html"};
+    options.mapLink = [](const std::string& link) {
+        return link.rfind("http", 0) == 0 ? "L/" + link.substr(link.rfind('/') + 1) : "local/" + link;
+    };
+    const std::string skipped = GetUrl("http://h/a/skipped.html");
+    const std::string functionBody = GetUrl("http://h/a/infunction.html", "_self") + Action(0x07);
+    const std::string actions =
+        GetUrl("http://h/a/page.html") + Action(0x99, Le16(unsigned(skipped.size()))) + skipped +
+        Action(0x9B, "f\0"s + Le16(0) + Le16(unsigned(functionBody.size()))) + functionBody +
+        Action(0x96, "\0grow.html\0"s) + GetUrl("grow.html", "_blank") + Action(0x00);
+    const std::string spriteTags = TagBytes({12, GetUrl("http://h/a/sprite.html") + Action(0x00)}) +
+                                   TagBytes({1, ""}) + TagBytes({0, ""});
+    const std::string movie =
+        Movie({{12, actions}, {59, Le16(7) + GetUrl("http://h/a/init.html") + Action(0x00)},
+               {39, Le16(8) + Le16(1) + spriteTags}, {2, std::string(20000, 'p')}});
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
+        const std::string path = Write(compressed ? Compressed(movie) : movie);
+        CQXSwfUtil swf;
+        QXLinkList links;
+        ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+        const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+        ASSERT_EQ(tags.size(), 4u);
+        EXPECT_EQ(CheckActions(tags[0].body, 0, tags[0].body.size()),
+                  (std::vector<std::string>{"L/page.html", "L/skipped.html", "L/infunction.html",
+                                            "local/grow.html"}));
+        EXPECT_EQ(CheckActions(tags[1].body, 2, tags[1].body.size()), std::vector<std::string>{"L/init.html"});
+        // The sprite's own tags, with their lengths, inside its body.
+        const std::string& sprite = tags[2].body;
+        const unsigned head = std::uint8_t(sprite[4]) | std::uint8_t(sprite[5]) << 8;
+        ASSERT_EQ(head >> 6, 12u);
+        const size_t inner = head & 63;
+        EXPECT_EQ(CheckActions(sprite, 6, 6 + inner), std::vector<std::string>{"L/sprite.html"});
+        EXPECT_EQ(sprite.substr(6 + inner), TagBytes({1, ""}) + TagBytes({0, ""}));
+    }
 }
 
 TEST_F(SwfFiles, DamagedMoviesAreReadAsFarAsTheyGo) {

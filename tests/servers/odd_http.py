@@ -65,6 +65,9 @@ class Handler(BaseHTTPRequestHandler):
         self.record(body)
         code = 200
         q = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        if urllib.parse.urlsplit(self.path).path == "/to":
+            # A form's post answered with a redirect (303 unless ?code=).
+            return self.send(int(q.get("code", ["303"])[0]), b"", {"Location": q["where"][0]})
         if "code" in q:
             code = int(q["code"][0])
         # The phone app: /app/failnth-N/ answers the N-th upload with 500.
