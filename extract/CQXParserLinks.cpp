@@ -271,7 +271,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     const std::string pageUrl = node ? node->GetUrl() : std::string();
     bool convert = rewrite && convertedTag && node;
     std::string holder;
-    if (convert) {
+    if ((convert || readsSavedCopy) && node) {
         std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
         holder = node->GetLocalPath();
     }
@@ -301,6 +301,15 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 convertedTag->append("--");
             }
             continue;
+        }
+        if (readsSavedCopy && !holder.empty()) {
+            std::string mapped;
+            const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
+            // A file of the copy: its node is in the tree already.
+            if (named == CQXDoc::QXSavedLink::Unknown)
+                continue;
+            if (named == CQXDoc::QXSavedLink::Mapped)
+                s = std::move(mapped);
         }
         bool rootRelative = false;
         std::string absolute;

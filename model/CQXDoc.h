@@ -556,6 +556,18 @@ public:
     // links" takes instead; false when it stays as it is.
     bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
                       std::string& out);
+    // What a link read back from a saved copy names. A converted link is a
+    // path relative to the copy (holderPath): Mapped gives back the address
+    // whose local name it is (with the link's fragment); Unknown is a file
+    // of the copy whose address the naming rule cannot give back; Online is
+    // no local name (an address, or a link the page kept as it was), to be
+    // resolved against base and pageUrl as usual.
+    enum class QXSavedLink { Online, Mapped, Unknown };
+    // Set when a run begins with the nodes of earlier runs: each file of
+    // the copy then has its node in the tree.
+    std::atomic<bool> m_treeFromEarlierRuns{false};
+    QXSavedLink MapSavedLinkBack(std::string_view link, std::string_view holderPath, std::string_view base,
+                                 std::string_view pageUrl, std::string& url);
     static int CountFolderLevels(std::string_view url, std::string_view base);
     int GetLevelFromBase(std::string_view url);
 
