@@ -90,6 +90,9 @@ TEST_F(LinkMappingDoc, RelativeLinksBetweenSavedFiles)
         {"/docs/img/p.gif", "../img/p.gif"},
         {"http://o.example/z.css", "../o.example/z.css"},
         {"deeper/", "deeper/default.htm"},
+        // Names that hold dots are no parent folders.
+        {"op....html", "op....html"},
+        {"../a..b/x..htm", "../a..b/x..htm"},
     };
     for (const auto& c : cases) {
         std::string out;
