@@ -363,7 +363,8 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 {
                     std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                     depth = target->folderDepth;
-                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED;
+                    // A redirect's second node is done without a file of its own.
+                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
                 }
                 const bool isPage = tagIndex != QX_TAG_IMG;
                 std::string local;
@@ -378,7 +379,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                         ahead.pageText = written;
                     std::string file;
                     doc->MapLinkParts(s, base, holder, isPage, ahead.url, file, ahead.localText);
-                    doc->RecordLinkAhead(std::move(ahead));
+                    doc->RecordLinkAhead(std::move(ahead), node);
                 }
             }
         } else if (!rewrite && (changed || doc->GetLinkConversion() == 1) && node->GetQueueState() != 4) {

@@ -245,6 +245,11 @@ bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, st
     return true;
 }
 
+std::string CQXDoc::LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url)
+{
+    return RelativeLinkText(file, FolderOfPath(holderPath), url);
+}
+
 std::string CQXDoc::MakeRelativeLink(std::string_view link, std::string_view base)
 {
     std::string abs;

@@ -327,10 +327,19 @@ bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, 
                               CQXDoc* doc, bool isPage, int mode, std::string& out) {
     if (!doc)
         return false;
+    std::string mapped;
+    if (mode == QX_REWRITE_SETTLE) {
+        const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(link, holderPath, base, base, mapped);
+        if (named == CQXDoc::QXSavedLink::Unknown)
+            return false;
+        if (named == CQXDoc::QXSavedLink::Online)
+            mapped = link;
+    }
+    const std::string& address = mode == QX_REWRITE_SETTLE ? mapped : link;
     // A link to a file that is not in the copy leads online again.
-    if (mode == QX_REWRITE_RELATIVE)
-        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0) ||
-               doc->OnlineLinkOf(link, base, holderPath, out);
+    if (mode != QX_REWRITE_ABSOLUTE)
+        return doc->ConvertLinkToLocal(address, base, holderPath, out, nullptr, isPage, true, 0) ||
+               doc->OnlineLinkOf(address, base, holderPath, out);
     std::string path;
     if (!doc->MapLinkToLocalPath(link, base, base, path, isPage))
         return false;
@@ -368,7 +377,7 @@ bool OfflineRewriter::ConvertHtmlFile(const std::string& localPath, CQXDocNode* 
     if (!in)
         return false;
     std::string base = CQXDoc::GetUrlFolder(node ? node->GetUrl() : std::string());
-    RewriteSink sink(doc, node, localPath, QX_REWRITE_RELATIVE);
+    RewriteSink sink(doc, node, localPath, m_relativeMode);
     std::string out;
     // A page that could not be read whole stays as it was.
     if (!m_parser.ScanHtmlFile(sink, in.get(), base, node, true, &out))
@@ -458,7 +467,7 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
     }
     const std::string base = CQXDoc::GetUrlFolder(baseUrl);
     std::string out;
-    RewriteTextStream(in.get(), out, base, baseNode, doc, QX_REWRITE_RELATIVE);
+    RewriteTextStream(in.get(), out, base, baseNode, doc, m_relativeMode);
     in.reset();
     return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
         return std::fwrite(out.data(), 1, out.size(), f) == out.size();

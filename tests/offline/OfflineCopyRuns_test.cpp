@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -166,6 +168,73 @@ TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
                                        "other/page.html");
     EXPECT_NE(other.find("href=\"../../index.html\""), std::string::npos) << other;
     EXPECT_NE(other.find("href=\"../../sub/a.html\""), std::string::npos) << other;
+}
+
+// Links written ahead of their files settle at the end of the run on the
+// file each address was saved under: a redirect's second address leads to
+// the redirect's file, an image served as a page to the page's name, and a
+// style sheet's links to failed files lead online as pages' links do.
+TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
+    WriteFile(site.path() / "index.html",
+              "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body>\n"
+              "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
+              "<img src=\"img-after.gif\" alt=\"\"></body></html>\n");
+    WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
+    WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
+    WriteFile(site.path() / "img-after.gif", "<html><body>not an image</body></html>\n");
+    WriteFile(site.path() / "s.css",
+              "@font-face { font-family: f; src: url(fonts/gone.woff2) format(\"woff2\"); }\n"
+              "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url('img/ok.png') }\n");
+    WriteFile(site.path() / "img/ok.png", "PNG ok");
+    NginxServer nginx(site.str(), "user", "secret",
+                      "    types { text/html html; text/css css; image/png png; font/woff2 woff2; }\n"
+                      "    location = /old.html { return 301 /new.html; }\n"
+                      "    location = /img-after.gif { types { } default_type text/html; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 1);
+    Run();
+
+    const fs::path copy = home.path() / "copy";
+    EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(copy / "img-after.html"));
+    const std::string index = ReadFile(copy / "index.html");
+    EXPECT_NE(index.find("<img src=\"img-after.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"new.html\">old</a>"), std::string::npos) << index;
+    const std::string z = ReadFile(copy / "z.html");
+    EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
+    const std::string css = ReadFile(copy / "s.css");
+    EXPECT_NE(css.find("url(" + nginx.Url("/fonts/gone.woff2") + ")"), std::string::npos) << css;
+    EXPECT_NE(css.find("url(" + nginx.Url("/img/bg.png%3Fv=1") + ")"), std::string::npos) << css;
+    EXPECT_NE(css.find("url('img/ok.png')"), std::string::npos) << css;
+}
+
+// A run stopped while its start page waits for a held link, continued
+// after the project was closed and opened again: the start page's links to
+// files that then failed lead online, the others to their files.
+TEST_F(OfflineCopyRuns, StoppedRunSettlesItsPagesWhenContinuedAfterReopening) {
+    ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    SetUpDoc(server.Url("/stopsite/index.html"), 1);
+    doc->SetDownloadType(1);
+    ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
+    // The held page is asked for once the start page is saved.
+    for (int i = 0; i < 4000 && server.RequestLog().find("GET /stopsite/held.html") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(server.RequestLog().find("GET /stopsite/held.html"), std::string::npos);
+    doc->StopDownload();
+    ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
+    const fs::path copy = home.path() / "copy";
+    const std::string stopped = ReadFile(copy / "index.html");
+    EXPECT_NE(stopped.find("href=\"gone.html\""), std::string::npos) << stopped;
+
+    Reopen();
+    Run(2);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+    const std::string index = ReadFile(copy / "index.html");
+    EXPECT_NE(index.find("href=\"" + server.Url("/stopsite/gone.html") + "\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"held.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("src=\"pic.png\""), std::string::npos) << index;
 }
 
 } // namespace
