@@ -81,6 +81,9 @@ public:
     // Set while the file scanned is the copy an earlier run saved: its links
     // may be converted ones, which name local files, not addresses.
     bool readsSavedCopy = false;
+    // Set while a style sheet is scanned: each url( value there is a link,
+    // whatever its name looks like.
+    bool readsStyleSheet = false;
 
     // ---- Entry points by file type (CQXParserDispatch.cpp) ----
     // received, when given, holds the saved file's bytes (read in place of

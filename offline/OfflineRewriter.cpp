@@ -467,7 +467,9 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
     }
     const std::string base = CQXDoc::GetUrlFolder(baseUrl);
     std::string out;
+    m_parser.readsStyleSheet = !isScript;
     RewriteTextStream(in.get(), out, base, baseNode, doc, m_relativeMode);
+    m_parser.readsStyleSheet = false;
     in.reset();
     return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
         return std::fwrite(out.data(), 1, out.size(), f) == out.size();

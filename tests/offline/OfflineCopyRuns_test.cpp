@@ -183,8 +183,8 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
     WriteFile(site.path() / "img-after.gif", "<html><body>not an image</body></html>\n");
     WriteFile(site.path() / "s.css",
-              "@font-face { font-family: f; src: url(fonts/gone.woff2) format(\"woff2\"); }\n"
-              "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url('img/ok.png') }\n");
+              "@font-face { font-family: f; src: url(\"fonts/gone.woff2\") format(\"woff2\"); }\n"
+              "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url(img/ok.png) }\n");
     WriteFile(site.path() / "img/ok.png", "PNG ok");
     NginxServer nginx(site.str(), "user", "secret",
                       "    types { text/html html; text/css css; image/png png; font/woff2 woff2; }\n"
@@ -203,9 +203,9 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     const std::string z = ReadFile(copy / "z.html");
     EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
     const std::string css = ReadFile(copy / "s.css");
-    EXPECT_NE(css.find("url(" + nginx.Url("/fonts/gone.woff2") + ")"), std::string::npos) << css;
+    EXPECT_NE(css.find("url(\"" + nginx.Url("/fonts/gone.woff2") + "\")"), std::string::npos) << css;
     EXPECT_NE(css.find("url(" + nginx.Url("/img/bg.png%3Fv=1") + ")"), std::string::npos) << css;
-    EXPECT_NE(css.find("url('img/ok.png')"), std::string::npos) << css;
+    EXPECT_NE(css.find("url(img/ok.png)"), std::string::npos) << css;
 }
 
 // A run stopped while its start page waits for a held link, continued
