@@ -34,6 +34,23 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
 
+bool IsSrcsetGap(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether position at lies in the quoted value of a SRCSET attribute.
+bool InSrcsetValue(const std::string& t, size_t at) {
+    const size_t q = at == 0 ? std::string::npos : t.find_last_of("\"'", at - 1);
+    if (q == std::string::npos)
+        return false;
+    size_t e = q;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    if (e == 0 || t[--e] != '=')
+        return false;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    return e >= 6 && EqualsNoCase(std::string_view(t).substr(e - 6, 6), "srcset");
+}
+
 // Whether an occurrence of the old text is delimited so that it is the
 // whole link and not part of a longer word.
 bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq) {
@@ -42,6 +59,10 @@ bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq
     const size_t end = at + len;
     const bool hasAfter = end < t.size();
     const char after = hasAfter ? t[end] : '\0';
+    // A candidate of a SRCSET value ends at a blank, a comma or the quote.
+    if (hasBefore && hasAfter && (before == '"' || before == '\'' || IsSrcsetGap(before)) &&
+        (after == '"' || after == '\'' || IsSrcsetGap(after)) && InSrcsetValue(t, at))
+        return true;
     if (before == '"' || before == '\'') {
         if (hasAfter && after == before)
             return true;

@@ -178,7 +178,11 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     WriteFile(site.path() / "index.html",
               "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body>\n"
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
-              "<img src=\"img-after.gif\" alt=\"\"></body></html>\n");
+              "<img src=\"img-after.gif\" alt=\"\">\n"
+              "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
+              "<picture><source srcset=\"img/s3.png\"></picture></body></html>\n");
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+        WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
     WriteFile(site.path() / "img-after.gif", "<html><body>not an image</body></html>\n");
@@ -200,6 +204,13 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     const std::string index = ReadFile(copy / "index.html");
     EXPECT_NE(index.find("<img src=\"img-after.html\""), std::string::npos) << index;
     EXPECT_NE(index.find("<a href=\"new.html\">old</a>"), std::string::npos) << index;
+    // srcset candidates are followed and converted like src.
+    EXPECT_NE(index.find("srcset=\"img/s1.png 1x, img/s2.png 2x," + nginx.Url("/img/gone.png") + " 3x\""),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+        EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
     const std::string z = ReadFile(copy / "z.html");
     EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
     const std::string css = ReadFile(copy / "s.css");
