@@ -270,6 +270,7 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
             break;
     }
     ResetRunCounters();
+    m_treeFromEarlierRuns.store(m_tree.GetCount() > 0);
     {
         std::lock_guard<std::recursive_mutex> g(m_projectBytesLock);
         m_projectBytes.store(m_countBytes.load());

@@ -315,8 +315,12 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         }
         return false;
     }
-    if (kind != QX_RESULT_BODY && (kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild))
+    if (kind != QX_RESULT_BODY && (kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild)) {
+        // The copy of an earlier run, whose links may have been converted.
+        w.parser.readsSavedCopy = kind == QX_RESULT_UNCHANGED;
         doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, nullptr);
+        w.parser.readsSavedCopy = false;
+    }
     if (doc->IsPaused()) {
         BlankRow(doc, w.index);
     } else {

@@ -130,7 +130,11 @@ bool QXDocInetDocument::IsWithinRunLimits(std::uint64_t transferBytes) {
 
 bool QXDocInetDocument::SetNodeUrlUnlessTaken(CQXDocNode* node, const std::string& url) {
     std::lock_guard<std::recursive_mutex> g(m_doc->m_treeLock);
-    if (HasOtherNodeWithUrl(url, node)) return false;
+    if (HasOtherNodeWithUrl(url, node)) {
+        // Links to this address lead to the other node's file.
+        if (node) m_doc->NoteRedirectToTakenAddress(node->GetUrl(), url);
+        return false;
+    }
     if (node) m_doc->SetNodeUrl(node, url);
     return true;
 }

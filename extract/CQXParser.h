@@ -1,7 +1,7 @@
 #pragma once
 // The link extractor: entry points per file type, the HTML tag scanner with
 // its tag table and handlers, the hand-back of found links to the document,
-// and URL ranges. It holds no data; every caller builds one on its stack.
+// and URL ranges. It holds one flag; every caller builds one on its stack.
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -77,6 +77,13 @@ class CQXParser {
 public:
     CQXParser() = default;
     virtual ~CQXParser() = default;
+
+    // Set while the file scanned is the copy an earlier run saved: its links
+    // may be converted ones, which name local files, not addresses.
+    bool readsSavedCopy = false;
+    // Set while a style sheet is scanned: each url( value there is a link,
+    // whatever its name looks like.
+    bool readsStyleSheet = false;
 
     // ---- Entry points by file type (CQXParserDispatch.cpp) ----
     // received, when given, holds the saved file's bytes (read in place of

@@ -260,7 +260,9 @@ int CQXParser::ParseScriptFile(const std::string& pageUrl, const std::string& sa
     if (text) {
         const bool rewrite = RewriteWhileDownloading(doc) && FileHasBraces(savedFile);
         std::string out;
+        readsStyleSheet = Ext(SavedFileExtension(savedFile), "css");
         ScanScriptFile(f.get(), base, node, doc, links, rewrite, rewrite ? &out : nullptr);
+        readsStyleSheet = false;
         AddFoundLinks(links, base, 0, node, doc, rewrite, rewrite ? &out : nullptr);
         f.reset();
         if (rewrite && !out.empty())

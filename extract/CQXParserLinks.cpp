@@ -275,7 +275,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     const std::string pageUrl = node ? node->GetUrl() : std::string();
     bool convert = rewrite && convertedTag && node;
     std::string holder;
-    if (convert) {
+    if ((convert || readsSavedCopy) && node) {
         std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
         holder = node->GetLocalPath();
     }
@@ -305,6 +305,15 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 convertedTag->append("--");
             }
             continue;
+        }
+        if (readsSavedCopy && !holder.empty()) {
+            std::string mapped;
+            const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
+            // A file of the copy: its node is in the tree already.
+            if (named == CQXDoc::QXSavedLink::Unknown)
+                continue;
+            if (named == CQXDoc::QXSavedLink::Mapped)
+                s = std::move(mapped);
         }
         bool rootRelative = false;
         std::string absolute;
@@ -358,7 +367,8 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 {
                     std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                     depth = target->folderDepth;
-                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED;
+                    // A redirect's second node is done without a file of its own.
+                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
                 }
                 const bool isPage = tagIndex != QX_TAG_IMG;
                 std::string local;
@@ -373,7 +383,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                         ahead.pageText = written;
                     std::string file;
                     doc->MapLinkParts(s, base, holder, isPage, ahead.url, file, ahead.localText);
-                    doc->RecordLinkAhead(std::move(ahead));
+                    doc->RecordLinkAhead(std::move(ahead), node);
                 }
             }
         } else if (!rewrite && (changed || doc->GetLinkConversion() == 1) && node->GetQueueState() != 4) {

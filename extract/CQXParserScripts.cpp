@@ -30,6 +30,15 @@ bool Offer(std::string value, QXLinkList& links) {
     return true;
 }
 
+// A url( value of a style sheet: any name that is no inline data.
+bool OfferStyleUrl(std::string value, QXLinkList& links) {
+    if (value.empty() || value.find_first_of("\"'() \t\r\n") != std::string::npos ||
+        StartsWithNoCase(value, "data:"))
+        return false;
+    links.push_back(std::move(value));
+    return true;
+}
+
 enum class QuoteKind { Single, Double, Entity };
 
 // The shared reader of quoted strings.
@@ -214,7 +223,8 @@ int CQXParser::ParseCssUrls(const char* text, QXLinkList& links, int* end) {
             --ve;
         if (end)
             *end = int(ve);
-        if (Offer(std::string(t.substr(vs, ve - vs)), links))
+        std::string value(t.substr(vs, ve - vs));
+        if (readsStyleSheet ? OfferStyleUrl(std::move(value), links) : Offer(std::move(value), links))
             ++found;
         pos = std::max(ve, u + 3);
     }

@@ -358,11 +358,42 @@ int CQXParser::ParseAnchorTag(char* text, int& end, QXLinkList& links, CQXDocNod
 }
 
 namespace {
+// The candidates of a SRCSET value: each a link, then an optional width or
+// density, separated by commas.
+void ReadSrcset(std::string_view t, QXLinkList& links) {
+    Value v;
+    size_t stop = 0;
+    if (ReadAttribute(t, "SRCSET", 0, v, stop) != Attr::Read)
+        return;
+    const std::string_view s = v.text;
+    for (size_t at = 0; at < s.size();) {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\r' || s[at] == '\n' || s[at] == ','))
+            ++at;
+        size_t e = at;
+        while (e < s.size() && s[e] != ' ' && s[e] != '\t' && s[e] != '\r' && s[e] != '\n')
+            ++e;
+        std::string_view url = s.substr(at, e - at);
+        const bool bare = !url.empty() && url.back() == ',';
+        if (bare)
+            url.remove_suffix(1);
+        if (!url.empty())
+            links.emplace_back(url);
+        if (bare) {
+            at = e;
+            continue;
+        }
+        at = s.find(',', e);
+        if (at == std::string_view::npos)
+            break;
+    }
+}
+
 int ParseImgLike(CQXParser& p, char* text, int& end, QXLinkList& links, std::initializer_list<std::string_view> names,
                  int passes) {
     size_t stop = 0;
     if (!ReadFirstAttributes(text, names, passes, true, links, end, stop))
         return 0;
+    ReadSrcset(text, links);
     p.ParseEventAttributes(text, links);
     return 1;
 }

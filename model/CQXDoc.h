@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -562,6 +563,18 @@ public:
     // links" takes instead; false when it stays as it is.
     bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
                       std::string& out);
+    // What a link read back from a saved copy names. A converted link is a
+    // path relative to the copy (holderPath): Mapped gives back the address
+    // whose local name it is (with the link's fragment); Unknown is a file
+    // of the copy whose address the naming rule cannot give back; Online is
+    // no local name (an address, or a link the page kept as it was), to be
+    // resolved against base and pageUrl as usual.
+    enum class QXSavedLink { Online, Mapped, Unknown };
+    // Set when a run begins with the nodes of earlier runs: each file of
+    // the copy then has its node in the tree.
+    std::atomic<bool> m_treeFromEarlierRuns{false};
+    QXSavedLink MapSavedLinkBack(std::string_view link, std::string_view holderPath, std::string_view base,
+                                 std::string_view pageUrl, std::string& url);
     static int CountFolderLevels(std::string_view url, std::string_view base);
     int GetLevelFromBase(std::string_view url);
 
@@ -771,11 +784,26 @@ public:
         std::string localText;  // the link to the local file, relative to the page
         std::string url;        // the absolute address
     };
-    void RecordLinkAhead(QXLinkAhead link);
-    // Rewrites the pages of the recorded links and forgets them.
+    // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
+    void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
+    // Rewrites the pages of the recorded links and forgets them; then
+    // settles from disk the pages marked by runs whose records are gone (a
+    // stop, a close). A link leads to the file its address was saved under,
+    // else online.
     void SettleLinksAhead();
+    // The pages marked QX_QUEUE_LINKS_AHEAD but not among settled (sorted
+    // here): each is rewritten from disk.
+    void SettleMarkedPages(std::vector<std::uint64_t>& settled, class QXFileExistenceCache& existing);
+    // The saved file of an address (through a redirect that found its target
+    // taken by another node); empty when none is in the copy.
+    std::string SavedFileOfAddress(std::string_view url, class QXFileExistenceCache& existing);
+    // An address whose redirect led to one that another node holds.
+    void NoteRedirectToTakenAddress(const std::string& from, const std::string& to);
+    // The link from the holder's file to file, with the address's fragment.
+    static std::string LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url);
     std::mutex m_linksAheadLock;
     std::vector<QXLinkAhead> m_linksAhead;
+    std::unordered_map<std::string, std::string> m_redirectedToTaken;
     // Set while a conversion run answers "was it downloaded" from folder listings.
     std::atomic<class QXFileExistenceCache*> m_existenceCache{nullptr};
     struct ConvertThread {

@@ -37,6 +37,9 @@ inline constexpr int QX_QUEUE_SELECTED = 1;
 inline constexpr int QX_QUEUE_INCLUDED = 2;
 inline constexpr int QX_QUEUE_CONVERTED = 3;
 inline constexpr int QX_QUEUE_NEEDS_CONVERSION = 4;
+// A page converted while downloading whose links written ahead of their
+// files wait for the end of a run (kept in the project across a stop).
+inline constexpr int QX_QUEUE_LINKS_AHEAD = 5;
 
 // Reasons (high 16 bits of the state word) besides HTTP codes.
 inline constexpr int QX_REASON_OTHER_SERVER = 1;

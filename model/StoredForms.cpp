@@ -27,6 +27,16 @@ size_t CountChar(std::string_view s, char c) {
     return n;
 }
 
+// A ".." segment (not a name that merely holds two dots, as "op....html").
+bool HasParentSegment(std::string_view path) {
+    for (size_t at = path.find(".."); at != std::string_view::npos; at = path.find("..", at + 1)) {
+        const bool starts = at == 0 || path[at - 1] == '/' || path[at - 1] == '\\';
+        const bool ends = at + 2 == path.size() || path[at + 2] == '/' || path[at + 2] == '\\';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
 std::string FolderOf(std::string_view path) {
     std::string f(path);
     if (!f.empty() && f.back() != '/') f += '/';
@@ -80,7 +90,7 @@ std::string ResolveStoredUrl(std::string_view stored, std::string_view baseUrl) 
 }
 
 std::string MakeRelativePath(std::string_view path, std::string_view folder) {
-    if (path.find("..") != std::string_view::npos || folder.empty() || path.empty() || path[0] != '/' ||
+    if (HasParentSegment(path) || folder.empty() || path.empty() || path[0] != '/' ||
         folder[0] != '/')
         return std::string(path);
     const std::string f = FolderOf(folder);

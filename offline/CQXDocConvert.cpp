@@ -216,9 +216,40 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
     return true;
 }
 
-void CQXDoc::RecordLinkAhead(QXLinkAhead link) {
+void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
+    if (holder) {
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        holder->SetQueueState(QX_QUEUE_LINKS_AHEAD);
+    }
     std::lock_guard<std::mutex> lock(m_linksAheadLock);
     m_linksAhead.push_back(std::move(link));
+}
+
+void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(m_linksAheadLock);
+    m_redirectedToTaken[from.substr(0, from.find('#'))] = to;
+}
+
+std::string CQXDoc::SavedFileOfAddress(std::string_view url, QXFileExistenceCache& existing) {
+    std::string address(url.substr(0, url.find('#')));
+    // One redirect at most: its target is a node of its own.
+    for (int hop = 0; hop < 2; ++hop) {
+        std::string path;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+            CQXDocNode* n = FindNodeByUrl(address, true, false, false);
+            if (n && n->GetStatus() == QX_STATUS_DOWNLOADED)
+                path = n->GetLocalPath();
+        }
+        if (!path.empty() && existing.IsRegularFile(path))
+            return path;
+        std::lock_guard<std::mutex> lock(m_linksAheadLock);
+        const auto to = m_redirectedToTaken.find(address);
+        if (to == m_redirectedToTaken.end() || to->second == address)
+            break;
+        address = to->second.substr(0, to->second.find('#'));
+    }
+    return {};
 }
 
 namespace {
@@ -246,45 +277,98 @@ void CQXDoc::SettleLinksAhead() {
     std::stable_sort(links.begin(), links.end(),
                      [](const QXLinkAhead& a, const QXLinkAhead& b) { return a.holderId < b.holderId; });
     std::string path, text;
-    std::vector<bool> saved;
+    std::vector<std::string> texts;
+    std::vector<std::uint64_t> settled;
     // The run has ended: folder listings answer for the links' files.
     QXFileExistenceCache existing;
     for (size_t first = 0, next = 0; first < links.size(); first = next) {
         next = first;
         while (next < links.size() && links[next].holderId == links[first].holderId)
             ++next;
+        settled.push_back(links[first].holderId);
         path.clear();
         {
             std::lock_guard<std::recursive_mutex> lock(m_treeLock);
-            if (CQXDocNode* holder = FindNodeById(links[first].holderId))
+            if (CQXDocNode* holder = FindNodeById(links[first].holderId)) {
                 path = holder->GetLocalPath();
+                if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
+                    holder->SetQueueState(QX_QUEUE_CONVERTED);
+            }
         }
         if (path.empty())
             continue;
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        // A page whose links already lead to files that are there is not read.
-        saved.clear();
+        // Each link's text now: the file its address was saved under (which
+        // may differ from the name the link was given), else its address.
+        texts.clear();
         bool mayChange = false;
         for (size_t i = first; i < next; ++i) {
             const QXLinkAhead& l = links[i];
-            const std::string file = l.localText.substr(0, l.localText.find('#'));
-            saved.push_back(!file.empty() && existing.IsRegularFile((folder / file).lexically_normal().string()));
-            mayChange = mayChange || !saved.back() || (!l.pageText.empty() && l.pageText != l.localText);
+            std::string file = SavedFileOfAddress(l.url, existing);
+            if (file.empty()) {
+                const std::string named = l.localText.substr(0, l.localText.find('#'));
+                const std::string predicted = (folder / named).lexically_normal().string();
+                if (!named.empty() && existing.IsRegularFile(predicted))
+                    file = predicted;
+            }
+            const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
+            texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : IsNetworkUrl(l.url) ? l.url : now);
+            mayChange = mayChange || texts.back() != now;
         }
+        // A page whose links already lead where they should is not read.
         if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
             continue;
         bool changed = false;
         for (size_t i = first; i < next; ++i) {
             const QXLinkAhead& l = links[i];
             const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-            if (saved[i - first])
-                changed = ReplaceLinkInText(text, now, l.localText) || changed;
-            else if (IsNetworkUrl(l.url))
-                changed = ReplaceLinkInText(text, now, l.url) || changed;
+            if (texts[i - first] != now)
+                changed = ReplaceLinkInText(text, now, texts[i - first]) || changed;
         }
         if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
                 return std::fwrite(text.data(), 1, text.size(), f) == text.size();
             }))
             LogMessageWithText(65073, path);
     }
+    SettleMarkedPages(settled, existing);
+}
+
+void CQXDoc::SettleMarkedPages(std::vector<std::uint64_t>& settled, QXFileExistenceCache& existing) {
+    std::sort(settled.begin(), settled.end());
+    std::vector<std::pair<int, std::uint64_t>> pages; // start address, node
+    const QXProjectSettings& s = m_settings;
+    const int startCount = std::clamp(s.startUrlCount, 0, int(s.startUrls.size()));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        CQXDocNode* root = m_tree.GetRoot();
+        for (CQXDocNode* n = root; n; n = CQXDocTree::NextPreOrder(n, root))
+            if (n->GetQueueState() == QX_QUEUE_LINKS_AHEAD && n->GetStatus() == QX_STATUS_DOWNLOADED &&
+                !std::binary_search(settled.begin(), settled.end(), n->GetId()))
+                pages.emplace_back(m_tree.GetTopLevelIndex(n, startCount), n->GetId());
+    }
+    if (pages.empty())
+        return;
+    std::stable_sort(pages.begin(), pages.end());
+    // Their links were converted while downloading: each is read back as
+    // its address, then leads to its file or online.
+    OfflineRewriter rewriter;
+    rewriter.SetRelativeMode(QX_REWRITE_SETTLE);
+    m_existenceCache.store(&existing);
+    const bool earlier = m_treeFromEarlierRuns.exchange(true);
+    int start = -1;
+    for (const auto& [index, id] : pages) {
+        if (index != start) {
+            start = index;
+            const std::string url = index >= 0 && index < int(s.startUrls.size()) ? s.startUrls[size_t(index)] : "";
+            SetStartUrl(GetUrlFolder(url));
+        }
+        CQXDocNode* node = FindNodeById(id);
+        if (!node)
+            continue;
+        ConvertNodeFile(node, rewriter);
+        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        node->SetQueueState(QX_QUEUE_CONVERTED);
+    }
+    m_treeFromEarlierRuns.store(earlier);
+    m_existenceCache.store(nullptr);
 }

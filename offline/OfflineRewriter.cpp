@@ -34,6 +34,23 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
 
+bool IsSrcsetGap(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether position at lies in the quoted value of a SRCSET attribute.
+bool InSrcsetValue(const std::string& t, size_t at) {
+    const size_t q = at == 0 ? std::string::npos : t.find_last_of("\"'", at - 1);
+    if (q == std::string::npos)
+        return false;
+    size_t e = q;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    if (e == 0 || t[--e] != '=')
+        return false;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    return e >= 6 && EqualsNoCase(std::string_view(t).substr(e - 6, 6), "srcset");
+}
+
 // Whether an occurrence of the old text is delimited so that it is the
 // whole link and not part of a longer word.
 bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq) {
@@ -42,6 +59,10 @@ bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq
     const size_t end = at + len;
     const bool hasAfter = end < t.size();
     const char after = hasAfter ? t[end] : '\0';
+    // A candidate of a SRCSET value ends at a blank, a comma or the quote.
+    if (hasBefore && hasAfter && (before == '"' || before == '\'' || IsSrcsetGap(before)) &&
+        (after == '"' || after == '\'' || IsSrcsetGap(after)) && InSrcsetValue(t, at))
+        return true;
     if (before == '"' || before == '\'') {
         if (hasAfter && after == before)
             return true;
@@ -327,10 +348,19 @@ bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, 
                               CQXDoc* doc, bool isPage, int mode, std::string& out) {
     if (!doc)
         return false;
+    std::string mapped;
+    if (mode == QX_REWRITE_SETTLE) {
+        const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(link, holderPath, base, base, mapped);
+        if (named == CQXDoc::QXSavedLink::Unknown)
+            return false;
+        if (named == CQXDoc::QXSavedLink::Online)
+            mapped = link;
+    }
+    const std::string& address = mode == QX_REWRITE_SETTLE ? mapped : link;
     // A link to a file that is not in the copy leads online again.
-    if (mode == QX_REWRITE_RELATIVE)
-        return doc->ConvertLinkToLocal(link, base, holderPath, out, nullptr, isPage, true, 0) ||
-               doc->OnlineLinkOf(link, base, holderPath, out);
+    if (mode != QX_REWRITE_ABSOLUTE)
+        return doc->ConvertLinkToLocal(address, base, holderPath, out, nullptr, isPage, true, 0) ||
+               doc->OnlineLinkOf(address, base, holderPath, out);
     std::string path;
     if (!doc->MapLinkToLocalPath(link, base, base, path, isPage))
         return false;
@@ -368,7 +398,7 @@ bool OfflineRewriter::ConvertHtmlFile(const std::string& localPath, CQXDocNode* 
     if (!in)
         return false;
     std::string base = CQXDoc::GetUrlFolder(node ? node->GetUrl() : std::string());
-    RewriteSink sink(doc, node, localPath, QX_REWRITE_RELATIVE);
+    RewriteSink sink(doc, node, localPath, m_relativeMode);
     std::string out;
     // A page that could not be read whole stays as it was.
     if (!m_parser.ScanHtmlFile(sink, in.get(), base, node, true, &out))
@@ -458,7 +488,9 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
     }
     const std::string base = CQXDoc::GetUrlFolder(baseUrl);
     std::string out;
-    RewriteTextStream(in.get(), out, base, baseNode, doc, QX_REWRITE_RELATIVE);
+    m_parser.readsStyleSheet = !isScript;
+    RewriteTextStream(in.get(), out, base, baseNode, doc, m_relativeMode);
+    m_parser.readsStyleSheet = false;
     in.reset();
     return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
         return std::fwrite(out.data(), 1, out.size(), f) == out.size();

@@ -18,6 +18,9 @@ class CQXDocNode;
 // "file://" links (printing).
 inline constexpr int QX_REWRITE_ABSOLUTE = 0;
 inline constexpr int QX_REWRITE_RELATIVE = 1;
+// Relative links of a file that holds converted links already: a local link
+// is first read back as the address it was made from.
+inline constexpr int QX_REWRITE_SETTLE = 2;
 
 // Replaces each properly delimited occurrence of oldText in text by newText.
 // When none is found, line feeds are removed and the search made once more;
@@ -76,6 +79,10 @@ public:
     static bool MapLink(const std::string& link, const std::string& base, std::string_view holderPath,
                         CQXDoc* doc, bool isPage, int mode, std::string& out);
 
+    // The mode of ConvertHtmlFile and ConvertTextFile.
+    void SetRelativeMode(int mode) { m_relativeMode = mode; }
+
 private:
     CQXParser m_parser;
+    int m_relativeMode = QX_REWRITE_RELATIVE;
 };

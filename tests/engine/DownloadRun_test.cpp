@@ -86,20 +86,6 @@ std::string NginxExtra(const std::string& accessLog) {
            "    location = /old.html { return 301 /f0/p1.html; }\n";
 }
 
-// GET paths of an nginx access log (default "combined" format).
-std::vector<std::string> RequestedPaths(const std::string& log) {
-    std::vector<std::string> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t a = line.find("\"GET ");
-        if (a == std::string::npos) continue;
-        const size_t b = line.find(' ', a + 5);
-        out.push_back(line.substr(a + 5, b - a - 5));
-    }
-    return out;
-}
-
 // A small tmpfs on a folder (root only), unmounted with the object.
 class TmpfsMount {
 public:
@@ -212,7 +198,7 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     EXPECT_EQ(doc->GetErrorCount(), static_cast<int>(site.missing.size()));
     // No page was fetched twice, and nothing off the site was asked for.
     std::map<std::string, int> seen;
-    for (const auto& p : RequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& p : NginxRequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     EXPECT_EQ(seen.count("/q.html?x=1") + seen.count("/q.html?x=2"), 2u);
     EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
@@ -248,7 +234,7 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     // Several projects started: continue without a dialog.
     ASSERT_TRUE(doc->ChooseDownloadType(true));
     EXPECT_EQ(doc->GetDownloadType(), 2);
-    const size_t before = RequestedPaths(ReadFile(accessLog)).size();
+    const size_t before = NginxRequestedPaths(ReadFile(accessLog)).size();
     Run(2);
     EXPECT_EQ(doc->GetLastDownloadState(), 2);
     // A transfer that Stop cut is left incomplete (fetched by that type),
@@ -260,7 +246,7 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
         EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << p;
     }
     std::map<std::string, int> seen;
-    const auto all = RequestedPaths(ReadFile(accessLog));
+    const auto all = NginxRequestedPaths(ReadFile(accessLog));
     ASSERT_GT(all.size(), before);
     for (size_t i = before; i < all.size(); ++i) ++seen[all[i]];
     for (const auto& p : site.pages) {
@@ -328,9 +314,9 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
     const int offered = doc->GetAvailableDownloadTypes(&deflt);
     EXPECT_EQ(offered & (8 | 16), 8 | 16);
 
-    size_t mark = RequestedPaths(ReadFile(accessLog)).size();
+    size_t mark = NginxRequestedPaths(ReadFile(accessLog)).size();
     Run(8);
-    auto after = RequestedPaths(ReadFile(accessLog));
+    auto after = NginxRequestedPaths(ReadFile(accessLog));
     std::set<std::string> fetched(after.begin() + static_cast<long>(mark), after.end());
     EXPECT_EQ(fetched, site.missing);
     for (const auto& m : site.missing) EXPECT_EQ(NodeOf(nginx.Url(m))->status, QX_STATUS_DOWNLOADED);
@@ -338,7 +324,7 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
 
     mark = after.size();
     Run(16);
-    after = RequestedPaths(ReadFile(accessLog));
+    after = NginxRequestedPaths(ReadFile(accessLog));
     std::set<std::string> fetched2(after.begin() + static_cast<long>(mark), after.end());
     EXPECT_EQ(fetched2, std::set<std::string>{"/f1/p3.html"});
     EXPECT_EQ(cut->status, QX_STATUS_DOWNLOADED);
@@ -570,7 +556,7 @@ TEST(RunConcurrency, TenWorkersCopyASite) {
     EXPECT_EQ(downloaded, doc.GetDownloadedCount());
     // Every existing page and file, and no address twice.
     std::map<std::string, int> seen;
-    for (const auto& p : RequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& p : NginxRequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     for (const auto* set : {&site.pages, &site.files})
         for (const auto& p : *set) EXPECT_EQ(seen.count(p), 1u) << p;

@@ -110,8 +110,9 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"go.cgi", "go.cgi", "i.gif", "l.htm"}},
         {R"~(<abbr title=x><a href=b.htm>)~", {"b.htm"}},
         {R"~(<p>new URL(input[, base]) and url(a.gif)</p>)~", {"a.gif"}},
-        {R"~(<img srcset="a.png 2x" src="b.png">)~", {"b.png"}},
-        {R"~(<source srcset="a.webp 1x, a2.webp 2x" src="v.mp4">)~", {"v.mp4"}},
+        {R"~(<img srcset="a.png 2x" src="b.png">)~", {"b.png", "a.png"}},
+        {R"~(<source srcset="a.webp 1x, a2.webp 2x" src="v.mp4">)~", {"v.mp4", "a.webp", "a2.webp"}},
+        {R"~(<img srcset="c.png, d.png 640w,e.png,  f.png," alt="">)~", {"c.png", "d.png", "e.png", "f.png"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScanText(c.html), c.links) << c.html;

@@ -1,6 +1,8 @@
 #include "offline/LinkMapping.h"
 
 #include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/CQXDocTree.h"
 #include "offline/LocalNames.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +90,9 @@ TEST_F(LinkMappingDoc, RelativeLinksBetweenSavedFiles)
         {"/docs/img/p.gif", "../img/p.gif"},
         {"http://o.example/z.css", "../o.example/z.css"},
         {"deeper/", "deeper/default.htm"},
+        // Names that hold dots are no parent folders.
+        {"op....html", "op....html"},
+        {"../a..b/x..htm", "../a..b/x..htm"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -116,6 +121,74 @@ TEST_F(LinkMappingDoc, DownloadedOnlyModeNeedsTheFile)
     std::string path;
     EXPECT_TRUE(doc.MapLinkToLocalPath("#", base, "http://h.example/docs/a.htm", path, true));
     EXPECT_EQ(path, folder + "a.htm");
+}
+
+// A link converted into a saved page reads back as the address it was made
+// from: the tree knows the address, the naming rule gives its local name.
+TEST_F(LinkMappingDoc, ConvertedLinksReadBackAsTheirAddresses)
+{
+    ASSERT_TRUE(doc.EnsureRootNode());
+    const char* urls[] = {
+        "http://h.example/docs/a.htm",
+        "http://h.example/docs/sub/",
+        "http://h.example/",
+        "http://h.example/img/p.gif",
+        "http://h.example:8080/other/page.html",
+        "https://o.example/z.css",
+        "http://h.example/docs/page",
+        "http://h.example/docs/list.php?id=3",
+        "http://h.example/docs/Upper1/x.htm",
+    };
+    for (const char* u : urls)
+        ASSERT_TRUE(doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, u)) << u;
+    for (const std::string holderUrl : {"http://h.example/docs/index.htm", "http://h.example/docs/sub/in.htm",
+                                        "http://o.example/o/p.htm"}) {
+        std::string h = holderUrl, holder;
+        doc.MakeLocalFileName(h, holder, true, true);
+        const std::string base = CQXDoc::GetUrlFolder(holderUrl);
+        for (const char* u : urls) {
+            std::string local, back;
+            ASSERT_TRUE(doc.ConvertLinkToLocal(std::string(u) + "#f", base, holder, local, nullptr, true, false, 0));
+            ASSERT_EQ(doc.MapSavedLinkBack(local, holder, base, holderUrl, back), CQXDoc::QXSavedLink::Mapped)
+                << u << " from " << holderUrl << " as " << local;
+            EXPECT_EQ(back, std::string(u) + "#f") << local;
+        }
+    }
+
+    const std::string holder = folder + "index.htm", base = "http://h.example/docs/";
+    std::string back = "kept";
+    struct Case {
+        const char* link;
+        CQXDoc::QXSavedLink named;
+    } cases[] = {
+        // Addresses, fragments, roots and queries are no local names.
+        {"http://h.example/docs/a.htm", CQXDoc::QXSavedLink::Online},
+        {"#top", CQXDoc::QXSavedLink::Online},
+        {"/docs/a.htm", CQXDoc::QXSavedLink::Online},
+        {"b.php?x=1", CQXDoc::QXSavedLink::Online},
+        {"mailto:a@h.example", CQXDoc::QXSavedLink::Online},
+        // Above the download folder.
+        {"../../x.htm", CQXDoc::QXSavedLink::Online},
+        // Kept as the page had it: the same address either way.
+        {"new.htm", CQXDoc::QXSavedLink::Online},
+        // A hashed name, and a saved file the rule names from no known address.
+        {"Qx1a2b3c.htm", CQXDoc::QXSavedLink::Unknown},
+        {"saved.gif.html", CQXDoc::QXSavedLink::Unknown},
+    };
+    qxtest::WriteFile(folder + "saved.gif.html", "x");
+    doc.m_treeFromEarlierRuns.store(true);
+    for (const auto& c : cases) {
+        EXPECT_EQ(doc.MapSavedLinkBack(c.link, holder, base, base + "index.htm", back), c.named) << c.link;
+        EXPECT_EQ(back, "kept") << c.link;
+    }
+    // A tree cleared for the run knows no address yet: the rule's answer holds.
+    doc.m_treeFromEarlierRuns.store(false);
+    EXPECT_EQ(doc.MapSavedLinkBack("saved.gif.html", holder, base, base + "index.htm", back),
+              CQXDoc::QXSavedLink::Online);
+    qxtest::WriteFile(folder + "h.example_8080/n.htm", "x");
+    EXPECT_EQ(doc.MapSavedLinkBack("h.example_8080/n.htm#a", holder, base, base + "index.htm", back),
+              CQXDoc::QXSavedLink::Mapped);
+    EXPECT_EQ(back, "http://h.example:8080/n.htm#a");
 }
 
 TEST_F(LinkMappingDoc, LevelFromStartFolder)

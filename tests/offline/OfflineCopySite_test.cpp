@@ -76,7 +76,7 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
     WriteFile(root / "en/FAQ.html", "<html><body>FAQ <a href=\"index.html\">home</a></body></html>\n");
     WriteFile(root / "en/faq.html", "<html><body>faq <a href=\"Index.html\">other home</a></body></html>\n");
     WriteFile(root / "en/Index.html", "<html><body>Index <a href=\"index.html\">home</a></body></html>\n");
-    // srcset values are not read: a.png comes through another link.
+    // a.png comes through srcset and another link.
     WriteFile(root / "en/guide.html", "<html><body id=\"top\"><img src=\"img/a.png\" alt=\"\"></body></html>\n");
     WriteFile(root / "en/guide/index.html", "<html><body><h1 id=\"sec-x\">x</h1></body></html>\n");
     WriteFile(root / "en/img/a.png", "PNG a");

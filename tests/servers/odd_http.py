@@ -222,6 +222,23 @@ class Handler(BaseHTTPRequestHandler):
             if name.endswith(".png"):
                 return self.send(200, BODY, {"Content-Type": "image/png"})
             return self.send(200, tree_page(total, n), {"Content-Type": "text/html"})
+        if p.startswith("/stopsite/"):
+            # A page whose first link is held (no answer for a minute on its
+            # first request: a run is stopped meanwhile), then a missing one.
+            name = p[len("/stopsite/"):]
+            if name == "index.html":
+                body = ('<html><body><a href="held.html">h</a> <a href="gone.html">g</a>'
+                        ' <img src="pic.png"></body></html>\n')
+                return self.send(200, body.encode(), {"Content-Type": "text/html"})
+            if name == "held.html":
+                if first_time(p):
+                    time.sleep(60)
+                    self.close_connection = True
+                    return
+                return self.send(200, b"<html><body>held</body></html>\n", {"Content-Type": "text/html"})
+            if name == "pic.png":
+                return self.send(200, BODY, {"Content-Type": "image/png"})
+            return self.send(404, b"not found")
         if p == "/page":
             # An HTML page linking to the addresses in ?links=a,b (comma list).
             body = "".join('<a href="%s">l</a>' % l for l in q.get("links", "").split(",") if l)

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <sstream>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -267,6 +268,19 @@ FtpServer::FtpServer(const std::string& root, const std::string& user,
 
 std::string FtpServer::Url(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+std::vector<std::string> NginxRequestedPaths(const std::string& accessLog) {
+    std::vector<std::string> out;
+    std::istringstream in(accessLog);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find("\"GET ");
+        if (a == std::string::npos) continue;
+        const size_t b = line.find(' ', a + 5);
+        out.push_back(line.substr(a + 5, b - a - 5));
+    }
+    return out;
 }
 
 } // namespace qxtest

@@ -112,6 +112,9 @@ private:
     ServerProcess proc_;
 };
 
+// GET paths of an nginx access log's text (default "combined" format).
+std::vector<std::string> NginxRequestedPaths(const std::string& accessLog);
+
 // Folder of tests/servers in the source tree.
 std::string ServerScriptDir();
 

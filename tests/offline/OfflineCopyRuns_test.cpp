@@ -1,0 +1,251 @@
+// Later runs of a copied project against nginx and the scripted server: the
+// update run reads the copy's converted pages back without asking for local
+// names, and links of saved files settle on files or online addresses.
+#include "model/CQXDoc.h"
+#include "model/CQXDocNode.h"
+#include "model/CQXDocTree.h"
+#include "platform/FrameChannel.h"
+#include "support/Servers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace qxtest;
+
+namespace {
+
+// Local references of the copy's pages and style sheets that lead to no
+// file (href, src, srcset candidates and url( values); "page -> link".
+std::vector<std::string> BrokenLocalLinks(const fs::path& copy) {
+    std::vector<std::string> broken;
+    auto check = [&](const fs::path& page, std::string ref) {
+        ref = ref.substr(0, ref.find_first_of("?#"));
+        if (ref.empty() || ref.find("://") != std::string::npos || ref[0] == '/' || ref.rfind("mailto:", 0) == 0)
+            return;
+        if (!fs::is_regular_file(page.parent_path() / ref))
+            broken.push_back(page.string() + " -> " + ref);
+    };
+    for (const auto& e : fs::recursive_directory_iterator(copy)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".html" && ext != ".htm" && ext != ".css"))
+            continue;
+        const std::string t = ReadFile(e.path());
+        for (std::string_view open : {"href=\"", "src=\"", "srcset=\"", "url("}) {
+            const char close = open == "url(" ? ')' : '"';
+            for (size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
+                const size_t b = at + open.size(), end = t.find(close, b);
+                if (end == std::string::npos)
+                    break;
+                std::string value = t.substr(b, end - b);
+                if (value.size() > 1 && (value[0] == '\'' || value[0] == '"'))
+                    value = value.substr(1, value.size() - 2);
+                if (open != "srcset=\"") {
+                    check(e.path(), value);
+                    continue;
+                }
+                std::istringstream candidates(value);
+                for (std::string c; std::getline(candidates, c, ',');) {
+                    const size_t first = c.find_first_not_of(' ');
+                    if (first != std::string::npos)
+                        check(e.path(), c.substr(first, c.find(' ', first) - first));
+                }
+            }
+        }
+    }
+    return broken;
+}
+
+class OfflineCopyRuns : public ::testing::Test {
+protected:
+    void NewDoc() {
+        doc.reset();
+        doc = std::make_unique<CQXDoc>();
+        CQXDoc::SetDefaultSettings(doc->m_settings);
+        ASSERT_TRUE(doc->EnsureRootNode());
+    }
+
+    void SetUpDoc(const std::string& startUrl, int connections) {
+        NewDoc();
+        doc->m_projectPath = home.str() + "/Site.qxp";
+        doc->m_settings.title = "Site";
+        doc->m_settings.startUrls[0] = startUrl;
+        doc->m_settings.startUrlCount = 1;
+        doc->m_settings.downloadFolder = home.str() + "/copy/";
+        doc->m_settings.connections = connections;
+        doc->m_settings.timeout = 10;
+        doc->m_settings.retries = 0;
+        doc->m_settings.levelLimitOn = 0;
+        doc->SetWorkerStartDelay(10);
+    }
+
+    void Run(int type = 1) {
+        doc->SetDownloadType(type);
+        ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
+        ASSERT_TRUE(doc->WaitForDownloadEnd(60000)) << "run did not end";
+    }
+
+    // The project saved and opened again, as a scheduled run finds it.
+    void Reopen() {
+        ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
+        const std::string project = doc->m_projectPath;
+        NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(project));
+        doc->SetWorkerStartDelay(10);
+    }
+
+    std::set<std::string> TreeUrls() {
+        std::set<std::string> out;
+        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        CQXDocNode* root = doc->m_tree.GetRoot();
+        for (CQXDocNode* x = root; x; x = CQXDocTree::NextPreOrder(x, root))
+            if (x != root)
+                out.insert(x->GetUrl());
+        return out;
+    }
+
+    TempDir site, home, logs;
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scoped{&frame};
+    std::unique_ptr<CQXDoc> doc;
+};
+
+TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
+    WriteFile(site.path() / "index.html", "<html><body><a href=\"xx/index.html\">in</a></body></html>\n");
+    WriteFile(site.path() / "xx/index.html",
+              "<html><head><link rel=\"icon\" href=\"/images/favicon.png\"></head><body>\n"
+              "<a href=\"/\">home</a> <a href=\"/other/page.html\">other</a>\n"
+              "<a href=\"sub/a.html\">a</a> <a href=\"missing.html\">gone</a> <img src=\"pic.png\">\n"
+              "<a href=\"sub/\">sub</a> <a href=\"page\">bare</a>\n"
+              "</body></html>\n");
+    WriteFile(site.path() / "xx/sub/a.html",
+              "<html><body><a href=\"../index.html\">up</a> <a href=\"../../other/page.html\">o</a>"
+              " <a href=\"../../\">root</a> <a href=\"../missing.html\">gone</a></body></html>\n");
+    WriteFile(site.path() / "xx/sub/index.html", "<html><body><a href=\"a.html\">a</a></body></html>\n");
+    WriteFile(site.path() / "xx/page", "<html><body><a href=\"sub/\">sub</a></body></html>\n");
+    WriteFile(site.path() / "other/page.html",
+              "<html><body><a href=\"/xx/index.html\">back</a> <img src=\"/images/favicon.png\">"
+              " <a href=\"/\">home</a> <a href=\"../xx/sub/a.html\">a</a></body></html>\n");
+    WriteFile(site.path() / "images/favicon.png", "PNG icon");
+    WriteFile(site.path() / "xx/pic.png", "PNG pic");
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.str(), "user", "secret",
+                      "    access_log " + accessLog + ";\n    types { text/html html htm; image/png png; }\n"
+                      "    location = /xx/page { default_type text/html; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/xx/index.html"), 2);
+    Run();
+    const std::set<std::string> firstTree = TreeUrls();
+    const int firstErrors = doc->GetErrorCount();
+    const size_t firstRequests = NginxRequestedPaths(ReadFile(accessLog)).size();
+    EXPECT_EQ(firstErrors, 1);
+    EXPECT_EQ(BrokenLocalLinks(home.path() / "copy"), std::vector<std::string>{});
+
+    Reopen();
+    Run();
+    std::vector<std::string> all = NginxRequestedPaths(ReadFile(accessLog));
+    const std::vector<std::string> second(all.begin() + std::ptrdiff_t(firstRequests), all.end());
+    std::vector<std::string> allFirst(all.begin(), all.begin() + std::ptrdiff_t(firstRequests));
+    std::sort(allFirst.begin(), allFirst.end());
+    std::vector<std::string> sortedSecond = second;
+    std::sort(sortedSecond.begin(), sortedSecond.end());
+    EXPECT_EQ(sortedSecond, allFirst);
+    EXPECT_EQ(doc->GetErrorCount(), firstErrors);
+    EXPECT_EQ(TreeUrls(), firstTree);
+    EXPECT_EQ(BrokenLocalLinks(home.path() / "copy"), std::vector<std::string>{});
+    // The copy's converted pages stay as they were.
+    const std::string other = ReadFile(home.path() / ("copy/127.0.0.1_" + std::to_string(nginx.port())) /
+                                       "other/page.html");
+    EXPECT_NE(other.find("href=\"../../index.html\""), std::string::npos) << other;
+    EXPECT_NE(other.find("href=\"../../sub/a.html\""), std::string::npos) << other;
+}
+
+// Links written ahead of their files settle at the end of the run on the
+// file each address was saved under: a redirect's second address leads to
+// the redirect's file, an image served as a page to the page's name, and a
+// style sheet's links to failed files lead online as pages' links do.
+TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
+    WriteFile(site.path() / "index.html",
+              "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body>\n"
+              "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
+              "<img src=\"img-after.gif\" alt=\"\">\n"
+              "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
+              "<picture><source srcset=\"img/s3.png\"></picture></body></html>\n");
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+        WriteFile(site.path() / name, std::string("PNG ") + name);
+    WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
+    WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
+    WriteFile(site.path() / "img-after.gif", "<html><body>not an image</body></html>\n");
+    WriteFile(site.path() / "s.css",
+              "@font-face { font-family: f; src: url(\"fonts/gone.woff2\") format(\"woff2\"); }\n"
+              "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url(img/ok.png) }\n");
+    WriteFile(site.path() / "img/ok.png", "PNG ok");
+    NginxServer nginx(site.str(), "user", "secret",
+                      "    types { text/html html; text/css css; image/png png; font/woff2 woff2; }\n"
+                      "    location = /old.html { return 301 /new.html; }\n"
+                      "    location = /img-after.gif { types { } default_type text/html; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 1);
+    Run();
+
+    const fs::path copy = home.path() / "copy";
+    EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(copy / "img-after.html"));
+    const std::string index = ReadFile(copy / "index.html");
+    EXPECT_NE(index.find("<img src=\"img-after.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"new.html\">old</a>"), std::string::npos) << index;
+    // srcset candidates are followed and converted like src.
+    EXPECT_NE(index.find("srcset=\"img/s1.png 1x, img/s2.png 2x," + nginx.Url("/img/gone.png") + " 3x\""),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+        EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
+    const std::string z = ReadFile(copy / "z.html");
+    EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
+    const std::string css = ReadFile(copy / "s.css");
+    EXPECT_NE(css.find("url(\"" + nginx.Url("/fonts/gone.woff2") + "\")"), std::string::npos) << css;
+    EXPECT_NE(css.find("url(" + nginx.Url("/img/bg.png%3Fv=1") + ")"), std::string::npos) << css;
+    EXPECT_NE(css.find("url(img/ok.png)"), std::string::npos) << css;
+}
+
+// A run stopped while its start page waits for a held link, continued
+// after the project was closed and opened again: the start page's links to
+// files that then failed lead online, the others to their files.
+TEST_F(OfflineCopyRuns, StoppedRunSettlesItsPagesWhenContinuedAfterReopening) {
+    ScriptServer server;
+    ASSERT_TRUE(server.ok());
+    SetUpDoc(server.Url("/stopsite/index.html"), 1);
+    doc->SetDownloadType(1);
+    ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
+    // The held page is asked for once the start page is saved.
+    for (int i = 0; i < 4000 && server.RequestLog().find("GET /stopsite/held.html") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(server.RequestLog().find("GET /stopsite/held.html"), std::string::npos);
+    doc->StopDownload();
+    ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
+    const fs::path copy = home.path() / "copy";
+    const std::string stopped = ReadFile(copy / "index.html");
+    EXPECT_NE(stopped.find("href=\"gone.html\""), std::string::npos) << stopped;
+
+    Reopen();
+    Run(2);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+    const std::string index = ReadFile(copy / "index.html");
+    EXPECT_NE(index.find("href=\"" + server.Url("/stopsite/gone.html") + "\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"held.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("src=\"pic.png\""), std::string::npos) << index;
+}
+
+} // namespace
