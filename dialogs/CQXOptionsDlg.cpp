@@ -84,6 +84,7 @@ int CQXOptionsDlg::exec()
         return QDialog::Rejected;
     LoadOptions();
     m_nav->SetCurSel(OptionsPositionOfPage(m_downloadRunning ? kOptAdvanced : kOptGeneral));
+    m_nav->setFocus();
     return QDialog::exec();
 }
 

@@ -29,7 +29,9 @@
 #   31-first-start-language.png  the language dialog of the first start
 #   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
 #                        a narrow window with collapsed panels
-#   34-options-*.png     the Program Options pages and the Proxy Server tab
+#   34-options-*.png     the Program Options pages and the Proxy Server tab;
+#                        with the Slate skin the page list and the tabs
+#   36-about*.png        the About box (its logo), also in the dark theme
 #   34-connwiz-*.png     the connection wizard of the first start
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
@@ -480,7 +482,7 @@ sleep 0.5
 xdotool key o
 sleep 1.5
 focus_qx "Quarrydex Options"
-for page in 1-general 2-connection 3-language 4-theme 5-advanced 6-pro; do
+for page in 1-general 2-connection 3-language 4-theme 5-skins 6-advanced 7-pro; do
   shot "34-options-$page.png"
   xdotool key Down
   sleep 0.7
@@ -494,6 +496,41 @@ xdotool key ctrl+Tab
 sleep 0.7
 shot 34-options-2-proxy.png
 stop_qx
+
+# The same dialog in the Slate skin: the page list and the Connection tabs
+# take the skin's dialog colours.
+write_profile options-slate 0
+{ echo "UseSkinFile=1"; echo "SkinFile=Slate.qsk"; } >> "$WORK/options-slate/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx options-slate
+wait_window
+focus_qx
+xdotool key alt+e
+sleep 0.5
+xdotool key o
+sleep 1.5
+focus_qx "Quarrydex Options"
+xdotool key Down
+sleep 0.7
+shot 34-options-slate-connection.png
+xdotool key Down Down Down
+sleep 0.7
+shot 34-options-slate-skins.png
+stop_qx
+
+# The About box from the Help menu ("A"), light and dark.
+for about in about:5:2 about-dark:5:1; do
+  IFS=: read -r name type style <<<"$about"
+  write_profile "$name" "$type" "$style"
+  run_qx "$name"
+  wait_window
+  focus_qx
+  xdotool key alt+h
+  sleep 0.5
+  xdotool key a
+  sleep 1.5
+  shot "36-$name.png"
+  stop_qx
+done
 
 # The connection wizard shows on the first start (no proxy in the
 # environment: the direct road passes the proxy page).

@@ -262,6 +262,15 @@ TEST_F(ProgramOptionsDlg, NavigationCaptionAndHelp)
         QTest::mouseMove(first, QPoint(-5, -5));
         QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(-5, -5));
         EXPECT_EQ(d->CurrentPage(), kOptAdvanced);
+        // The keyboard walks the list from the last page chosen.
+        QTest::keyClick(nav, Qt::Key_Up);
+        EXPECT_EQ(d->CurrentPage(), kOptSkin);
+        QTest::keyClick(nav, Qt::Key_End);
+        EXPECT_EQ(d->CurrentPage(), kOptPro);
+        QTest::keyClick(nav, Qt::Key_Down);   // nothing after the last
+        EXPECT_EQ(d->CurrentPage(), kOptPro);
+        QTest::keyClick(nav, Qt::Key_Home);
+        EXPECT_EQ(d->CurrentPage(), kOptGeneral);
         QTest::mouseClick(nav->GetButton(1), Qt::LeftButton);
         static_cast<CQXOptPage1*>(d->Page(kOptConnection))->Tabs()->setCurrentIndex(1);
         d->OnHelp();
