@@ -473,15 +473,19 @@ done
 
 # Program Options: "O" in the Edit menu; the page list has the focus, Down
 # shows the next page; the Proxy Server tab follows Ctrl+Tab.
+# Opens Program Options in the profile $1 (written before).
+open_options() {
+  run_qx "$1"
+  wait_window
+  focus_qx
+  xdotool key alt+e
+  sleep 0.5
+  xdotool key o
+  sleep 1.5
+  focus_qx "Quarrydex Options"
+}
 write_profile options
-run_qx options
-wait_window
-focus_qx
-xdotool key alt+e
-sleep 0.5
-xdotool key o
-sleep 1.5
-focus_qx "Quarrydex Options"
+open_options options
 for page in 1-general 2-connection 3-language 4-theme 5-skins 6-advanced 7-pro; do
   shot "34-options-$page.png"
   xdotool key Down
@@ -501,14 +505,7 @@ stop_qx
 # take the skin's dialog colours.
 write_profile options-slate 0
 { echo "UseSkinFile=1"; echo "SkinFile=Slate.qsk"; } >> "$WORK/options-slate/config/Brindlecove/Quarrydex_PRO.ini"
-run_qx options-slate
-wait_window
-focus_qx
-xdotool key alt+e
-sleep 0.5
-xdotool key o
-sleep 1.5
-focus_qx "Quarrydex Options"
+open_options options-slate
 xdotool key Down
 sleep 0.7
 shot 34-options-slate-connection.png
