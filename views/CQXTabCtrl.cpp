@@ -110,7 +110,8 @@ void CQXTabCtrl::SetBackground(const QColor& background, const QColor& text, con
     m_bar->SetBackground(m_brush, text);
     // The pages' labels sit on the same background.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Active, QPalette::WindowText, text);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, text);
     setPalette(p);
     update();
 }
