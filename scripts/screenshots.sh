@@ -32,6 +32,7 @@
 #   34-options-*.png     the Program Options pages and the Proxy Server tab;
 #                        with the Slate skin the page list and the tabs
 #   36-about*.png        the About box (its logo), also in the dark theme
+#   37-customize.png     View > Customize: the toolbar's buttons
 #   34-connwiz-*.png     the connection wizard of the first start
 # QX_SKIP_INSTALL=1 skips the package install. Later GUI steps add states.
 set -euo pipefail
@@ -528,6 +529,17 @@ for about in about:5:2 about-dark:5:1; do
   shot "36-$name.png"
   stop_qx
 done
+
+write_profile customize
+run_qx customize
+wait_window
+focus_qx
+xdotool key alt+v
+sleep 0.5
+xdotool key z
+sleep 1.5
+shot 37-customize.png
+stop_qx
 
 # The connection wizard shows on the first start (no proxy in the
 # environment: the direct road passes the proxy page).
