@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ CQXCustomizeDlg::CQXCustomizeDlg(std::vector<int> known, std::function<Command(i
     connect(m_available, &QListWidget::currentRowChanged, this, &CQXCustomizeDlg::UpdateButtons);
     connect(m_buttons, &QListWidget::currentRowChanged, this, &CQXCustomizeDlg::UpdateButtons);
     Fill(-1);
+    resize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 26);
 }
 
 QListWidgetItem* CQXCustomizeDlg::Item(int id, QListWidget* list) const
@@ -61,6 +63,11 @@ QListWidgetItem* CQXCustomizeDlg::Item(int id, QListWidget* list) const
     auto* item = new QListWidgetItem(list);
     if (id == QXToolbarLayout::kSeparator) {
         item->setText(tr("Separator"));
+        // A blank picture keeps the text in line with the commands'.
+        QPixmap blank(list->iconSize() * list->devicePixelRatioF());
+        blank.setDevicePixelRatio(list->devicePixelRatioF());
+        blank.fill(Qt::transparent);
+        item->setIcon(QIcon(blank));
     } else {
         const Command c = m_describe(id);
         item->setText(QString(c.text).remove(QLatin1Char('&')));

@@ -15,16 +15,15 @@ QXDialogSkin QXDialogSkin::FromSkin(const CQXSkinMan* skin, const QPalette& pale
     QXDialogSkin s;
     s.background = palette.color(QPalette::Window);
     s.text = palette.color(QPalette::WindowText);
-    s.navBackground = palette.color(QPalette::Light);
-    s.navText = palette.color(QPalette::WindowText);
-    if (!skin)
-        return s;
-    using V = QXSkinValue;
-    const QXSkinColors& c = skin->Colors();
-    s.navBackground = QXSkinPalette::ColorOr(c[V::DialogsBmpBkgrndColor], s.navBackground);
-    s.navText = QXSkinPalette::ColorOr(c[V::DialogsBmpTextColor], s.navText);
-    // Dialogs follow the palette unless a skin file paints them.
-    if (skin->IsSkinFileInUse()) {
+    s.navBackground = palette.color(QPalette::Base);
+    s.navText = palette.color(QPalette::Text);
+    // Dialogs follow the palette (light or dark) unless a skin file paints
+    // them.
+    if (skin && skin->IsSkinFileInUse()) {
+        using V = QXSkinValue;
+        const QXSkinColors& c = skin->Colors();
+        s.navBackground = QXSkinPalette::ColorOr(c[V::DialogsBmpBkgrndColor], s.navBackground);
+        s.navText = QXSkinPalette::ColorOr(c[V::DialogsBmpTextColor], s.navText);
         s.background = QXSkinPalette::ColorOr(c[V::DialogsBkgrndColor], s.background);
         s.text = QXSkinPalette::ColorOr(c[V::DialogsTextColor], s.text);
         if (c.Flag(V::DialogsUseBkgrndBmp))

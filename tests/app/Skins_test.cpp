@@ -107,7 +107,6 @@ QColor SkinColour(QXSkinValue v)
 // from its picture and caption) and the tab control's brush.
 struct Shown {
     QColor nav;
-    QColor navText;
     QBrush tabs;
 };
 
@@ -171,7 +170,6 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
             const QImage button = nav->GetButton(0)->grab().toImage();
             shown.nav = button.pixelColor(2, button.height() - 3);
-            shown.navText = nav->GetButton(0)->palette().color(QPalette::WindowText);
             auto* tabs = qobject_cast<CQXTabCtrl*>(static_cast<CQXOptPage1*>(d->Page(kOptConnection))->Tabs());
             EXPECT_NE(tabs, nullptr);
             if (tabs)
@@ -316,8 +314,9 @@ TEST_F(SkinFixture, ChangedOptionsApplyTheSkinFile)
 
 TEST_F(SkinFixture, ASkinChosenInProgramOptionsColoursTheNavigationAndTabs)
 {
+    // A theme leaves the dialogs the palette's colours.
     const Shown theme = InOptions();
-    EXPECT_EQ(theme.nav, SkinColour(QXSkinValue::DialogsBmpBkgrndColor));
+    EXPECT_EQ(theme.nav, QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(theme.tabs.color(), QApplication::palette().color(QPalette::Window));
 
     // The Skins button shows the skin page; its preview follows the list.
