@@ -1,4 +1,5 @@
 #include "app/CQXApp.h"
+#include "views/QXDialogSkin.h"
 #include "browser/QXBrowserRuntime.h"
 
 #include "app/CQXMainFrame.h"
@@ -106,6 +107,7 @@ CQXApp::CQXApp()
       m_exportUi(std::make_unique<QXQtExportUi>())
 {
     g_app = this;
+    QXDialogSkin::SetSource(&m_skinMan);
     SetDefaultOptions();
 }
 
@@ -122,8 +124,10 @@ CQXApp::~CQXApp()
     if (m_ownPower && &GetSystemPower() == m_ownPower.get())
         InstallSystemPower(nullptr);
     m_template.Destroy();
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        QXDialogSkin::SetSource(nullptr);
+    }
 }
 
 void CQXApp::SetDefaultOptions()

@@ -72,6 +72,10 @@ public:
     void SetDesktopPlacement(const QXDesktopPlacement& d) { m_desktop = d; }
     void StoreWindowPlacement(CQXMainFrame* frame);
     QXMruLists& GetMruLists() { return m_mru; }
+    // The standard toolbar's buttons as the user arranged them (empty: the
+    // default set); saved with the profile.
+    std::string GetToolbarButtons() const { return m_profile.GetString("Toolbar", "Buttons", ""); }
+    void SetToolbarButtons(const std::string& ids) { m_profile.SetString("Toolbar", "Buttons", ids); }
     void AddRecentFile(const std::string& path);
     // Acts on what changed between the two records (new is the live one). 1.
     int ApplyChangedOptions(const QXProgramOptions& oldOpt, const QXProgramOptions& newOpt);

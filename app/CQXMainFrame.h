@@ -28,6 +28,7 @@ class CQXDoc;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QXToolbarLayout;
 class QXTrayIcon;
 struct QXOptionsServices;
 
@@ -194,6 +195,11 @@ private:
     // Construction steps (CQXMainFrameBars.cpp).
     void CreateMenuBar();
     void CreateToolBar();
+    // The standard toolbar's buttons from a layout.
+    void FillToolBar(const QXToolbarLayout& layout);
+    // View > Customize: the toolbar's buttons, kept in the profile.
+    void OnCustomizeToolBar();
+    std::vector<int> ToolBarCommands() const;
     void CreateStatusBar();
     void UpdateStatusLink();
     void CreatePanes();

@@ -7,12 +7,16 @@
 #include "app/QXCommandIds.h"
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
+#include "dialogs/CQXCustomizeDlg.h"
+#include "dialogs/QXToolbarLayout.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -114,20 +118,79 @@ void CQXMainFrame::FillRecentFilesMenu()
     m_recentMenu->setEnabled(!m_recentMenu->isEmpty());
 }
 
+namespace {
+
+const QXToolbarLayout kDefaultToolBar({ID_QX_APP_EXIT, QXToolbarLayout::kSeparator, ID_QX_FILE_NEW, ID_QX_FILE_OPEN,
+                                       ID_QX_CLOSE_PROJECT, ID_QX_FILE_SAVE, ID_QX_FILE_PRINT,
+                                       QXToolbarLayout::kSeparator, ID_QX_START_DOWNLOAD, ID_QX_PAUSE_DOWNLOAD,
+                                       ID_QX_STOP_DOWNLOAD, ID_QX_PREVIEW, QXToolbarLayout::kSeparator,
+                                       ID_QX_PROJECT_SETTINGS, ID_QX_PROGRAM_OPTIONS, ID_QX_SCHEDULE,
+                                       QXToolbarLayout::kSeparator, ID_QX_SHOW_CONTENTS});
+// What the toolbar may carry: its defaults and more commands of the menus.
+const int kToolBarCommands[] = {ID_QX_APP_EXIT,         ID_QX_FILE_NEW,         ID_QX_FILE_OPEN,
+                                ID_QX_CLOSE_PROJECT,    ID_QX_FILE_SAVE,        ID_QX_FILE_SAVE_AS,
+                                ID_QX_FILE_PRINT,       ID_QX_EXPORT_PROJECT,   ID_QX_DELETE_PROJECT,
+                                ID_QX_START_DOWNLOAD,   ID_QX_PAUSE_DOWNLOAD,   ID_QX_STOP_DOWNLOAD,
+                                ID_QX_PREVIEW,          ID_QX_PROJECT_SETTINGS, ID_QX_PROGRAM_OPTIONS,
+                                ID_QX_SCHEDULE,         ID_QX_SHOW_CONTENTS,    ID_QX_GO_BACK,
+                                ID_QX_GO_FORWARD,       ID_QX_REFRESH_VIEW,     ID_QX_FIND_IN_CONTENTS,
+                                ID_QX_MAXIMIZE_BROWSER, ID_QX_WORK_OFFLINE,     ID_QX_HELP_FINDER,
+                                ID_QX_APP_ABOUT};
+
+} // namespace
+
+std::vector<int> CQXMainFrame::ToolBarCommands() const
+{
+    std::vector<int> known;
+    for (int id : kToolBarCommands)
+        if (m_commands.Action(id))
+            known.push_back(id);
+    return known;
+}
+
 void CQXMainFrame::CreateToolBar()
 {
     m_toolBar = addToolBar(tr("Standard"));
     m_toolBar->setObjectName(QStringLiteral("bar_59392"));
-    for (int id : {ID_QX_APP_EXIT, kSeparator, ID_QX_FILE_NEW, ID_QX_FILE_OPEN, ID_QX_CLOSE_PROJECT,
-                   ID_QX_FILE_SAVE, ID_QX_FILE_PRINT, kSeparator, ID_QX_START_DOWNLOAD,
-                   ID_QX_PAUSE_DOWNLOAD, ID_QX_STOP_DOWNLOAD, ID_QX_PREVIEW, kSeparator,
-                   ID_QX_PROJECT_SETTINGS, ID_QX_PROGRAM_OPTIONS, ID_QX_SCHEDULE, kSeparator,
-                   ID_QX_SHOW_CONTENTS}) {
-        if (id == kSeparator)
+    QXToolbarLayout layout = kDefaultToolBar;
+    if (CQXApp* app = GetApp())
+        layout.Parse(app->GetToolbarButtons(), ToolBarCommands());
+    FillToolBar(layout);
+}
+
+void CQXMainFrame::FillToolBar(const QXToolbarLayout& layout)
+{
+    m_toolBar->clear();
+    for (int id : layout.Ids()) {
+        if (id == QXToolbarLayout::kSeparator)
             m_toolBar->addSeparator();
         else if (QAction* a = m_commands.Action(id))
             m_toolBar->addAction(a);
     }
+}
+
+void CQXMainFrame::OnCustomizeToolBar()
+{
+    // The ribbon has no standard toolbar: the list of panes and bars.
+    if (!m_toolBar) {
+        if (QMenu* m = createPopupMenu()) {
+            m->exec(QCursor::pos());
+            delete m;
+        }
+        return;
+    }
+    QXToolbarLayout current;
+    for (QAction* a : m_toolBar->actions())
+        current.Add(a->isSeparator() ? QXToolbarLayout::kSeparator : a->data().toInt(), -1);
+    CQXCustomizeDlg dlg(ToolBarCommands(), [this](int id) {
+        const QAction* a = m_commands.Action(id);
+        return CQXCustomizeDlg::Command{a ? a->text() : QString::number(id), a ? a->icon() : QIcon()};
+    }, current, kDefaultToolBar, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    FillToolBar(dlg.Layout());
+    if (CQXApp* app = GetApp())
+        app->SetToolbarButtons(dlg.Layout().ToString());
 }
 
 void CQXMainFrame::CreateStatusBar()

@@ -501,13 +501,7 @@ void CQXMainFrame::RegisterViewCommands()
     AddCmd(ID_QX_SHOW_CONTENTS, tr("Show or Hide Contents"),
            [this] { OnPaneToggle(2); },
            [this](QXCmdUI& ui) { ui.SetCheck(m_contents && !m_contents->isHidden()); });
-    // The framework's customisation: the list of panes and bars to show.
-    AddCmd(ID_QX_CUSTOMIZE, tr("Customi&ze..."), [this] {
-        if (QMenu* m = createPopupMenu()) {
-            m->exec(QCursor::pos());
-            delete m;
-        }
-    }, QXCommandRegistry::NoRule());
+    AddCmd(ID_QX_CUSTOMIZE, tr("Customi&ze..."), [this] { OnCustomizeToolBar(); }, QXCommandRegistry::NoRule());
     AddCmd(ID_QX_MAXIMIZE_BROWSER, tr("Maximize / Restore Browser"), [this] {
         const int on = GetOptMaximizedBrowser() ? 0 : 1;
         SetBrowserMaximized(on != 0);

@@ -15,6 +15,7 @@
 #include "platform/CQXSkinMan.h"
 #include "platform/LanguageFiles.h"
 #include "platform/UiPrompts.h"
+#include "views/QXSkinPalette.h"
 
 
 namespace {
@@ -38,6 +39,11 @@ QXOptionsServices CQXMainFrame::MakeOptionsServices()
         for (const QXSkinFileEntry& e : CQXSkinMan::ListSkinFiles(GetProgramDir()))
             files.push_back(e.fileName);
         return files;
+    };
+    s.skinPreview = [](const std::string& file) {
+        const CQXSkinMan* skin = GetSkinMan();
+        const std::string path = GetProgramDir() + "/" + file;
+        return skin ? QXSkinPalette::LoadSkinPreview(*skin, path) : QImage();
     };
     s.showHelpTopic = [this](int topic) { QXHelpPages::ShowHelpTopic(topic, 1, this); };
     if (CQXApp* app = GetApp())

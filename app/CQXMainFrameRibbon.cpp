@@ -52,6 +52,10 @@ QString UiText(int id)
 
 } // namespace
 
+namespace {
+constexpr int kThemeMenu = 282;
+}
+
 bool CQXMainFrame::CreateRibbon(bool create)
 {
     if (create && !m_ribbon) {
@@ -82,6 +86,10 @@ bool CQXMainFrame::CreateRibbon(bool create)
     m_ribbon->SetElementText(ID_QX_MAXIMIZE_BROWSER, UiText(GetOptMaximizedBrowser() ? 2077 : 2049));
     m_ribbon->Build();
     FillLanguageMenu();
+    // The skin files follow the themes, once.
+    if (QMenu* theme = m_ribbon->Menu(kThemeMenu);
+        theme && !theme->actions().contains(m_commands.Action(ID_QX_SKIN_FILE_FIRST)))
+        AddSkinItems(theme);
     // Other themes lay the ribbon out once more, as a minimise and restore.
     if (create && GetOptSkinType() != 5) {
         m_ribbon->SetMinimized(true);

@@ -1,6 +1,7 @@
 #include "dialogs/CAboutDlg.h"
 
 #include "dialogs/CQXLinkWnd.h"
+#include "views/CQXLogoBmp.h"
 #include "platform/AppServices.h"
 
 #include <QDialogButtonBox>
@@ -12,11 +13,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg_100"));
     setWindowTitle(tr("About Quarrydex"));
     auto* layout = new QVBoxLayout(this);
-    auto* logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("ctl_1306"));
-    logo->setPixmap(QIcon(QStringLiteral(":/qx/icons/quarrydex.svg")).pixmap(64, 64));
-    logo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(logo);
+    m_logo = new CQXLogoBmp(this);
+    m_logo->setObjectName(QStringLiteral("ctl_1306"));
+    const int side = fontMetrics().height() * 4;
+    m_logo->SetBitmap(
+        QIcon(QStringLiteral(":/qx/icons/quarrydex.svg")).pixmap(QSize(side, side), devicePixelRatioF()).toImage(),
+        false);
+    layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     auto* name = new QLabel(tr("Quarrydex 7.0"), this);
     name->setAlignment(Qt::AlignCenter);
     QFont f = name->font();

@@ -4,13 +4,16 @@
 #include <QDialog>
 
 class CQXLinkWnd;
+class CQXLogoBmp;
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     CQXLinkWnd* SiteLink() const { return m_link; }
+    CQXLogoBmp* Logo() const { return m_logo; }
 
 private:
     CQXLinkWnd* m_link;
+    CQXLogoBmp* m_logo;
 };

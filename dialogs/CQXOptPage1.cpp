@@ -2,6 +2,7 @@
 
 #include "dialogs/CQXOptPage1_1.h"
 #include "dialogs/CQXOptPage1_2.h"
+#include "views/CQXTabCtrl.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ CQXOptPage1::CQXOptPage1(const QXOptionsServices* services, QWidget* parent)
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new QTabWidget(this);
+    m_tabs = new CQXTabCtrl(this);
     m_tabs->setObjectName(QStringLiteral("ctl_1268"));
     m_type = new CQXOptPage1_1(services, m_tabs);
     m_proxy = new CQXOptPage1_2(services, m_tabs);

@@ -4,16 +4,21 @@
 #include "dialogs/CQXOptPage2.h"
 #include "dialogs/CQXOptPage3.h"
 #include "dialogs/CQXOptPage4.h"
+#include "dialogs/CQXOptPage5.h"
 #include "dialogs/CQXOptPage5_New.h"
 #include "dialogs/CQXOptPage6.h"
 #include "dialogs/CQXPanel.h"
 #include "dialogs/QXDialogControls.h"
+#include "views/CQXButList.h"
+#include "views/QXDialogSkin.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -23,12 +28,14 @@
 
 namespace {
 // Icons of the navigation positions.
-constexpr const char* kNavIcons[kOptPageCount] = {"preferences-system", "network-wired", "preferences-desktop-locale",
-                                                  "preferences-desktop-theme", "preferences-other",
+constexpr const char* kNavIcons[kOptPageCount] = {"preferences-system",        "network-wired",
+                                                  "preferences-desktop-locale", "preferences-desktop-theme",
+                                                  "preferences-desktop-color", "preferences-other",
                                                   "applications-engineering"};
-// Validation order: General, Connection, Language, Theme, Advanced, Pro Options.
-constexpr int kStoreOrder[kOptPageCount] = {kOptGeneral, kOptConnection, kOptLanguage,
-                                            kOptTheme,   kOptAdvanced,   kOptPro};
+// Validation order: General, Connection, Language, Theme, Skins (over the
+// theme when a skin file is newly chosen), Advanced, Pro Options.
+constexpr int kStoreOrder[kOptPageCount] = {kOptGeneral, kOptConnection, kOptLanguage, kOptTheme,
+                                            kOptSkin,    kOptAdvanced,   kOptPro};
 } // namespace
 
 CQXOptionsDlg::CQXOptionsDlg(QWidget* parent) : QDialog(parent)
@@ -37,17 +44,9 @@ CQXOptionsDlg::CQXOptionsDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Quarrydex Options"));
     auto* col = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    m_nav = new QListWidget(this);
+    m_nav = new CQXButList(this);
     m_nav->setObjectName(QStringLiteral("ctl_1119"));
-    m_nav->setIconSize(QSize(24, 24));
-    m_nav->setSpacing(2);
-    for (int pos = 0; pos < kOptPageCount; ++pos) {
-        const int page = OptionsPageAtPosition(pos);
-        auto* item = new QListWidgetItem(QIcon::fromTheme(QLatin1String(kNavIcons[pos])),
-                                         QString::fromStdString(LoadUiString(OptionsPageNameId(page))), m_nav);
-        item->setData(Qt::UserRole, page);
-    }
-    QXFitNavList(m_nav);
+    BuildNavList();
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
     m_caption = CQXPanel::MakeCaption(this);
@@ -57,7 +56,8 @@ CQXOptionsDlg::CQXOptionsDlg(QWidget* parent) : QDialog(parent)
     auto* general = new CQXOptPage2(&m_services, m_stack);
     auto* advanced = new CQXOptPage4(&m_services, m_stack);
     m_pages = {general,  new CQXOptPage1(&m_services, m_stack), new CQXOptPage3(&m_services, m_stack),
-               advanced, new CQXOptPage5_New(&m_services, m_stack), new CQXOptPage6(&m_services, m_stack)};
+               advanced, new CQXOptPage5_New(&m_services, m_stack), new CQXOptPage6(&m_services, m_stack),
+               new CQXOptPage5(&m_services, m_stack)};
     for (CQXOptPage* p : m_pages)
         m_stack->addWidget(p);
     advanced->m_clearTemplateList = [this] { ClearTemplateList(); };
@@ -74,8 +74,7 @@ CQXOptionsDlg::CQXOptionsDlg(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { OnHelp(); });
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, this, [this] { OnHelp(); });
-    connect(m_nav, &QListWidget::currentRowChanged, this,
-            [this](int pos) { ShowPage(OptionsPageAtPosition(pos)); });
+    QXDialogSkin::Current(palette()).ApplyToTabs(this);
     resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 36);
 }
 
@@ -84,9 +83,43 @@ int CQXOptionsDlg::exec()
     if (!m_options)
         return QDialog::Rejected;
     LoadOptions();
-    ShowPage(m_downloadRunning ? kOptAdvanced : kOptGeneral);
+    m_nav->SetCurSel(OptionsPositionOfPage(m_downloadRunning ? kOptAdvanced : kOptGeneral));
     m_nav->setFocus();
     return QDialog::exec();
+}
+
+void CQXOptionsDlg::BuildNavList()
+{
+    // Buttons as tall as the picture plus two and a half caption lines, as
+    // wide as the widest caption.
+    const QFontMetrics fm = fontMetrics();
+    const int side = fm.height() * 2;
+    const int line = fm.height();
+    std::vector<QString> captions;
+    int width = side;
+    for (int pos = 0; pos < kOptPageCount; ++pos) {
+        captions.push_back(QString::fromStdString(LoadUiString(OptionsPageNameId(OptionsPageAtPosition(pos)))));
+        width = std::max(width, fm.horizontalAdvance(captions.back()));
+    }
+    width += fm.averageCharWidth() * 4;
+    const QXDialogSkin skin = QXDialogSkin::Current(palette());
+    m_nav->SetLayout([this](int id) { ShowPage(OptionsPageAtPosition(id - 1000)); return 1; }, width,
+                     side + line * 5 / 2, true);
+    m_nav->SetColors(skin.navBackground, skin.navText);
+    const qreal dpr = devicePixelRatioF();
+    for (int pos = 0; pos < kOptPageCount; ++pos) {
+        // The icon on the list's colour, which is then its background.
+        QImage picture(QSize(side, side) * dpr, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(skin.navBackground);
+        {
+            QPainter p(&picture);
+            QIcon::fromTheme(QLatin1String(kNavIcons[pos])).paint(&p, QRect(0, 0, side, side));
+        }
+        m_nav->AddButton(picture, captions[static_cast<std::size_t>(pos)], pos);
+    }
+    m_nav->setMinimumWidth(width + m_nav->GetScrollBar()->sizeHint().width() + 2);
+    m_nav->setMaximumWidth(m_nav->minimumWidth());
 }
 
 void CQXOptionsDlg::LoadOptions()
@@ -110,10 +143,6 @@ void CQXOptionsDlg::ShowPage(int pageIndex)
 {
     if (pageIndex < 0 || pageIndex >= kOptPageCount)
         return;
-    {
-        const QSignalBlocker block(m_nav);
-        m_nav->setCurrentRow(OptionsPositionOfPage(pageIndex));
-    }
     m_stack->setCurrentIndex(pageIndex);
     m_caption->SetTexts(QString::fromStdString(LoadUiString(OptionsPageNameId(pageIndex))), QString());
     EnablePage(pageIndex);

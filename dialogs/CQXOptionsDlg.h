@@ -15,8 +15,8 @@ class CQXOptPage;
 class CQXOptPage1;
 class CQXOptPage2;
 class CQXOptPage4;
+class CQXButList;
 class CQXPanel;
-class QListWidget;
 class QStackedWidget;
 
 class CQXOptionsDlg : public QDialog {
@@ -40,11 +40,13 @@ public:
     CQXOptPage* Page(int pageIndex) const;
     void ClearTemplateList();
     void OnHelp();
+    CQXButList* NavList() const { return m_nav; }
 
 private:
+    void BuildNavList();
     void LoadOptions();
 
-    QListWidget* m_nav;
+    CQXButList* m_nav;
     CQXPanel* m_caption;
     QStackedWidget* m_stack;
     std::array<CQXOptPage*, kOptPageCount> m_pages{};

@@ -5,6 +5,7 @@
 #include "dialogs/CQXPrjPage4_3.h"
 #include "dialogs/CQXPrjPage4_4.h"
 #include "dialogs/CQXPrjPage4_5.h"
+#include "views/CQXTabCtrl.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@ CQXPrjPage4::CQXPrjPage4(QWidget* parent) : CQXPrjPage(148, parent)
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new QTabWidget(this);
+    m_tabs = new CQXTabCtrl(this);
     m_tabs->setObjectName(QStringLiteral("ctl_1025"));
     m_download = new CQXPrjPage4_1(m_tabs);
     m_fileFilters = new CQXPrjPage4_2(m_tabs);

@@ -1,4 +1,5 @@
 #include "dialogs/QXFormRows.h"
+#include "views/CQXTabCtrl.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,7 +21,7 @@ QLineEdit* QXAddFormEdit(QFormLayout* form, QWidget* parent, const QString& labe
 QFormLayout* QXMakeClosablePage(QDialog* dlg, QWidget** page)
 {
     auto* col = new QVBoxLayout(dlg);
-    auto* tabs = new QTabWidget(dlg);
+    auto* tabs = new CQXTabCtrl(dlg);
     tabs->setObjectName(QStringLiteral("ctl_1000"));
     *page = new QWidget(tabs);
     auto* form = new QFormLayout(*page);

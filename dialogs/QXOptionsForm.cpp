@@ -145,10 +145,12 @@ std::pair<int, std::string> ReadFileChoice(const QXFileChoice& choice, int selec
 namespace {
 constexpr std::array<std::pair<int, int>, kThemeButtonCount> kThemes = {
     {{5, 0}, {5, 1}, {5, 3}, {5, 2}, {3, 0}, {4, 0}, {2, 0}, {6, 0}}};
-constexpr std::array<int, kOptPageCount> kPageAtPosition = {kOptGeneral, kOptConnection, kOptLanguage,
-                                                            kOptTheme,   kOptAdvanced,   kOptPro};
-constexpr std::array<int, kOptPageCount> kPageNameIds = {65062, 55496, 65059, 55497, 65202, 55533};
-constexpr std::array<int, kOptPageCount> kHelpTopics = {0x30001, 0x30002, 0x30004, 0x30005, 0x30006, 0x30007};
+constexpr std::array<int, kOptPageCount> kPageAtPosition = {kOptGeneral,  kOptConnection, kOptLanguage, kOptTheme,
+                                                            kOptSkin,     kOptAdvanced,   kOptPro};
+constexpr std::array<int, kOptPageCount> kPageNameIds = {65062, 55496, 65059, 55497, 65202, 55533, 65212};
+// The skin page shares the Theme page's topic.
+constexpr std::array<int, kOptPageCount> kHelpTopics = {0x30001, 0x30002, 0x30004, 0x30005,
+                                                        0x30006, 0x30007, 0x30006};
 } // namespace
 
 int ThemeButtonOf(int type, int style)

@@ -65,8 +65,8 @@ int ThemeButtonOf(int skinType, int skinStyle);
 std::pair<int, int> ThemeChoiceOf(int button);
 
 // Page indexes and the navigation list's order.
-enum QXOptionsPageIndex { kOptGeneral = 0, kOptConnection, kOptLanguage, kOptAdvanced, kOptTheme, kOptPro };
-constexpr int kOptPageCount = 6;
+enum QXOptionsPageIndex { kOptGeneral = 0, kOptConnection, kOptLanguage, kOptAdvanced, kOptTheme, kOptPro, kOptSkin };
+constexpr int kOptPageCount = 7;
 // Page index at a navigation position.
 int OptionsPageAtPosition(int position);
 int OptionsPositionOfPage(int page);

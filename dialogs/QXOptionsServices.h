@@ -5,6 +5,8 @@
 // recent-entry lists are not offered, nothing is applied to a window).
 #include "platform/ProgramProfile.h"
 
+#include <QImage>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@ struct QXOptionsServices {
     // the program finds.
     std::function<std::vector<std::string>()> languageFiles;
     std::function<std::vector<std::string>()> skinFiles;
+    // The preview picture of a skin file (null when it has none).
+    std::function<QImage(const std::string& file)> skinPreview;
     // The application's recent-entry lists; "Clear" empties them at once.
     QXMruLists* mru = nullptr;
     // Theme, ribbon choice: stored in the options and applied to the window.

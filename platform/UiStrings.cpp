@@ -308,6 +308,7 @@ const std::vector<std::pair<int, const char*>>& Entries()
         {59990, "Download only selected files"},
         {65108, "Download Branch"},
         {65211, "Convert this Branch links"},
+        {65212, "Skins"},
         {59991, "Open"},
         {59992, "Copy Address"},
         {65055, "Add URL Filter..."},

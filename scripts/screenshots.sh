@@ -34,7 +34,10 @@
 #                        200 %), Project Settings, Program Options, About
 #   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
 #                        a narrow window with collapsed panels
-#   34-options-*.png     the Program Options pages and the Proxy Server tab
+#   34-options-*.png     the Program Options pages and the Proxy Server tab;
+#                        with the Slate skin the page list and the tabs
+#   36-about*.png        the About box (its logo), also in the dark theme
+#   37-customize.png     View > Customize: the toolbar's buttons
 #   34-connwiz-*.png     the connection wizard of the first start
 #   36-first-hour-*.png  a fresh account without ~/Documents, ribbon window:
 #                        the wizard walked with Enter alone (its Finish page),
@@ -540,16 +543,20 @@ done
 
 # Program Options: "O" in the Edit menu; the page list has the focus, Down
 # shows the next page; the Proxy Server tab follows Ctrl+Tab.
+# Opens Program Options in the profile $1 (written before).
+open_options() {
+  run_qx "$1"
+  wait_window
+  focus_qx
+  xdotool key alt+e
+  sleep 0.5
+  xdotool key o
+  sleep 1.5
+  focus_qx "Quarrydex Options"
+}
 write_profile options
-run_qx options
-wait_window
-focus_qx
-xdotool key alt+e
-sleep 0.5
-xdotool key o
-sleep 1.5
-focus_qx "Quarrydex Options"
-for page in 1-general 2-connection 3-language 4-theme 5-advanced 6-pro; do
+open_options options
+for page in 1-general 2-connection 3-language 4-theme 5-skins 6-advanced 7-pro; do
   shot "34-options-$page.png"
   xdotool key Down
   sleep 0.7
@@ -562,6 +569,45 @@ xdotool key Tab
 xdotool key ctrl+Tab
 sleep 0.7
 shot 34-options-2-proxy.png
+stop_qx
+
+# The same dialog in the Slate skin: the page list and the Connection tabs
+# take the skin's dialog colours.
+write_profile options-slate 0
+{ echo "UseSkinFile=1"; echo "SkinFile=Slate.qsk"; } >> "$WORK/options-slate/config/Brindlecove/Quarrydex_PRO.ini"
+open_options options-slate
+xdotool key Down
+sleep 0.7
+shot 34-options-slate-connection.png
+xdotool key Down Down Down
+sleep 0.7
+shot 34-options-slate-skins.png
+stop_qx
+
+# The About box from the Help menu ("A"), light and dark.
+for about in about:5:2 about-dark:5:1; do
+  IFS=: read -r name type style <<<"$about"
+  write_profile "$name" "$type" "$style"
+  run_qx "$name"
+  wait_window
+  focus_qx
+  xdotool key alt+h
+  sleep 0.5
+  xdotool key a
+  sleep 1.5
+  shot "36-$name.png"
+  stop_qx
+done
+
+write_profile customize
+run_qx customize
+wait_window
+focus_qx
+xdotool key alt+v
+sleep 0.5
+xdotool key z
+sleep 1.5
+shot 37-customize.png
 stop_qx
 
 # The connection wizard shows on the first start (no proxy in the

@@ -3,6 +3,7 @@
 #include "views/CQXButton.h"
 #include "views/QXBitmapRoutines.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -18,6 +19,7 @@ CQXButList::CQXButList(QWidget* parent) : QWidget(parent)
     m_bar = new QScrollBar(Qt::Vertical, this);
     connect(m_bar, &QScrollBar::actionTriggered, this, &CQXButList::OnScrollAction);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CQXButList::SetLayout(std::function<int(int)> notify, int buttonWidth, int buttonHeight, bool hover)
@@ -60,6 +62,20 @@ void CQXButList::OnButton(int id)
     m_selection = id - kFirstId;
     if (m_notify)
         m_notify(id);
+}
+
+void CQXButList::keyPressEvent(QKeyEvent* event)
+{
+    int next = -1;
+    switch (event->key()) {
+    case Qt::Key_Up: next = m_selection - 1; break;
+    case Qt::Key_Down: next = m_selection + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = GetCount() - 1; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (next >= 0 && next < GetCount())
+        SetCurSel(next);
 }
 
 void CQXButList::paintEvent(QPaintEvent*)

@@ -33,6 +33,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Up, Down, Home and End select the neighbouring, first and last page.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Recalc(bool pullBack);

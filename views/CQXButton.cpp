@@ -93,12 +93,13 @@ void CQXButton::DrawContent(QPainter& p)
     const QFontMetrics fm(font());
     const int h = fm.height();
     const int right = r.left() + r.width();
-    const int px = std::max(0, (r.left() + right - m_picture.width()) / 2);
+    const QSize size = m_picture.deviceIndependentSize().toSize();
+    const int px = std::max(0, (r.left() + right - size.width()) / 2);
     const int py = r.top() + h / 2;
-    DrawBitmapCentered(p, QRect(px, py, m_picture.width(), m_picture.height()), m_picture);
+    DrawBitmapCentered(p, QRect(px, py, size.width(), size.height()), m_picture);
     const int cw = fm.horizontalAdvance(caption);
     const int cx = std::max(0, (r.left() + right - cw) / 2);
-    const int cy = r.top() + m_picture.height() + 2 * (h / 2);
+    const int cy = r.top() + size.height() + 2 * (h / 2);
     p.setPen(m_text);
     p.drawText(cx, cy + fm.ascent(), caption);
 }

@@ -108,6 +108,11 @@ void CQXTabCtrl::SetBackground(const QColor& background, const QColor& text, con
 {
     m_brush = picture.isNull() ? QBrush(background) : QBrush(picture);
     m_bar->SetBackground(m_brush, text);
+    // The pages' labels sit on the same background.
+    QPalette p = palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, text);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, text);
+    setPalette(p);
     update();
 }
 

@@ -44,6 +44,7 @@ public:
     explicit CQXTabCtrl(QWidget* parent = nullptr);
     // A null picture gives a solid background of the colour.
     void SetBackground(const QColor& background, const QColor& text, const QImage& picture = QImage());
+    const QBrush& Background() const { return m_brush; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

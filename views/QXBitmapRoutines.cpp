@@ -30,7 +30,12 @@ void DrawBitmapCentered(QPainter& p, const QRect& rect, const QImage& picture)
 {
     // rect as left, top, right, bottom with right and bottom outside it.
     const int l = rect.left(), t = rect.top(), r = rect.left() + rect.width(), b = rect.top() + rect.height();
-    const int w = picture.width(), h = picture.height();
+    // Sizes in the painter's units: a picture for a high-density screen
+    // counts by its device-independent size.
+    const qreal dpr = picture.devicePixelRatio();
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const int w = size.width(), h = size.height();
     const int cw = std::min(r - l, w) + 1, ch = std::min(b - t, h) + 1;
-    p.drawImage(QPoint((l + r - w) / 2, (t + b - h) / 2), picture, QRect(0, 0, cw, ch));
+    const QRect source(0, 0, qRound(cw * dpr), qRound(ch * dpr));
+    p.drawImage(QRect((l + r - w) / 2, (t + b - h) / 2, cw, ch), picture, source);
 }

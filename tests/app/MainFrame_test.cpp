@@ -8,6 +8,7 @@
 #include "app/QXQtConvertLinksUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressDlg.h"
+#include "dialogs/CQXCustomizeDlg.h"
 #include "engine/QXDocInetDocument.h"
 #include "model/CQXDoc.h"
 #include "panels/CQXContentsPanel.h"
@@ -40,6 +41,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QDockWidget>
 
 #include <algorithm>
@@ -607,4 +609,101 @@ TEST_F(FrameFixture, DownloadInfoCountsEveryByteOfASlowFile)
         top = std::max(top, kb);
     EXPECT_GT(top, 10.0);
     EXPECT_GT(form->GetState().GetPlot().GetUpper(), 10.0);
+}
+
+namespace {
+
+// The toolbar's buttons as command ids, 0 for a separator.
+std::vector<int> ToolBarIds(CQXMainFrame* frame)
+{
+    std::vector<int> ids;
+    for (QAction* a : frame->GetToolBar()->actions())
+        ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    return ids;
+}
+
+void ClickRow(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    ASSERT_NE(item, nullptr) << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    ASSERT_EQ(list->currentRow(), row);
+}
+
+void ClickButton(QDialog* d, const char* name)
+{
+    auto* b = d->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_TRUE(b && b->isEnabled()) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Customize, Reset, then OK or Cancel.
+void ResetCustomize(CQXMainFrame* frame, bool ok)
+{
+    qxtest::WhenModal<CQXCustomizeDlg>([ok](CQXCustomizeDlg* d) {
+        ClickButton(d, "reset");
+        if (ok)
+            d->accept();
+        else
+            d->reject();
+    });
+    frame->OnCommand(ID_QX_CUSTOMIZE);
+}
+
+} // namespace
+
+TEST_F(FrameFixture, CustomizeAddsRemovesAndOrdersToolbarButtonsKeptInTheProfile)
+{
+    const std::vector<int> before = ToolBarIds(frame);
+    ASSERT_EQ(before.front(), ID_QX_APP_EXIT);
+    ASSERT_EQ(before.back(), ID_QX_SHOW_CONTENTS);
+    qxtest::WhenModal<CQXCustomizeDlg>([](CQXCustomizeDlg* d) {
+        QListWidget* available = d->AvailableList();
+        QListWidget* buttons = d->ButtonList();
+        // Save As, added after the selected Exit button.
+        const auto found = available->findItems(QStringLiteral("Save As..."), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        ClickRow(available, available->row(found[0]));
+        ClickRow(buttons, 0);
+        ClickButton(d, "add");
+        EXPECT_EQ(buttons->item(1)->text(), QStringLiteral("Save As..."));
+        EXPECT_TRUE(available->findItems(QStringLiteral("Save As..."), Qt::MatchExactly).isEmpty());
+        // Exit leaves the bar and goes back to the list.
+        ClickRow(buttons, 0);
+        ClickButton(d, "remove");
+        EXPECT_EQ(available->findItems(QStringLiteral("Exit"), Qt::MatchExactly).size(), 1);
+        // The last button moves up one place; the first cannot.
+        ClickRow(buttons, buttons->count() - 1);
+        ClickButton(d, "up");
+        EXPECT_EQ(buttons->currentRow(), buttons->count() - 2);
+        ClickRow(buttons, 0);
+        EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("up"))->isEnabled());
+        d->accept();
+    });
+    frame->OnCommand(ID_QX_CUSTOMIZE);
+    std::vector<int> want(before.begin() + 1, before.end());
+    want.insert(want.begin(), ID_QX_FILE_SAVE_AS);
+    std::swap(want[want.size() - 1], want[want.size() - 2]);
+    EXPECT_EQ(ToolBarIds(frame), want);
+
+    // Reset, then Cancel, changes nothing.
+    ResetCustomize(frame, false);
+    EXPECT_EQ(ToolBarIds(frame), want);
+
+    // A restart reads the arrangement from the profile.
+    app->ExitInstance();
+    app.reset();
+    ResetProgramOptions();
+    EXPECT_NE(ReadFile(dir.str() + "/cfg/Quarrydex_PRO.ini").find("[Toolbar]"), std::string::npos);
+    app = std::make_unique<CQXApp>();
+    app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
+    app->SetSystemPower(&power);
+    ASSERT_TRUE(app->InitInstance({}));
+    frame = app->GetMainFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(ToolBarIds(frame), want);
+
+    // Reset brings the default set back.
+    ResetCustomize(frame, true);
+    EXPECT_EQ(ToolBarIds(frame), before);
 }

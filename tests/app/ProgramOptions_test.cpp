@@ -7,6 +7,8 @@
 #include "dialogs/CQXOptPage1.h"
 #include "dialogs/CQXOptionsDlg.h"
 #include "dialogs/CQXPanel.h"
+#include "views/CQXButList.h"
+#include "views/CQXButton.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -242,18 +245,33 @@ TEST_F(ProgramOptionsDlg, NavigationCaptionAndHelp)
 {
     QXProgramOptions record;
     Run(record, [](CQXOptionsDlg* d) {
-        auto* nav = d->findChild<QListWidget*>(QStringLiteral("ctl_1119"));
+        auto* nav = d->findChild<CQXButList*>(QStringLiteral("ctl_1119"));
         auto* caption = d->findChild<CQXPanel*>(QStringLiteral("ctl_1123"));
         ASSERT_TRUE(nav && caption);
         EXPECT_EQ(d->CurrentPage(), kOptGeneral);
-        nav->setCurrentRow(3);   // "Theme", the fourth button
+        QTest::mouseClick(nav->GetButton(3), Qt::LeftButton);   // "Theme", the fourth button
         EXPECT_EQ(d->CurrentPage(), kOptTheme);
         EXPECT_EQ(caption->LeftText(), QStringLiteral("Theme"));
         d->OnHelp();
-        nav->setCurrentRow(4);   // "Advanced"
+        QTest::mouseClick(nav->GetButton(5), Qt::LeftButton);   // "Advanced", after "Skins"
         EXPECT_EQ(d->CurrentPage(), kOptAdvanced);
         EXPECT_EQ(caption->LeftText(), QStringLiteral("Advanced"));
-        nav->setCurrentRow(1);
+        // A press released outside the button selects nothing.
+        CQXButton* first = nav->GetButton(0);
+        QTest::mousePress(first, Qt::LeftButton);
+        QTest::mouseMove(first, QPoint(-5, -5));
+        QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(-5, -5));
+        EXPECT_EQ(d->CurrentPage(), kOptAdvanced);
+        // The keyboard walks the list from the last page chosen.
+        QTest::keyClick(nav, Qt::Key_Up);
+        EXPECT_EQ(d->CurrentPage(), kOptSkin);
+        QTest::keyClick(nav, Qt::Key_End);
+        EXPECT_EQ(d->CurrentPage(), kOptPro);
+        QTest::keyClick(nav, Qt::Key_Down);   // nothing after the last
+        EXPECT_EQ(d->CurrentPage(), kOptPro);
+        QTest::keyClick(nav, Qt::Key_Home);
+        EXPECT_EQ(d->CurrentPage(), kOptGeneral);
+        QTest::mouseClick(nav->GetButton(1), Qt::LeftButton);
         static_cast<CQXOptPage1*>(d->Page(kOptConnection))->Tabs()->setCurrentIndex(1);
         d->OnHelp();
         // Reset Layout acts at once, whatever the dialog's end.

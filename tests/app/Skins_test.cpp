@@ -1,28 +1,44 @@
 // Skins at run time: the View > Theme menu switches between the shipped skin
 // files and the themes, and the frame's bars, trees and the Download Info
 // view change what they show; a damaged skin file leaves the defaults with
-// a message.
+// a message. A skin chosen in Program Options or the ribbon's Theme menu
+// colours the settings dialogs' navigation list and tab controls.
+#include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
 #include "app/QXCommandIds.h"
-#include "app/AppTestSupport.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CQXOptPage1.h"
+#include "dialogs/CQXOptPage5.h"
+#include "dialogs/CQXOptionsDlg.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXTree.h"
 #include "platform/AppServices.h"
+#include "platform/CQXSkinMan.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
 #include "support/TestSupport.h"
+#include "views/CQXButList.h"
+#include "views/CQXButton.h"
 #include "views/CQXDownldInfo.h"
 #include "views/CQXDownldInfoView.h"
+#include "views/CQXLogoBmp.h"
 #include "views/CQXPlotCtrl.h"
+#include "views/CQXTabCtrl.h"
+#include "views/QXSkinPalette.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -32,6 +48,7 @@
 namespace fs = std::filesystem;
 using qxtest::TempDir;
 using qxtest::WaitUntil;
+using qxtest::WhenModal;
 
 namespace {
 
@@ -60,6 +77,39 @@ bool Near(const QColor& a, const QColor& b)
            std::abs(a.blue() - b.blue()) <= 8;
 }
 
+// Clicks the entry of the next popup menu whose text is text.
+void WhenPopupClick(const QString& text)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        menu->close();
+    });
+    timer->start(20);
+}
+
+QColor SkinColour(QXSkinValue v)
+{
+    return QXSkinPalette::ToQColor(GetSkinMan()->Colors()[v]);
+}
+
+// The colours the dialog shows: a navigation button's background (away
+// from its picture and caption) and the tab control's brush.
+struct Shown {
+    QColor nav;
+    QBrush tabs;
+};
+
 class SkinFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,8 +124,8 @@ protected:
         SetProgramDir(dir.str() + "/prog/");
         SetCommandLineFlags({});
         app = std::make_unique<CQXApp>();
-        // The classic bars, whose colours the tests read.
-        qxtest::WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini", "[Options]\nUseRibbonUI=0\n");
+        qxtest::WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini",
+                          "[Options]\nUseRibbonUI=" + std::to_string(ribbon) + "\n");
         app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
         app->SetSystemPower(&power);
         ASSERT_TRUE(app->InitInstance({}));
@@ -110,11 +160,41 @@ protected:
         return Dominant(frame->GetToolBar());
     }
 
+    // Opens Program Options, runs act in it, then cancels unless act ended
+    // it; answers the colours the dialog showed.
+    Shown InOptions(const std::function<void(CQXOptionsDlg*)>& act = {})
+    {
+        Shown shown;
+        WhenModal<CQXOptionsDlg>([&](CQXOptionsDlg* d) {
+            CQXButList* nav = d->NavList();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+            const QImage button = nav->GetButton(0)->grab().toImage();
+            shown.nav = button.pixelColor(2, button.height() - 3);
+            auto* tabs = qobject_cast<CQXTabCtrl*>(static_cast<CQXOptPage1*>(d->Page(kOptConnection))->Tabs());
+            EXPECT_NE(tabs, nullptr);
+            if (tabs)
+                shown.tabs = tabs->Background();
+            if (act)
+                act(d);
+            if (d->isVisible())
+                d->reject();
+        });
+        frame->OnCommand(ID_QX_PROGRAM_OPTIONS);
+        return shown;
+    }
+
+    // The classic bars (whose colours the tests read) unless set.
+    int ribbon = 0;
     TempDir dir;
     QXRecordingSystemPower power;
     QXScriptedUiPrompts prompts;
     std::unique_ptr<CQXApp> app;
     CQXMainFrame* frame = nullptr;
+};
+
+class RibbonSkinFixture : public SkinFixture {
+protected:
+    RibbonSkinFixture() { ribbon = 1; }
 };
 
 } // namespace
@@ -230,4 +310,100 @@ TEST_F(SkinFixture, ChangedOptionsApplyTheSkinFile)
     app->ApplyChangedOptions(after, same);
     EXPECT_EQ(GetSkinMan()->GetSkinFile(), dir.str() + "/prog/meadow.QSK");
     EXPECT_TRUE(prompts.MessageBoxTexts().empty());
+}
+
+TEST_F(SkinFixture, ASkinChosenInProgramOptionsColoursTheNavigationAndTabs)
+{
+    // A theme leaves the dialogs the palette's colours.
+    const Shown theme = InOptions();
+    EXPECT_EQ(theme.nav, QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(theme.tabs.color(), QApplication::palette().color(QPalette::Window));
+
+    // The Skins button shows the skin page; its preview follows the list.
+    InOptions([](CQXOptionsDlg* d) {
+        CQXButton* skins = d->NavList()->GetButton(OptionsPositionOfPage(kOptSkin));
+        EXPECT_EQ(skins->GetCaption(), QStringLiteral("Skins"));
+        QTest::mouseClick(skins, Qt::LeftButton);
+        ASSERT_EQ(d->CurrentPage(), kOptSkin);
+        auto* page = static_cast<CQXOptPage5*>(d->Page(kOptSkin));
+        QListWidget* list = page->List();
+        ASSERT_EQ(list->count(), 4);   // Classic, Broken, Meadow, Slate
+        EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Classic"));
+        const QImage classic = page->Preview()->GetBitmap();
+        EXPECT_FALSE(classic.isNull());
+        QListWidgetItem* slate = list->findItems(QStringLiteral("Slate"), Qt::MatchExactly).value(0);
+        ASSERT_NE(slate, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(slate).center());
+        EXPECT_EQ(list->currentItem(), slate);
+        EXPECT_NE(page->Preview()->GetBitmap(), classic);
+        d->accept();
+    });
+    EXPECT_EQ(GetOptSkinType(), 0);
+    EXPECT_EQ(GetOptUseSkinFile(), 1);
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Slate.qsk");
+    ASSERT_TRUE(GetSkinMan()->IsSkinFileInUse());
+
+    // The next opening shows Slate's navigation and dialog colours.
+    const Shown slate = InOptions();
+    EXPECT_EQ(slate.nav, SkinColour(QXSkinValue::DialogsBmpBkgrndColor));
+    EXPECT_NE(slate.nav, theme.nav);
+    const QBrush& tabs = slate.tabs;
+    if (tabs.textureImage().isNull())
+        EXPECT_EQ(tabs.color(), SkinColour(QXSkinValue::DialogsBkgrndColor));
+    EXPECT_NE(tabs, theme.tabs);
+
+    // Reopened, the page keeps Slate; OK with no change keeps the skin file.
+    InOptions([](CQXOptionsDlg* d) {
+        QTest::mouseClick(d->NavList()->GetButton(OptionsPositionOfPage(kOptSkin)), Qt::LeftButton);
+        auto* page = static_cast<CQXOptPage5*>(d->Page(kOptSkin));
+        EXPECT_EQ(page->List()->currentItem()->text(), QStringLiteral("Slate"));
+        QTest::mouseClick(d->NavList()->GetButton(OptionsPositionOfPage(kOptTheme)), Qt::LeftButton);
+        ASSERT_EQ(d->CurrentPage(), kOptTheme);
+        d->accept();
+    });
+    EXPECT_EQ(GetOptSkinType(), 0);
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Slate.qsk");
+}
+
+TEST_F(RibbonSkinFixture, TheRibbonThemeMenuOffersTheSkinFiles)
+{
+    CQXRibbonBar* bar = frame->GetRibbon();
+    ASSERT_NE(bar, nullptr);
+    const QColor before = InOptions().nav;
+
+    auto* themeButton = qobject_cast<QToolButton*>(bar->Button(ID_QX_THEME_BUTTON));
+    ASSERT_NE(themeButton, nullptr);
+    WhenPopupClick(QStringLiteral("Meadow Skin"));
+    QTest::mouseClick(themeButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return GetOptSkinType() == 0; }, 5000));
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Meadow.qsk");
+
+    const Shown meadow = InOptions();
+    EXPECT_EQ(meadow.nav, SkinColour(QXSkinValue::DialogsBmpBkgrndColor));
+    EXPECT_NE(meadow.nav, before);
+
+    // A rebuilt ribbon (a new language) lists each skin once.
+    frame->CreateRibbon(false);
+    int skins = 0;
+    for (QAction* a : bar->Menu(282)->actions())
+        skins += a->text().endsWith(QStringLiteral(" Skin"));
+    EXPECT_EQ(skins, 3);
+}
+
+TEST_F(SkinFixture, TheAboutBoxDrawsItsLogo)
+{
+    CAboutDlg about(frame);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    CQXLogoBmp* logo = about.Logo();
+    ASSERT_FALSE(logo->GetBitmap().isNull());
+    EXPECT_EQ(logo->size(), logo->sizeHint());
+    const QImage shown = logo->grab().toImage();
+    const QColor window = logo->palette().color(QPalette::Window);
+    // The edge is the window's colour; the picture's middle is drawn.
+    EXPECT_EQ(shown.pixelColor(0, 0), window);
+    const QImage& picture = logo->GetBitmap();
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    EXPECT_NE(middle, window);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), middle);
 }

@@ -135,16 +135,17 @@ TEST(OptionsForm, ThemeMapTable)
 
 TEST(OptionsForm, PagesPositionsNamesAndHelp)
 {
-    const int pageAt[] = {kOptGeneral, kOptConnection, kOptLanguage, kOptTheme, kOptAdvanced, kOptPro};
+    const int pageAt[] = {kOptGeneral, kOptConnection, kOptLanguage, kOptTheme, kOptSkin, kOptAdvanced, kOptPro};
     for (int pos = 0; pos < kOptPageCount; ++pos) {
         EXPECT_EQ(OptionsPageAtPosition(pos), pageAt[pos]);
         EXPECT_EQ(OptionsPositionOfPage(pageAt[pos]), pos);
     }
-    EXPECT_EQ(OptionsPageAtPosition(6), -1);
+    EXPECT_EQ(OptionsPageAtPosition(7), -1);
+    EXPECT_EQ(LoadUiString(OptionsPageNameId(kOptSkin)), "Skins");
     EXPECT_EQ(LoadUiString(OptionsPageNameId(kOptTheme)), "Theme");
     EXPECT_EQ(LoadUiString(OptionsPageNameId(kOptAdvanced)), "Advanced");
     EXPECT_EQ(LoadUiString(OptionsPageNameId(kOptPro)), "Pro Options");
-    const int topics[] = {0x30001, 0x30002, 0x30004, 0x30005, 0x30006, 0x30007};
+    const int topics[] = {0x30001, 0x30002, 0x30004, 0x30005, 0x30006, 0x30007, 0x30006};
     for (int page = 0; page < kOptPageCount; ++page)
         EXPECT_EQ(OptionsHelpTopic(page, false), topics[page]);
     EXPECT_EQ(OptionsHelpTopic(kOptConnection, true), 0x30003);
