@@ -12,6 +12,7 @@
 #include "model/CQXDocNode.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
+#include "support/TreeCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <QWebEngineView>
 
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using qxtest::ReadFile;
@@ -49,9 +52,25 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// A start page with its style sheet and picture, four pages it links and a
-// large file served slowly, so that a run can be stopped while it lasts.
-void WriteSite(const std::string& root)
+// The smallest TrueType font on this machine (fontconfig brings at least one).
+std::string SomeFont()
+{
+    std::string best;
+    std::uintmax_t bestSize = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator("/usr/share/fonts", ec))
+        if (e.is_regular_file() && e.path().extension() == ".ttf" && (best.empty() || e.file_size() < bestSize)) {
+            best = e.path().string();
+            bestSize = e.file_size();
+        }
+    return best;
+}
+
+// A start page with its style sheet (a background picture and a web font
+// by url()), a picture, a script, a frame, four pages it links, a missing
+// page, a redirect, and a large file served slowly, so that a run can be
+// stopped while it lasts.
+void WriteSite(const std::string& root, const std::string& font)
 {
     std::string links;
     for (int i = 1; i <= 4; ++i) {
@@ -60,13 +79,28 @@ void WriteSite(const std::string& root)
         WriteFile(root + "/p" + std::to_string(i) + ".html",
                   "<html><body><p id=t>Page " + std::to_string(i) + "</p></body></html>");
     }
-    WriteFile(root + "/index.html", "<html><head><link rel=stylesheet href=\"style.css\"></head><body>"
-                                    "<h1 id=h>Start</h1><img id=pic src=\"pic.png\">" + links +
-                                    "<a href=\"slow/big.html\">big</a></body></html>");
-    WriteFile(root + "/style.css", "h1 { color: rgb(1, 2, 3); }");
+    WriteFile(root + "/index.html",
+              "<html><head><link rel=stylesheet href=\"css/style.css\"><script src=\"js/run.js\"></script>"
+              "</head><body><h1 id=h>Start</h1><p id=s>no script</p><img id=pic src=\"pic.png\">" + links +
+              "<a href=\"missing.html\">gone</a> <a href=\"old.html\">moved</a> "
+              "<iframe id=fr src=\"frame.html\"></iframe><a href=\"slow/big.html\">big</a></body></html>");
+    WriteFile(root + "/css/style.css",
+              "@font-face { font-family: QxFont; src: url(\"../fonts/face.ttf\") format(\"truetype\"); }\n"
+              "h1 { color: rgb(1, 2, 3); font-family: QxFont; }\n"
+              "body { background-image: url(../img/bg.png); }\n");
+    fs::create_directories(root + "/fonts");
+    fs::copy_file(font, root + "/fonts/face.ttf");
+    WriteFile(root + "/js/run.js",
+              "document.addEventListener('DOMContentLoaded', () => {"
+              " document.getElementById('s').textContent = 'script ran'; });");
+    WriteFile(root + "/frame.html", "<html><body><p id=ft>In the frame</p></body></html>");
     QImage img(29, 17, QImage::Format_RGB32);
     img.fill(Qt::darkRed);
     img.save(QString::fromStdString(root + "/pic.png"), "PNG");
+    fs::create_directories(root + "/img");
+    QImage bg(7, 5, QImage::Format_RGB32);
+    bg.fill(Qt::darkBlue);
+    bg.save(QString::fromStdString(root + "/img/bg.png"), "PNG");
     WriteFile(root + "/slow/big.html", "<html><body>" + std::string(60000, 'b') + "</body></html>");
 }
 
@@ -107,6 +141,15 @@ protected:
         CQXDocNode* n = NodeEndingWith(tail);
         return n && !n->GetLocalPath().empty() ? ReadFile(n->GetLocalPath()) : std::string();
     }
+    std::size_t NodeCount()
+    {
+        std::lock_guard<std::recursive_mutex> g(Doc()->m_treeLock);
+        std::size_t n = 0;
+        CQXDocNode* root = Doc()->GetTree()->GetRoot();
+        for (CQXDocNode* x = root; x; x = CQXDocTree::NextPreOrder(x, root))
+            ++n;
+        return n;
+    }
     QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
 
     TempDir dir;
@@ -121,10 +164,13 @@ protected:
 TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
 {
     const std::string site = dir.str() + "/site";
-    WriteSite(site);
+    const std::string font = SomeFont();
+    ASSERT_FALSE(font.empty());
+    WriteSite(site, font);
     const std::string log = dir.str() + "/access.log";
     qxtest::NginxServer nginx(site, "user", "secret",
-                              "access_log " + log + ";\n    location /slow/ { limit_rate 20000; }");
+                              "access_log " + log + ";\n    location /slow/ { limit_rate 20000; }\n"
+                              "    location = /old.html { return 301 $scheme://$http_host/p1.html; }");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
 
     // The wizard: title, start page, one connection, not started yet.
@@ -161,15 +207,18 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_CONTINUE));
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
-    for (const char* file : {"/index.html", "/style.css", "/pic.png", "/p1.html", "/p2.html", "/p3.html",
-                             "/p4.html", "/slow/big.html"})
+    const std::vector<std::string> files = {"/index.html", "/css/style.css", "/pic.png", "/js/run.js", "/frame.html", "/p1.html",
+                                            "/p2.html", "/p3.html", "/p4.html"};
+    for (const std::string& file : files)
         EXPECT_EQ(StatusOf(file), QX_STATUS_DOWNLOADED) << file;
+    EXPECT_EQ(StatusOf("/slow/big.html"), QX_STATUS_DOWNLOADED);
+    EXPECT_EQ(StatusOf("/missing.html"), QX_STATUS_ERROR);
+    const int errors = qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR);
     EXPECT_EQ(SavedText("/slow/big.html"), ReadFile(site + "/slow/big.html"));
     // Continuing fetched nothing that was saved before the stop.
     const std::string requests = ReadFile(log);
-    for (const char* file : {"/index.html", "/style.css", "/pic.png", "/p1.html", "/p2.html", "/p3.html",
-                             "/p4.html"})
-        EXPECT_EQ(Count(requests, std::string("\"GET ") + file + " "), 1u) << file << "\n" << requests;
+    for (const std::string& file : files)
+        EXPECT_EQ(Count(requests, "\"GET " + file + " "), 1u) << file << "\n" << requests;
 
     // The server gone, the copy browses in the Browser tab.
     nginx.Stop();
@@ -182,12 +231,24 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     EXPECT_EQ(Eval(QStringLiteral("getComputedStyle(document.getElementById('h')).color")).toString(),
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 29);
+    EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalHeight")).toInt(), 17);
+    EXPECT_EQ(Eval(QStringLiteral("document.getElementById('s').textContent")).toString(),
+              QStringLiteral("script ran"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Eval(QStringLiteral("(d => d && d.readyState == 'complete' && d.getElementById('ft') ? "
+                                   "d.location.protocol + d.getElementById('ft').textContent : '')"
+                                   "(document.getElementById('fr').contentDocument)"))
+                   .toString() == QStringLiteral("file:In the frame");
+    }));
     before = loads;
     Eval(QStringLiteral("document.getElementById('l2').click()"));
     ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("Page 2"));
 
-    // An update run takes the changed page.
+    // An update run takes the changed page, asks for no local name and
+    // leaves the tree and the error count as they were.
+    const std::size_t nodes = NodeCount();
+    const std::size_t logBefore = ReadFile(log).size();
     ASSERT_TRUE(nginx.Restart());
     WriteFile(site + "/p3.html", "<html><body><p id=t>Page 3, changed</p></body></html>");
     fs::last_write_time(site + "/p3.html", fs::file_time_type::clock::now() + std::chrono::hours(1));
@@ -196,6 +257,19 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
     EXPECT_NE(SavedText("/p3.html").find("Page 3, changed"), std::string::npos);
+    const std::string updateLog = ReadFile(log).substr(logBefore);
+    EXPECT_NE(updateLog.find("\"GET /p3.html "), std::string::npos) << updateLog;
+    std::istringstream lines(updateLog);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t get = line.find("\"GET ");
+        ASSERT_NE(get, std::string::npos) << line;
+        const std::string path = line.substr(get + 5, line.find(' ', get + 5) - get - 5);
+        for (const char* local : {"127.0.0.1_", "Upper", "default.htm", "Qx", "%5C", "\\"})
+            EXPECT_EQ(path.find(local), std::string::npos) << line;
+        EXPECT_TRUE(path == "/missing.html" || path == "/old.html" || fs::is_regular_file(site + path)) << line;
+    }
+    EXPECT_EQ(qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR), errors);
+    EXPECT_EQ(NodeCount(), nodes);
 
     // The run's report, from its command.
     frame->UpdateCommands();
