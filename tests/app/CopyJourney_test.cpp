@@ -52,25 +52,11 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// The smallest TrueType font on this machine (fontconfig brings at least one).
-std::string SomeFont()
-{
-    std::string best;
-    std::uintmax_t bestSize = 0;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator("/usr/share/fonts", ec))
-        if (e.is_regular_file() && e.path().extension() == ".ttf" && (best.empty() || e.file_size() < bestSize)) {
-            best = e.path().string();
-            bestSize = e.file_size();
-        }
-    return best;
-}
-
 // A start page with its style sheet (a background picture and a web font
 // by url()), a picture, a script, a frame, four pages it links, a missing
 // page, a redirect, and a large file served slowly, so that a run can be
 // stopped while it lasts.
-void WriteSite(const std::string& root, const std::string& font)
+void WriteSite(const std::string& root)
 {
     std::string links;
     for (int i = 1; i <= 4; ++i) {
@@ -88,8 +74,7 @@ void WriteSite(const std::string& root, const std::string& font)
               "@font-face { font-family: QxFont; src: url(\"../fonts/face.ttf\") format(\"truetype\"); }\n"
               "h1 { color: rgb(1, 2, 3); font-family: QxFont; }\n"
               "body { background-image: url(../img/bg.png); }\n");
-    fs::create_directories(root + "/fonts");
-    fs::copy_file(font, root + "/fonts/face.ttf");
+    WriteFile(root + "/fonts/face.ttf", std::string("\0\1\0\0", 4) + std::string(60, 'f'));
     WriteFile(root + "/js/run.js",
               "document.addEventListener('DOMContentLoaded', () => {"
               " document.getElementById('s').textContent = 'script ran'; });");
@@ -164,12 +149,12 @@ protected:
 TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
 {
     const std::string site = dir.str() + "/site";
-    const std::string font = SomeFont();
-    ASSERT_FALSE(font.empty());
-    WriteSite(site, font);
+    WriteSite(site);
     const std::string log = dir.str() + "/access.log";
     qxtest::NginxServer nginx(site, "user", "secret",
                               "access_log " + log + ";\n    location /slow/ { limit_rate 20000; }\n"
+                              "    types { text/html html; text/css css; application/javascript js; "
+                              "image/png png; font/ttf ttf; }\n"
                               "    location = /old.html { return 301 $scheme://$http_host/p1.html; }");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
 
@@ -207,12 +192,16 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_CONTINUE));
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
-    const std::vector<std::string> files = {"/index.html", "/css/style.css", "/pic.png", "/js/run.js", "/frame.html", "/p1.html",
+    const std::vector<std::string> files = {"/index.html", "/css/style.css", "/pic.png", "/img/bg.png",
+                                            "/js/run.js", "/frame.html", "/p1.html",
                                             "/p2.html", "/p3.html", "/p4.html"};
     for (const std::string& file : files)
         EXPECT_EQ(StatusOf(file), QX_STATUS_DOWNLOADED) << file;
     EXPECT_EQ(StatusOf("/slow/big.html"), QX_STATUS_DOWNLOADED);
     EXPECT_EQ(StatusOf("/missing.html"), QX_STATUS_ERROR);
+    // The font's url() is a link; its type is in no file type list, so the
+    // default filter keeps it out.
+    EXPECT_EQ(StatusOf("/fonts/face.ttf"), QX_STATUS_FILTERED);
     const int errors = qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR);
     EXPECT_EQ(SavedText("/slow/big.html"), ReadFile(site + "/slow/big.html"));
     // Continuing fetched nothing that was saved before the stop.
@@ -234,6 +223,11 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalHeight")).toInt(), 17);
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('s').textContent")).toString(),
               QStringLiteral("script ran"));
+    // The style sheet's url() picture is a saved file with the site's bytes.
+    const QString bgUrl = Eval(QStringLiteral("getComputedStyle(document.body).backgroundImage"
+                                              ".replace(/^url\\(\"?|\"?\\)$/g, '')")).toString();
+    ASSERT_TRUE(QUrl(bgUrl).isLocalFile()) << bgUrl.toStdString();
+    EXPECT_EQ(ReadFile(QUrl(bgUrl).toLocalFile().toStdString()), ReadFile(site + "/img/bg.png"));
     EXPECT_TRUE(WaitUntil([&] {
         return Eval(QStringLiteral("(d => d && d.readyState == 'complete' && d.getElementById('ft') ? "
                                    "d.location.protocol + d.getElementById('ft').textContent : '')"
