@@ -1,13 +1,15 @@
 // A user's first copy, end to end in the real window off screen: the
 // new-project wizard, a download from nginx stopped halfway and continued,
 // the copy browsed in the Browser tab with the server gone, an update run
-// after a page changed, and the run's report opened from its command.
+// after a page changed (no request for a local name, the tree and its
+// errors kept), and the run's report opened from its command.
 #include "app/AppTestSupport.h"
 #include "app/AppWindow.h"
 #include "app/CQXTabbedView.h"
 #include "app/QXCommandIds.h"
 #include "browser/CBrowserView.h"
 #include "dialogs/CQXPrjWiz.h"
+#include "dialogs/CQXProjectDlg.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "support/Servers.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +139,15 @@ protected:
             ++n;
         return n;
     }
+    // As a click on the command's toolbar button or menu item: the action,
+    // enabled by the frame's own update, triggered.
+    void Press(int id)
+    {
+        frame->UpdateCommands();
+        QAction* a = frame->Commands().Action(id);
+        ASSERT_TRUE(a && a->isEnabled()) << id;
+        a->trigger();
+    }
     QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
 
     TempDir dir;
@@ -176,20 +189,34 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
         walked = true;
         w->FinishButton()->click();
     });
-    ASSERT_TRUE(frame->OnCommand(ID_QX_FILE_NEW));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_FILE_NEW));
     ASSERT_TRUE(WaitUntil([&] { return walked && Doc()->HasProjectPath(); }));
     ASSERT_EQ(Doc()->m_settings.connections, 1);
-    Doc()->m_settings.report = 1;
+    // The report option, in Project Settings.
+    bool reportChecked = false;
+    WhenModal<CQXProjectDlg>([&](CQXProjectDlg* d) {
+        d->ShowPage(3);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>(QStringLiteral("ctl_1130")))
+            if (b->text() == QStringLiteral("Generate Download Report"))
+                box = b;
+        if (box && !box->isChecked())
+            box->click();
+        reportChecked = box && box->isChecked();
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_PROJECT_SETTINGS));
+    ASSERT_TRUE(WaitUntil([&] { return reportChecked && Doc()->m_settings.report == 1; }));
 
     // The run stopped while the slow file comes in, then continued.
     frame->SetActivePane(2);
-    ASSERT_TRUE(frame->OnCommand(ID_QX_START_DOWNLOAD));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_START_DOWNLOAD));
     ASSERT_TRUE(WaitUntil([&] { return StatusOf("/slow/big.html") == QX_STATUS_DOWNLOADING; }));
-    ASSERT_TRUE(frame->OnCommand(ID_QX_STOP_DOWNLOAD));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_STOP_DOWNLOAD));
     ASSERT_TRUE(RunEnds());
     EXPECT_NE(StatusOf("/slow/big.html"), QX_STATUS_DOWNLOADED);
     frame->RefreshDownloadTypes();   // as the Start Download menu does when it opens
-    ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_CONTINUE));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_DOWNLOAD_CONTINUE));
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
     const std::vector<std::string> files = {"/index.html", "/css/style.css", "/pic.png", "/img/bg.png",
@@ -213,7 +240,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     nginx.Stop();
     frame->UpdateCommands();
     int before = loads;
-    ASSERT_TRUE(frame->OnCommand(ID_QX_BROWSE_FILES));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_BROWSE_FILES));
     ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
     EXPECT_EQ(frame->GetTabbedView()->currentWidget(), frame->GetTabbedView()->GetBrowserPage());
     EXPECT_TRUE(browser->CurrentUrl().isLocalFile());
@@ -247,7 +274,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     WriteFile(site + "/p3.html", "<html><body><p id=t>Page 3, changed</p></body></html>");
     fs::last_write_time(site + "/p3.html", fs::file_time_type::clock::now() + std::chrono::hours(1));
     frame->RefreshDownloadTypes();
-    ASSERT_TRUE(frame->OnCommand(ID_QX_DOWNLOAD_NEW));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_DOWNLOAD_NEW));
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
     EXPECT_NE(SavedText("/p3.html").find("Page 3, changed"), std::string::npos);
@@ -269,7 +296,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     frame->UpdateCommands();
     ASSERT_TRUE(frame->Commands().Action(ID_QX_SHOW_REPORT)->isEnabled());
     before = loads;
-    ASSERT_TRUE(frame->OnCommand(ID_QX_SHOW_REPORT));
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_SHOW_REPORT));
     ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
     EXPECT_EQ(browser->CurrentUrl().toLocalFile().toStdString(), Doc()->GetReportPath());
     EXPECT_NE(Eval(QStringLiteral("document.body.textContent")).toString().indexOf(QStringLiteral("p3.html")), -1);
