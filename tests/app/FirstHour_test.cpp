@@ -402,8 +402,9 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     EXPECT_NE(launches.back().find("_QXhelp/index.htm"), std::string::npos) << launches.back();
 
     // Language > German from the ribbon's tab row, and back: the ribbon's
-    // tabs and buttons, the pane captions, the view's tab and a dialog
-    // opened then show German, then English as before.
+    // tabs and buttons, the pane captions, the view's tab, the status bar's
+    // text of the finished download and a dialog opened then show German,
+    // then English as before.
     auto shown = [&] {
         QTabBar* tabs = frame->GetRibbon()->Tabs();
         QAbstractButton* language = CommandButton(frame, ID_QX_LANGUAGE_BUTTON);
@@ -415,6 +416,7 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
             frame->GetContentsPanel()->windowTitle().toStdString(),
             frame->GetLogPanel()->windowTitle().toStdString(),
             frame->GetTabbedView()->tabText(1).toStdString(),
+            frame->GetStatusText().toStdString(),
         };
     };
     // The ribbon is built anew in the language: its buttons show a moment later.
@@ -426,9 +428,9 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     };
     const std::vector<std::string> english = shown();
     EXPECT_EQ(english, (std::vector<std::string>{"&Home", "&Download", "Language", "Projects", "Contents",
-                                                 "Log File", "Download Info"}));
+                                                 "Log File", "Download Info", "Completed..."}));
     chooseLanguage(QStringLiteral("German"), {"&Start", "&Download", "Sprache", "Projekte", "Inhalt",
-                                              "Protokolldatei", "Download-Info"});
+                                              "Protokolldatei", "Download-Info", "Abgeschlossen..."});
     EXPECT_EQ(GetOptLngFile(), "German.qlg");
     QString germanSchedule;
     pilot.On("CQXScheduleDlg", [&](QWidget* w) {
