@@ -148,6 +148,14 @@ bool CQXMainFrame::SetStatusText(const QString& text)
     return true;
 }
 
+// The engine's status text in the chosen language.
+void CQXMainFrame::ShowDownloadStatus()
+{
+    const std::vector<int>& ids = QxUiTextIds(m_downloadStatus);
+    m_downloadStatusShown = QString::fromStdString(ids.empty() ? m_downloadStatus : LoadUiString(ids.front()));
+    SetStatusText(m_downloadStatusShown);
+}
+
 QString CQXMainFrame::GetStatusText() const
 {
     return m_statusText ? m_statusText->text() : QString();
@@ -191,8 +199,10 @@ std::intptr_t CQXMainFrame::HandleMessage(unsigned msg, std::uintptr_t wParam, s
         std::size_t count = 0;
         const QXDownloadStatus* st = DownloadStatusRecords(payload, &count);
         for (std::size_t i = 0; i < count; ++i)
-            if (st[i].Has(QXDS_STATUS_TEXT))
-                SetStatusText(QString::fromStdString(st[i].text));
+            if (st[i].Has(QXDS_STATUS_TEXT)) {
+                m_downloadStatus = st[i].text;
+                ShowDownloadStatus();
+            }
         m_view->GetDownloadInfoView()->OnDownloadStatus(st, count);
         return 1;
     }

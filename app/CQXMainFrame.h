@@ -62,6 +62,7 @@ public:
     // Status pane 65505; false when the status bar cannot take it.
     bool SetStatusText(const QString& text);
     QString GetStatusText() const;
+    void ShowDownloadStatus();
 
     // 1 Projects, 2 Contents, 3 Log File, 0 none.
     int GetActivePane() const;
@@ -255,6 +256,8 @@ private:
     bool m_openingStepPending = true;
     bool m_firstTreeFill = true;
     int m_lastProjectState = 0;
+    std::string m_downloadStatus;   // the engine's last status text, in English
+    QString m_downloadStatusShown;  // and as the status bar shows it
     int m_runsEnded = 0;
     int m_availableTypes = 0;
     int m_suggestedType = 0;

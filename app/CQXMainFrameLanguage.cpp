@@ -53,6 +53,9 @@ void CQXMainFrame::RetranslateUi()
     m_view->RetitleTabs();
     m_view->GetDownloadInfoView()->ApplyLanguage(QXLanguageViewTexts());
     RefreshLanguageCommands();
+    // The engine's status text still shown takes the language too.
+    if (!m_downloadStatus.empty() && GetStatusText() == m_downloadStatusShown)
+        ShowDownloadStatus();
     QXLanguageHub::Instance().Notify();
 }
 

@@ -569,6 +569,18 @@ const std::vector<std::pair<int, const char*>>& QxWindowTextEntries()
         {40560, "Separator"},
         {40561, "Toolbar buttons:"},
         {40562, "Web Files (*.htm *.html *.shtml *.asp);;Bookmark files and shortcuts (*.htm *.html *.url *.desktop);;All Files (*)"},
+        {40563, "Connecting..."},
+        {40564, "Disconnecting..."},
+        {40565, "Stopped"},
+        {40566, "Completed..."},
+        {40567, "Converting Links..."},
+        {40568, "Stopping..."},
+        {40569, "Paused..."},
+        {40570, "Downloading..."},
+        {40571, "Scanning..."},
+        {40572, "Stopped - Number of Files exceeded the limit"},
+        {40573, "Stopped - Total Time exceeded the limit"},
+        {40574, "Stopped - Total Disk Space exceeded the limit"},
     };
     return entries;
 }

@@ -1,15 +1,20 @@
 // A user's first hour in the window, walked with keys and clicks only: a
 // fresh account without a documents folder, the first start's dialogs, the
 // new-project wizard by Enter alone, a download from nginx, a settings
-// change, the save, an export, the scheduler, help and a skin switch. Also
+// change, the save, an export, the scheduler, help, a theme, German and
+// back, and the Slate skin from Program Options. Also
 // the Help button and F1 of each dialog, help without a browser and the URL
 // filter's preview line.
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "app/CQXRibbonBar.h"
+#include "app/CQXTabbedView.h"
 #include "app/QXCommandIds.h"
 #include "dialogs/CQXDldTypeDlg.h"
 #include "dialogs/CQXFindDlg.h"
 #include "dialogs/CQXLngWizDlg.h"
+#include "dialogs/CQXOptPage5.h"
+#include "dialogs/CQXOptionsDlg.h"
 #include "dialogs/CQXConnWiz.h"
 #include "dialogs/CQXPrCopyWiz.h"
 #include "dialogs/CQXPrjWiz.h"
@@ -21,12 +26,18 @@
 #include "dialogs/QXTipModel.h"
 #include "model/CQXDoc.h"
 #include "model/CQXUrl.h"
+#include "panels/CQXContentsPanel.h"
+#include "panels/CQXLogPanel.h"
+#include "panels/CQXProjectsPanel.h"
+#include "platform/LanguageFiles.h"
 #include "platform/AppServices.h"
 #include "platform/QXExternalBrowser.h"
 #include "platform/SystemPower.h"
 #include "app/AppTestSupport.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
+#include "views/CQXButList.h"
+#include "views/CQXButton.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +51,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +67,8 @@
 #include <map>
 
 namespace fs = std::filesystem;
+using qxtest::ClickInNextPopup;
+using qxtest::Dominant;
 using qxtest::TempDir;
 using qxtest::WaitUntil;
 using qxtest::WriteFile;
@@ -132,6 +148,7 @@ QAbstractButton* CommandButton(QWidget* frame, int id)
     for (auto* b : frame->findChildren<QAbstractButton*>(QStringLiteral("ribbon_%1").arg(id)))
         if (b->isVisible())
             return b;
+    return nullptr;
 }
 
 std::string Slurp(const std::string& path) { return qxtest::ReadFile(path); }
@@ -162,6 +179,8 @@ protected:
             app->ExitInstance();
         }
         app.reset();
+        UnloadLanguageFile();
+        SetProgramDir("");
         QXExternalBrowser::SetLauncher(nullptr);
         SetBrowserProgramPath("");
         SetCommandLineFlags({});
@@ -203,6 +222,12 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     const std::string docs = home + "/Documents";
     ASSERT_FALSE(fs::exists(docs));
+    // The program's folder holds the shipped German file and Slate skin.
+    const std::string program = dir.str() + "/program/";
+    fs::create_directories(program);
+    fs::copy_file(fs::path(QX_QUARRYDEX_EXE).parent_path() / "German.qlg", program + "German.qlg");
+    fs::copy_file(fs::path(QX_SKINS_DIR) / "Slate.qsk", program + "Slate.qsk");
+    SetProgramDir(program);
 
     ModalPilot pilot;
     bool languageAsked = false, connectionAsked = false;
@@ -352,8 +377,10 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
 
     // The scheduler opens on the open project; its Help names its topic.
     bool scheduled = false;
+    QString scheduleTitle;
     pilot.On("CQXScheduleDlg", [&](QWidget* w) {
         scheduled = true;
+        scheduleTitle = w->windowTitle();
         QTest::mouseClick(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help), Qt::LeftButton);
         Press(w, Qt::Key_Escape);
     });
@@ -363,16 +390,7 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
 
     // Theme > Office 2007 Black, picked from the ribbon's menu with the mouse.
     const QImage before = frame->grab().toImage();
-    QTimer::singleShot(300, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QAction* black = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Office 2007 Black Theme"))
-                black = a;
-        ASSERT_NE(black, nullptr);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(black).center());
-    });
+    ClickInNextPopup(QStringLiteral("Office 2007 Black Theme"));
     ASSERT_NE(CommandButton(frame, 65503), nullptr);
     QTest::mouseClick(CommandButton(frame, 65503), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return GetOptSkinType() == 5 && GetOptSkinStyle() == 1; }, 5000));
@@ -382,6 +400,72 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
     // F1 in the window opens the help contents.
     Press(frame, Qt::Key_F1);
     EXPECT_NE(launches.back().find("_QXhelp/index.htm"), std::string::npos) << launches.back();
+
+    // Language > German from the ribbon's tab row, and back: the ribbon's
+    // tabs and buttons, the pane captions, the view's tab, the status bar's
+    // text of the finished download and a dialog opened then show German,
+    // then English as before.
+    auto shown = [&] {
+        QTabBar* tabs = frame->GetRibbon()->Tabs();
+        QAbstractButton* language = CommandButton(frame, ID_QX_LANGUAGE_BUTTON);
+        return std::vector<std::string>{
+            tabs->tabText(0).toStdString(),
+            tabs->tabText(1).toStdString(),
+            language ? language->text().toStdString() : "(no Language button)",
+            frame->GetProjectsPanel()->windowTitle().toStdString(),
+            frame->GetContentsPanel()->windowTitle().toStdString(),
+            frame->GetLogPanel()->windowTitle().toStdString(),
+            frame->GetTabbedView()->tabText(1).toStdString(),
+            frame->GetStatusText().toStdString(),
+        };
+    };
+    // The ribbon is built anew in the language: its buttons show a moment later.
+    auto chooseLanguage = [&](const QString& name, const std::vector<std::string>& expected) {
+        ClickInNextPopup(name);
+        ASSERT_NE(CommandButton(frame, ID_QX_LANGUAGE_BUTTON), nullptr);
+        QTest::mouseClick(CommandButton(frame, ID_QX_LANGUAGE_BUTTON), Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return shown() == expected; }, 5000)) << ::testing::PrintToString(shown());
+    };
+    const std::vector<std::string> english = shown();
+    EXPECT_EQ(english, (std::vector<std::string>{"&Home", "&Download", "Language", "Projects", "Contents",
+                                                 "Log File", "Download Info", "Completed..."}));
+    chooseLanguage(QStringLiteral("German"), {"&Start", "&Download", "Sprache", "Projekte", "Inhalt",
+                                              "Protokolldatei", "Download-Info", "Abgeschlossen..."});
+    EXPECT_EQ(GetOptLngFile(), "German.qlg");
+    QString germanSchedule;
+    pilot.On("CQXScheduleDlg", [&](QWidget* w) {
+        germanSchedule = w->windowTitle();
+        Press(w, Qt::Key_Escape);
+    });
+    QTest::mouseClick(CommandButton(frame, ID_QX_SCHEDULE), Qt::LeftButton);
+    EXPECT_EQ(scheduleTitle, QStringLiteral("Schedule"));
+    EXPECT_EQ(germanSchedule, QStringLiteral("Zeitplan"));
+    chooseLanguage(QStringLiteral("English"), english);
+    EXPECT_EQ(GetOptUseLngFile(), 0);
+
+    // Program Options > Skins > Slate > OK, by mouse: the status bar takes
+    // the skin's colour.
+    const QColor barBefore = Dominant(frame->statusBar());
+    std::string skinsCaption;
+    pilot.On("CQXOptionsDlg", [&](QWidget* w) {
+        auto* d = static_cast<CQXOptionsDlg*>(w);
+        CQXButton* skins = d->NavList()->GetButton(OptionsPositionOfPage(kOptSkin));
+        skinsCaption = skins->GetCaption().toStdString();
+        QTest::mouseClick(skins, Qt::LeftButton);
+        QListWidget* list = static_cast<CQXOptPage5*>(d->Page(kOptSkin))->List();
+        QListWidgetItem* slate = list->findItems(QStringLiteral("Slate"), Qt::MatchExactly).value(0);
+        ASSERT_NE(slate, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(slate).center());
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_NE(CommandButton(frame, ID_QX_PROGRAM_OPTIONS), nullptr);
+    QTest::mouseClick(CommandButton(frame, ID_QX_PROGRAM_OPTIONS), Qt::LeftButton);
+    EXPECT_EQ(skinsCaption, "Skins");
+    ASSERT_TRUE(WaitUntil([] { return GetOptUseSkinFile() == 1; }, 5000));
+    EXPECT_EQ(GetProgramOptions().SkinFile, "Slate.qsk");
+    EXPECT_TRUE(WaitUntil([&] { return Dominant(frame->statusBar()) == QColor(0x2E, 0x36, 0x40); }, 5000))
+        << Dominant(frame->statusBar()).name().toStdString() << " before " << barBefore.name().toStdString();
+    EXPECT_NE(barBefore, QColor(0x2E, 0x36, 0x40));
 
     // Ctrl+Q closes the window; the projects list then names the project
     // once, by its file.

@@ -46,56 +46,19 @@
 #include <map>
 
 namespace fs = std::filesystem;
+using qxtest::ClickInNextPopup;
+using qxtest::Dominant;
 using qxtest::TempDir;
 using qxtest::WaitUntil;
 using qxtest::WhenModal;
 
 namespace {
 
-// The colour most pixels of a widget show.
-QColor Dominant(QWidget* w)
-{
-    const QImage img = w->grab().toImage();
-    std::map<QRgb, int> count;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ++count[img.pixel(x, y) | 0xFF000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (const auto& [rgb, n] : count)
-        if (n > most) {
-            best = rgb;
-            most = n;
-        }
-    return QColor(best);
-}
-
 // The style shades bars a little: colours within a few steps match.
 bool Near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
            std::abs(a.blue() - b.blue()) <= 8;
-}
-
-// Clicks the entry of the next popup menu whose text is text.
-void WhenPopupClick(const QString& text)
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        for (QAction* a : menu->actions())
-            if (a->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return;
-            }
-        ADD_FAILURE() << "no menu entry " << text.toStdString();
-        menu->close();
-    });
-    timer->start(20);
 }
 
 QColor SkinColour(QXSkinValue v)
@@ -348,8 +311,9 @@ TEST_F(SkinFixture, ASkinChosenInProgramOptionsColoursTheNavigationAndTabs)
     EXPECT_EQ(slate.nav, SkinColour(QXSkinValue::DialogsBmpBkgrndColor));
     EXPECT_NE(slate.nav, theme.nav);
     const QBrush& tabs = slate.tabs;
-    if (tabs.textureImage().isNull())
+    if (tabs.textureImage().isNull()) {
         EXPECT_EQ(tabs.color(), SkinColour(QXSkinValue::DialogsBkgrndColor));
+    }
     EXPECT_NE(tabs, theme.tabs);
 
     // Reopened, the page keeps Slate; OK with no change keeps the skin file.
@@ -373,7 +337,7 @@ TEST_F(RibbonSkinFixture, TheRibbonThemeMenuOffersTheSkinFiles)
 
     auto* themeButton = qobject_cast<QToolButton*>(bar->Button(ID_QX_THEME_BUTTON));
     ASSERT_NE(themeButton, nullptr);
-    WhenPopupClick(QStringLiteral("Meadow Skin"));
+    ClickInNextPopup(QStringLiteral("Meadow Skin"));
     QTest::mouseClick(themeButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return GetOptSkinType() == 0; }, 5000));
     EXPECT_EQ(GetProgramOptions().SkinFile, "Meadow.qsk");

@@ -34,18 +34,8 @@ namespace {
 // the colour most pixels show, the text the pixel that differs most.
 double MeasuredContrast(const QImage& image, const QRect& area)
 {
-    const QRect a = area.intersected(image.rect());
     std::map<QRgb, int> count;
-    for (int y = a.top(); y <= a.bottom(); ++y)
-        for (int x = a.left(); x <= a.right(); ++x)
-            ++count[image.pixel(x, y) | 0xFF000000u];
-    QRgb back = 0;
-    int most = -1;
-    for (const auto& [rgb, n] : count)
-        if (n > most) {
-            back = rgb;
-            most = n;
-        }
+    const QRgb back = qxtest::DominantColour(image, area, &count);
     double best = 1;
     for (const auto& [rgb, n] : count)
         best = std::max(best, QxContrastRatio(QColor(rgb), QColor(back)));
