@@ -1,30 +1,43 @@
 #!/usr/bin/env bash
 # Site copy as users run it: `quarrydex -D -E` on a project file, off screen,
-# against `wget2 --mirror` with the same number of connections, in the same
-# run, over generated sites (SIZES pages each, default "20000 100000") served
-# by nginx on 127.0.0.1. Prints pages per second and peak memory (max RSS)
-# of each program per site, and the ratio.
-#   CONN=10            connections of both programs
+# against `wget2 --mirror` with the same number of connections and against
+# the raw limit (`curl --parallel` fetching and saving every file of the site),
+# in the same run, over a matrix of generated site shapes (SHAPES) at SIZES
+# pages each, plus a real documentation tree (shape "doc"), served by nginx on
+# 127.0.0.1. Each site is copied ROUNDS times, the programs' order alternating
+# (quarrydex first in odd rounds, wget2 first in even ones); the table gives
+# medians of pages per second, the ratio, files per second against curl's,
+# peak memory (max RSS) and CPU seconds (user + system).
+#   SHAPES="base wide cross mixed assets deep doc"   shapes (see shape_args)
+#   SIZES="20000 100000"   pages per generated site
+#   ROUNDS=3           rounds per site (A B A B ...)
+#   CONN=10            connections of every program
+#   CPUS=6,7           pins every client to these cores (taskset -c)
+#   CURL=0             leaves out the curl --parallel column
+#   DOC=path           the documentation tree (default: libstdc++'s manual
+#                      and API reference of libstdc++-12-doc)
 #   QUARRYDEX=path     the program (default build/release/app/quarrydex)
-#   PERF=1             profiles 10 s of quarrydex's run on the largest site
-#                      (perf), PERF_AT seconds after its start (default 5),
-#                      and prints the top entries
+#   PERF=1             profiles 10 s of quarrydex's first run on each site
+#                      (perf), PERF_AT seconds after its start (default 5)
 #   HARNESS=1          also runs the engine alone (bench/site_copy_bench.cpp)
+#   BASELINE=path      also runs this second quarrydex (an earlier build)
 #   KEEP=1             keeps the work folder
-#   BASELINE=path      also runs this second quarrydex (an earlier build) on
-#                      each site in the same run, for a before/after table
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SHAPES=${SHAPES:-"base wide cross mixed assets deep doc"}
 SIZES=${SIZES:-"20000 100000"}
+ROUNDS=${ROUNDS:-3}
 CONN=${CONN:-10}
 BUILD=${BUILD:-build/release}
 QUARRYDEX=${QUARRYDEX:-$BUILD/app/quarrydex}
 MKPROJECT=${MKPROJECT:-$BUILD/app/quarrydex-mkproject}
+DOC=${DOC:-/usr/share/doc/gcc-12-base/libstdc++}
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need=()
-for p in wget2 nginx bc; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
+for p in wget2 nginx bc curl; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
 [ -x /usr/bin/time ] || need+=(time)
 [ -n "${PERF:-}" ] && ! command -v perf >/dev/null 2>&1 && need+=(linux-perf)
+[[ " $SHAPES " == *" doc "* ]] && [ ! -e "$DOC/index.html" ] && need+=(libstdc++-12-doc)
 if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get install -y "${need[@]}" >/dev/null
 fi
@@ -34,10 +47,11 @@ if [ ! -x "$QUARRYDEX" ] || [ ! -x "$MKPROJECT" ]; then
 fi
 QUARRYDEX=$(realpath "$QUARRYDEX")
 MKPROJECT=$(realpath "$MKPROJECT")
+PIN=(); [ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 
 WORK=$(mktemp -d)
 trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-echo "work: $WORK"
+echo "work: $WORK; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)${CPUS:+; clients on cores $CPUS}"
 export XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME"
 
@@ -45,69 +59,121 @@ mkdir -p "$XDG_CONFIG_HOME"
 mkdir -p "$WORK/sites"
 serve_folder "$WORK" "$WORK/sites"
 
-declare -A RATE RSS PAGES
+# make_site.py options per shape (the page count comes first).
+shape_args() {
+  case $1 in
+    base)   ;;                                             # 20 folders, 3 links in the folder
+    wide)   echo --per-folder 50 ;;                        # many small folders
+    cross)  echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,root ;;
+    mixed)  echo --per-folder 100 --links 8 --cross 0.75 --forms rel,up,root,abs,rel,frag,up,query \
+                 --dups 2 --page-bytes 6000 --host "127.0.0.1:$PORT" ;;
+    assets) echo --per-folder 500 --links 4 --cross 0.25 --images 3 --css 2 --page-bytes 12000 ;;
+    deep)   echo --per-folder 100 --depth 5 --links 6 --cross 0.5 --forms up,root,rel ;;
+    *) echo "unknown shape $1" >&2; exit 1 ;;
+  esac
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+# Pages in a copy: every file but style sheets, images, scripts and maps.
+count_pages() { find "$1" -type f ! -name '*.css' ! -name '*.png' ! -name '*.svg' ! -name '*.js' \
+  ! -name '*.map' ! -name '*.gz' ! -name '*.tag' ! -name '*.qxp' ! -name 'README' | wc -l; }
+
+declare -A RATE FRATE RSS CPU PAGES
 run() { # key, output folder, command...
   local key=$1 out=$2; shift 2
-  mkdir -p "$out"
+  rm -rf "$out"; mkdir -p "$out"
+  sync
   local start end
   start=$(date +%s.%N)
-  ( cd "$out" && /usr/bin/time -v -o "$WORK/time-$key" "$@" >"$WORK/log-$key" 2>&1 ) || true
+  ( cd "$out" && /usr/bin/time -v -o "$WORK/time" "${PIN[@]}" "$@" >"$WORK/log-$key" 2>&1 ) || true
   end=$(date +%s.%N)
-  local pages; pages=$(find "$out" -type f -name '*.html' | wc -l)
-  PAGES[$key]=$pages
-  RATE[$key]=$(echo "$pages / ($end - $start)" | bc -l)
-  RSS[$key]=$(( $(awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}' "$WORK/time-$key") / 1024 ))
-  printf '  %-22s pages=%-7s seconds=%-8.2f pages/s=%-8.0f peak_rss=%s MB\n' "$key" "$pages" \
-    "$(echo "$end - $start" | bc)" "${RATE[$key]}" "${RSS[$key]}"
+  local secs pages files rss cpu
+  secs=$(echo "$end - $start" | bc -l)
+  pages=$(count_pages "$out"); files=$(find "$out" -type f | wc -l)
+  rss=$(( $(awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}' "$WORK/time") / 1024 ))
+  cpu=$(awk -F: '/(User|System) time/ {s += $2} END {printf "%.2f", s}' "$WORK/time")
+  RATE[$key]+=" $(echo "$pages / $secs" | bc -l)"; FRATE[$key]+=" $(echo "$files / $secs" | bc -l)"
+  RSS[$key]+=" $rss"; CPU[$key]+=" $cpu"; PAGES[$key]=$pages
+  printf '  %-26s pages=%-7s files=%-7s seconds=%-7.2f pages/s=%-7.0f peak_rss=%s MB cpu=%s s\n' \
+    "$key" "$pages" "$files" "$secs" "$(echo "$pages / $secs" | bc -l)" "$rss" "$cpu"
+  rm -rf "$out"
 }
 
 profile() { # seconds after the start, while quarrydex runs
-  local wait=$1
+  local wait=$1 tag=$2
   (
     sleep "$wait"
-    pid=$(pgrep -n -f "^$QUARRYDEX -D -E" || true)
+    pid=$(pgrep -n -f "$QUARRYDEX -D -E" || true)
     [ -n "$pid" ] || exit 0
-    perf record -F 999 -g -p "$pid" -o "$WORK/perf.data" -- sleep 10 >/dev/null 2>&1 || true
+    perf record -F 999 -g -p "$pid" -o "$WORK/perf-$tag.data" -- sleep 10 >/dev/null 2>&1 || true
   ) >/dev/null 2>&1 &
   PROFILER=$!
 }
 
-LARGEST=$(echo $SIZES | tr ' ' '\n' | sort -n | tail -1)
-for n in $SIZES; do
-  python3 bench/make_site.py "$WORK/sites/s$n" "$n"
-  chmod -R a+rX "$WORK/sites"
-  url="http://127.0.0.1:$PORT/s$n/index.html"
-  echo "site: $n pages (+ index, css, png) at $url, $CONN connections"
-  "$MKPROJECT" --connections "$CONN" "$WORK/s$n.qxp" "$url" "$WORK/out-q$n/" "Bench $n" >/dev/null
-  [ -n "${PERF:-}" ] && [ "$n" = "$LARGEST" ] && profile "${PERF_AT:-5}"
-  run "quarrydex-$n" "$WORK/out-q$n" "$QUARRYDEX" -D -E "$WORK/s$n.qxp"
-  [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
-  if [ -n "${BASELINE:-}" ]; then
-    "$MKPROJECT" --connections "$CONN" "$WORK/b$n.qxp" "$url" "$WORK/out-b$n/" "Bench $n" >/dev/null
-    run "baseline-$n" "$WORK/out-b$n" "$(realpath "$BASELINE")" -D -E "$WORK/b$n.qxp"
+SITES=()
+for shape in $SHAPES; do
+  if [ "$shape" = doc ]; then SITES+=("doc:0"); else for n in $SIZES; do SITES+=("$shape:$n"); done; fi
+done
+for site in "${SITES[@]}"; do
+  shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; dir=$WORK/sites/$tag
+  if [ "$shape" = doc ]; then
+    cp -rL "$DOC" "$dir"; tag=doc; n=$(find "$dir" -name '*.html' | wc -l)
+  else
+    # shellcheck disable=SC2046
+    python3 bench/make_site.py "$dir" "$n" --info "$WORK/info" $(shape_args "$shape")
   fi
-  run "wget2-$n" "$WORK/out-w$n" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
-  if [ -n "${HARNESS:-}" ] && [ -x "$BUILD/bench/site_copy_bench" ]; then
-    run "engine-$n" "$WORK/out-e$n" "$(realpath "$BUILD/bench/site_copy_bench")" "$url" "$WORK/out-e$n" "$CONN"
+  chmod -R a+rX "$dir"
+  url="http://127.0.0.1:$PORT/$(basename "$dir")/index.html"
+  echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$MKPROJECT" --connections "$CONN" "$WORK/q.qxp" "$url" "$WORK/out-q/" "Bench $tag" >/dev/null
+  [ -n "${BASELINE:-}" ] && "$MKPROJECT" --connections "$CONN" "$WORK/b.qxp" "$url" "$WORK/out-b/" "Bench $tag" >/dev/null
+  if [ "${CURL:-1}" != 0 ]; then
+    ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
+      awk -v u="http://127.0.0.1:$PORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
   fi
+  for r in $(seq 1 "$ROUNDS"); do
+    order="q w"; [ $((r % 2)) = 0 ] && order="w q"
+    for p in $order; do
+      if [ $p = q ]; then
+        [ -n "${PERF:-}" ] && [ "$r" = 1 ] && profile "${PERF_AT:-5}" "$tag"
+        run "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
+        [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
+        [ -n "${BASELINE:-}" ] && run "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
+      else
+        run "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
+      fi
+    done
+    [ "${CURL:-1}" != 0 ] && run "curl-$tag" "$WORK/out-c" curl -s --parallel --parallel-max "$CONN" \
+      --create-dirs -K "$WORK/curl.list"
+    if [ -n "${HARNESS:-}" ] && [ -x "$BUILD/bench/site_copy_bench" ]; then
+      run "engine-$tag" "$WORK/out-e" "$(realpath "$BUILD/bench/site_copy_bench")" "$url" "$WORK/out-e" "$CONN"
+    fi
+  done
+  rm -rf "$dir"
 done
 
+med() { local v=${1:-}; [ -n "${v// /}" ] || v=0; median $v; }
 echo
-echo "| pages | quarrydex pages/s | wget2 pages/s | ratio | quarrydex peak MB | wget2 peak MB |"
-echo "|---|---|---|---|---|---|"
-for n in $SIZES; do
-  printf '| %s | %.0f | %.0f | %.2f | %s | %s |\n' "$n" "${RATE[quarrydex-$n]}" "${RATE[wget2-$n]}" \
-    "$(echo "${RATE[quarrydex-$n]} / ${RATE[wget2-$n]}" | bc -l)" "${RSS[quarrydex-$n]}" "${RSS[wget2-$n]}"
+echo "medians of $ROUNDS rounds, $CONN connections${CPUS:+, clients on cores $CPUS}; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "| shape | pages | quarrydex pages/s | wget2 pages/s | ratio | quarrydex files/s | curl files/s | ratio to curl | quarrydex MB | wget2 MB | quarrydex CPU s | wget2 CPU s |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+row() { # label, quarrydex key, tag
+  local q w f c
+  q=$(med "${RATE[$2]}"); w=$(med "${RATE[wget2-$3]:-}"); f=$(med "${FRATE[$2]}"); c=$(med "${FRATE[curl-$3]:-}")
+  printf '| %s | %s | %.0f | %.0f | %.2f | %.0f | %.0f | %s | %s | %s | %s | %s |\n' "$1" "${PAGES[$2]}" "$q" "$w" \
+    "$(echo "$q / $w" | bc -l)" "$f" "$c" "$( [ "${c%.*}" != 0 ] && printf '%.2f' "$(echo "$f / $c" | bc -l)" || echo -)" \
+    "$(med "${RSS[$2]}")" "$(med "${RSS[wget2-$3]}")" "$(med "${CPU[$2]}")" "$(med "${CPU[wget2-$3]}")"
+}
+for site in "${SITES[@]}"; do
+  shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+  row "$tag" "quarrydex-$tag" "$tag"
+  [ -n "${BASELINE:-}" ] && row "$tag (baseline)" "baseline-$tag" "$tag"
 done
-if [ -n "${BASELINE:-}" ]; then
-  for n in $SIZES; do
-    printf '| %s (baseline) | %.0f | %.0f | %.2f | %s | %s |\n' "$n" "${RATE[baseline-$n]}" "${RATE[wget2-$n]}" \
-      "$(echo "${RATE[baseline-$n]} / ${RATE[wget2-$n]}" | bc -l)" "${RSS[baseline-$n]}" "${RSS[wget2-$n]}"
-  done
-fi
-if [ -s "$WORK/perf.data" ]; then
+for f in "$WORK"/perf-*.data; do
+  [ -s "$f" ] || continue
   echo
-  echo "perf, 10 s of quarrydex on $LARGEST pages (self time, top entries):"
-  perf report -i "$WORK/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
-    grep -E '^ +[0-9]+\.[0-9]+%' | head -${PERF_TOP:-15} | awk '{printf "  %7s %s %s\n", $1, $2, $3}' || true
-fi
+  echo "perf, 10 s of quarrydex on $(basename "$f" .data | sed 's/^perf-//') (self time, top entries):"
+  perf report -i "$f" --no-children --sort symbol --stdio 2>/dev/null |
+    grep -E '^ +[0-9]+\.[0-9]+%' | head -"${PERF_TOP:-15}" | awk '{printf "  %7s %s %s\n", $1, $2, $3}' || true
+done
