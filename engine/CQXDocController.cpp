@@ -370,7 +370,10 @@ bool CQXDoc::IsLinkToConvert(const std::string& url, int offsiteLevel, CQXDocNod
     if (GetOffsite()) return true;
     int include = 0;
     if (MatchUrlFilters(url, include)) return include != 0;
-    return node && IsAlwaysAllowedType(node);
+    if (!node) return false;
+    // Workers set a node's type group under the tree lock.
+    std::lock_guard<std::recursive_mutex> tree(m_treeLock);
+    return IsAlwaysAllowedType(node);
 }
 
 CQXDocNode* CQXDoc::GetStartUrlNode() {
