@@ -14,7 +14,7 @@
 #include "dialogs/CProgressTDlg.h"
 #include "dialogs/QXUiTranslator.h"
 #include "dialogs/CQXConnWiz.h"
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"
 #include "panels/CQXProjectsPanel.h"

@@ -4,7 +4,7 @@
 #include "app/CQXMainFrame.h"
 
 #include "app/CQXApp.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXFrameIcons.h"
 #include "app/QXTrayIcon.h"
 #include "dialogs/CQXCustomizeDlg.h"

@@ -3,7 +3,7 @@
 #include "app/CQXMainFrame.h"
 
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "browser/CBrowserView.h"
 #include "dialogs/CQXGoToDlg.h"
 #include "model/CQXDoc.h"

@@ -9,7 +9,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXTabbedView.h"
 #include "views/CQXDownldInfoView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXDocEntryPoints.h"
 #include "app/QXFrameEvent.h"
 #include "app/QXFrameIcons.h"

@@ -3,7 +3,7 @@
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
 #include "app/QXAppUpdateHost.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXHelpPages.h"
 #include "app/QXTipOfTheDay.h"
 #include "app/QXWelcomePages.h"

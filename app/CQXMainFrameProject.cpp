@@ -4,7 +4,7 @@
 #include "app/CQXMainFrame.h"
 
 #include "app/CQXApp.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXDocEntryPoints.h"
 #include "dialogs/CQXPrjWiz.h"
 #include "dialogs/CQXProjectDlg.h"

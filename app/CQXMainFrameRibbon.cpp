@@ -4,7 +4,7 @@
 #include "app/CQXMainFrame.h"
 
 #include "app/CQXRibbonBar.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXRibbonLayout.h"
 #include "model/CQXDoc.h"
 #include "model/QXMessages.h"

@@ -3,7 +3,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A WM_QX_ message as a Qt event: the event type is the message number
 // (all of them lie in Qt's user range); a posted event owns its payload.
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "platform/FrameChannel.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "app/QXFrameIcons.h"
 
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 
 #include <QDir>
 

@@ -7,7 +7,7 @@
 #include "dialogs/CQXDldTypeDlg.h"
 #include "dialogs/CQXInfoDlg.h"
 #include "dialogs/CQXPassDlg.h"
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "platform/AppServices.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "browser/QXParserPage.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXXparser.h"
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
 

@@ -2,7 +2,7 @@
 
 #include "browser/QXDomScripts.h"
 #include "browser/QXParserPage.h"
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "platform/AsciiCase.h"
 #include "model/FileTypes.h"

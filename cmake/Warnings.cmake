@@ -15,8 +15,5 @@ function(qx_core_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-  # The core libraries call each other in a cycle; repeat the cycle on the
-  # link line often enough for any chain of references between them.
-  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 6)
   qx_warnings(${name})
 endfunction()

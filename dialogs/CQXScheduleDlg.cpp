@@ -1,7 +1,7 @@
 #include "dialogs/CQXScheduleDlg.h"
 #include "dialogs/QXDialogHelp.h"
 
-#include "panels/CQXTimer.h"
+#include "dialogs/CQXTimer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // FTP folder listings, local file copies and the one-shot requests (single
 // file with progress, page text, page to a temporary file, type probe,
 // multipart upload).
-#include "engine/BrowserIdentity.h"
+#include "model/BrowserIdentity.h"
 #include "platform/AsciiCase.h"
 #include "engine/CQXInet.h"
 #include "engine/CQXInetTransfer.h"

@@ -1,6 +1,6 @@
 #include "engine/QXInetDocument.h"
 
-#include "engine/BrowserIdentity.h"
+#include "model/BrowserIdentity.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
 #include "platform/NoFollowFiles.h"

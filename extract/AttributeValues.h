@@ -19,3 +19,8 @@ bool FindQuotedSpan(std::string_view t, size_t p, size_t& start, size_t& close, 
 // A "(" ... ")" inside the value whose inside starts (after blanks) with a
 // quoted string: that string is the value ("go('a.htm')" -> "a.htm").
 void ApplyParenthesisRule(std::string& value);
+// Value of a form attribute from cursor (just after its "="): blanks
+// skipped; quoted by '"', "&quot;" or '\'' up to the same quote, else up to
+// NUL, blank or '>'. cursor gets the value's start, end the offset after
+// its last character.
+bool GetFormValueSpan(std::string_view text, size_t& cursor, size_t& end);

@@ -1,7 +1,7 @@
 #include "extract/CQXJSParser.h"
 #include "platform/AsciiCase.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "extract/CQXM3UUtil.h"
 
 #include "extract/CQXParser.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "extract/TextLines.h"
 #include "model/CQXDoc.h"
-#include "offline/OfflineRewriter.h"
+#include "model/ReplaceFile.h"
 
 #include <cstdio>
 #include <memory>

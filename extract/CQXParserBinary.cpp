@@ -6,7 +6,7 @@
 #include "extract/TextLines.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
-#include "offline/OfflineRewriter.h"
+#include "extract/LinkReplace.h"
 #include "platform/AppServices.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 #include "extract/CQXParser.h"
 #include "extract/ParserEntryFrame.h"
 #include "extract/QXPageCharset.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/UrlForms.h"
-#include "offline/OfflineRewriter.h"
+#include "model/ReplaceFile.h"
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 

@@ -2,13 +2,13 @@
 // nodes of the contents tree. Also the text tests and decoding it uses.
 #include "extract/CQXParser.h"
 #include "extract/QXPageCharset.h"
-#include "extract/FormEncoding.h"
-#include "extract/StringSearch.h"
+#include "model/FormEncoding.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
-#include "offline/OfflineRewriter.h"
+#include "extract/LinkReplace.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // URL ranges: "{:first-last|step}" inside an address stands for one address
 // per value; several ranges multiply.
 #include "extract/CQXParser.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 // The HTML tag scanner: tag table, tag search, tag ends, the line loop over
 // a saved page and the nested pass inside A, TH, TD and FORM tags.
 #include "extract/CQXParser.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "extract/TextFinder.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "extract/AttributeValues.h"
 #include "extract/CQXJSParser.h"
 #include "extract/CQXParser.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "extract/TextFinder.h"
 #include "model/CQXDocNode.h"
 

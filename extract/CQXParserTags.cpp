@@ -1,7 +1,7 @@
 // Tag handlers: the links of each tag kind, found by attribute name.
 #include "extract/CQXParser.h"
 #include "extract/QXPageCharset.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "extract/TextFinder.h"
 
 #include <cstring>

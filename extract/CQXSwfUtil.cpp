@@ -2,10 +2,10 @@
 #include "platform/AsciiCase.h"
 
 #include "extract/CQXXmlUtil.h"
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
-#include "offline/OfflineRewriter.h"
+#include "model/ReplaceFile.h"
 #include "platform/AppServices.h"
 
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include "extract/CQXVideoParser.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
 #include "platform/AsciiCase.h"

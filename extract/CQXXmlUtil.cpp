@@ -1,6 +1,6 @@
 #include "extract/CQXXmlUtil.h"
 
-#include "offline/OfflineRewriter.h"
+#include "model/ReplaceFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 
 // Case-insensitive search of an upper-case pattern in text from start.
 inline size_t FindUpperPattern(std::string_view text, std::string_view upperPattern, size_t start) {

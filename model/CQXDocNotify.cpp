@@ -1,7 +1,6 @@
 // Frame notifications of the document: every WM_QX_ message the model and
 // the engine send to the main frame goes out here.
-#include "engine/CQXInet.h"
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/QXMessages.h"
@@ -238,10 +237,6 @@ bool CQXDoc::UpdateTitle(const QXProjectSettings* settings) {
     }
     return SendLocked(nullptr, WM_QX_WINDOW_TITLE, 0, 0, &caption);
 }
-
-bool CQXDoc::IsWorkOffline() { return CQXInet::IsWorkOffline(); }
-
-void CQXDoc::ToggleWorkOffline() { CQXInet::SetWorkOffline(!IsWorkOffline()); }
 
 bool CQXDoc::UseExternalBrowser() const {
     int browser = GetBrowserId();

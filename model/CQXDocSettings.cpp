@@ -2,7 +2,7 @@
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "platform/AppServices.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "model/CQXTempl.h"
 
-#include "engine/BrowserIdentity.h"
+#include "model/BrowserIdentity.h"
 #include "model/CQXDoc.h"
 
 #include <charconv>

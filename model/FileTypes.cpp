@@ -5,7 +5,7 @@
 #include "model/CQXDocNode.h"
 #include "model/UrlForms.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "platform/AppServices.h"
 
 #include <cctype>

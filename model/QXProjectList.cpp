@@ -1,6 +1,6 @@
 #include "model/QXProjectList.h"
 
-#include "offline/OfflineRewriter.h"
+#include "model/ReplaceFile.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "model/UrlForms.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/UrlIndex.h"
 
 #include <algorithm>

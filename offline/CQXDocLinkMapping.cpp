@@ -1,5 +1,5 @@
 // CQXDoc members of the link and path mapping.
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/StoredForms.h"

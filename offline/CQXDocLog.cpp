@@ -1,6 +1,6 @@
 // The download log: a text file beside the project file with one entry per
 // event, mirrored in the Log File pane.
-#include "extract/FormEncoding.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"

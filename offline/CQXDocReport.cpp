@@ -1,8 +1,8 @@
 // The download report: an HTML page in "_QXReport" of the download folder
 // with a heading, one row per file handled by the run, and a footer. Each
 // piece is written whole under the report lock. Remote text is escaped.
-#include "extract/FormEncoding.h"
-#include "extract/StringSearch.h"
+#include "model/FormEncoding.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/DownloadFolder.h"

@@ -1,6 +1,6 @@
 #include "offline/LinkMapping.h"
 
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 #include "model/UrlForms.h"
 
 bool FileUrlToPath(std::string_view url, std::string& out)

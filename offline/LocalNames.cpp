@@ -1,7 +1,7 @@
 #include "offline/LocalNames.h"
 
-#include "extract/FormEncoding.h"
-#include "extract/StringSearch.h"
+#include "model/FormEncoding.h"
+#include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
 #include "model/QXFileTypeEntry.h"

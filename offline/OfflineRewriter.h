@@ -5,6 +5,8 @@
 // renamed over the original, so a file is either fully rewritten or left
 // as it was; its times and mode come back afterwards.
 #include "extract/CQXParser.h"
+#include "extract/LinkReplace.h"
+#include "model/ReplaceFile.h"
 
 #include <cstdio>
 #include <functional>
@@ -21,28 +23,6 @@ inline constexpr int QX_REWRITE_RELATIVE = 1;
 // Relative links of a file that holds converted links already: a local link
 // is first read back as the address it was made from.
 inline constexpr int QX_REWRITE_SETTLE = 2;
-
-// Replaces each properly delimited occurrence of oldText in text by newText.
-// When none is found, line feeds are removed and the search made once more;
-// the text keeps them removed only when that second search finds one.
-// False only for an empty oldText.
-bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_view newText,
-                      bool acceptAfterEquals);
-
-// Replaces each properly delimited occurrence of oldText in a whole file's
-// text, nothing else; true when one was replaced.
-bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText);
-
-// Joins lines of script or style text that break inside a tag of the tag
-// table: such a carriage return becomes a blank, any other is removed.
-void JoinLinesInsideTags(std::string& buffer);
-
-// Writes a new version of path through a temporary file in the same folder
-// and renames it over the original, keeping its times and mode. The writer
-// gets the temporary file; false from it leaves the original untouched.
-bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer);
-// The same for writers that write a file by its path (the temporary path).
-bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer);
 
 class OfflineRewriter {
 public:

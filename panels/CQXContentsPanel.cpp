@@ -1,6 +1,6 @@
 #include "panels/CQXContentsPanel.h"
 
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "dialogs/CQXFindDlg.h"
 #include "dialogs/CQXGoToDlg.h"
 #include "dialogs/CQXPropDlg.h"

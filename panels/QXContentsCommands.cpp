@@ -1,6 +1,6 @@
 #include "panels/QXContentsCommands.h"
 
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "engine/QXDocInetDocument.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"

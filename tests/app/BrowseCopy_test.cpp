@@ -5,7 +5,7 @@
 #include "app/AppTestSupport.h"
 #include "app/AppWindow.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "browser/CBrowserView.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"

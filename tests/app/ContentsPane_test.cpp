@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "model/CQXDoc.h"
 #include "model/QXProjectSettings.h"
 #include "panels/CQXContentsPanel.h"

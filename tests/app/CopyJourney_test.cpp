@@ -6,7 +6,7 @@
 #include "app/AppTestSupport.h"
 #include "app/AppWindow.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "browser/CBrowserView.h"
 #include "dialogs/CQXPrjWiz.h"
 #include "dialogs/CQXProjectDlg.h"

@@ -9,7 +9,7 @@
 #include "app/CQXMainFrame.h"
 #include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "dialogs/CQXDldTypeDlg.h"
 #include "dialogs/CQXFindDlg.h"
 #include "dialogs/CQXLngWizDlg.h"

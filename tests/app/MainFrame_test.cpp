@@ -4,7 +4,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXQtConvertLinksUi.h"
 #include "app/QXQtUiPrompts.h"
 #include "dialogs/CProgressDlg.h"

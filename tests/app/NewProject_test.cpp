@@ -3,7 +3,7 @@
 // Project Settings dialog edits a copy that OK applies and Cancel drops.
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "dialogs/CQXPrjWiz.h"
 #include "dialogs/CQXPrjPage4.h"
 #include "dialogs/CQXProjectDlg.h"

@@ -5,7 +5,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXRibbonBar.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXQtUiPrompts.h"
 #include "app/QXKeyTips.h"
 #include "app/QXRibbonLayout.h"

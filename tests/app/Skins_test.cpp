@@ -8,7 +8,7 @@
 #include "app/CQXMainFrame.h"
 #include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CQXOptPage1.h"
 #include "dialogs/CQXOptPage5.h"

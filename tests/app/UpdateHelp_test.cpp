@@ -5,7 +5,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/QXAppUpdateHost.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/QXHelpPages.h"
 #include "app/QXTipOfTheDay.h"
 #include "app/QXWelcomePages.h"

@@ -4,7 +4,7 @@
 // as one file.
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "app/AppTestSupport.h"
 #include "dialogs/CQXPrjWiz.h"
 #include "dialogs/CQXPrjWizPageVideo_1.h"

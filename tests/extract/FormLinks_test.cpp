@@ -1,5 +1,6 @@
 #include "extract/CQXParser.h"
-#include "extract/FormEncoding.h"
+#include "extract/AttributeValues.h"
+#include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The contents tree's command rules and the selection toggles, on a
 // document without widgets.
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "model/CQXDoc.h"
 #include "panels/QXContentsCommands.h"
 #include "support/TestSupport.h"

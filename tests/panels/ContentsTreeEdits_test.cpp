@@ -1,6 +1,6 @@
 // Opening a node, URL filter rules and moves from the contents tree, on a
 // document without widgets.
-#include "app/QXCommandIds.h"
+#include "ui/QXCommandIds.h"
 #include "model/CQXDoc.h"
 #include "model/CQXUrl.h"
 #include "model/QXProjectSettings.h"

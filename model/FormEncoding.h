@@ -24,12 +24,6 @@ std::string& EncodeFormValue(std::string& str);
 // is percent-encoded (space -> "+"), so no character of it can end a field.
 std::string EncodeLoginValue(std::string_view str);
 
-// Value of a form attribute from cursor (just after its "="): blanks
-// skipped; quoted by '"', "&quot;" or '\'' up to the same quote, else up to
-// NUL, blank or '>'. cursor gets the value's start, end the offset after
-// its last character.
-bool GetFormValueSpan(std::string_view text, size_t& cursor, size_t& end);
-
 // True when the absolute address lies on the host of one of the project's
 // start addresses; only there are login forms filled.
 bool IsLoginHostAllowed(const CQXDoc* doc, std::string_view absoluteUrl);

@@ -1,6 +1,6 @@
 // The time entry control's logic: display in both forms, reading back,
 // typed values checked, stepping with wrap-around, switching forms.
-#include "panels/QXTimeEntry.h"
+#include "dialogs/QXTimeEntry.h"
 
 #include <gtest/gtest.h>
 

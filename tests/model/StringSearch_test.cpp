@@ -1,4 +1,4 @@
-#include "extract/StringSearch.h"
+#include "model/StringSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "panels/QXTimeEntry.h"
+#include "dialogs/QXTimeEntry.h"
 
 #include <cstdio>
 

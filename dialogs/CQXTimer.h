@@ -2,7 +2,7 @@
 // The time entry control: hour, minute and second fields, an AM/PM choice
 // in the 12-hour form, and up/down buttons that step the field that had the
 // focus last (the AM/PM choice when none had). Its logic is QXTimeEntry.
-#include "panels/QXTimeEntry.h"
+#include "dialogs/QXTimeEntry.h"
 
 #include <QFrame>
 

@@ -1,4 +1,4 @@
-#include "engine/BrowserIdentity.h"
+#include "model/BrowserIdentity.h"
 
 #include "model/UrlForms.h"
 

@@ -1,4 +1,4 @@
-#include "panels/CQXTimer.h"
+#include "dialogs/CQXTimer.h"
 
 #include <QComboBox>
 #include <QEvent>

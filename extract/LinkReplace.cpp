@@ -1,0 +1,143 @@
+// Replacement of one link's text inside a tag or a whole file's text, and
+// the joining of lines that break inside a tag.
+#include "extract/LinkReplace.h"
+
+#include "extract/CQXParser.h"
+#include "model/StringSearch.h"
+#include "platform/AsciiCase.h"
+
+namespace {
+
+constexpr size_t kTextLineBuffer = 4160;   // lines of style sheets and scripts
+
+bool IsSrcsetGap(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether position at lies in the quoted value of a SRCSET attribute.
+bool InSrcsetValue(const std::string& t, size_t at) {
+    const size_t q = at == 0 ? std::string::npos : t.find_last_of("\"'", at - 1);
+    if (q == std::string::npos)
+        return false;
+    size_t e = q;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    if (e == 0 || t[--e] != '=')
+        return false;
+    while (e > 0 && t[e - 1] == ' ')
+        --e;
+    return e >= 6 && EqualsNoCase(std::string_view(t).substr(e - 6, 6), "srcset");
+}
+
+// Whether an occurrence of the old text is delimited so that it is the
+// whole link and not part of a longer word.
+bool AcceptOccurrence(const std::string& t, size_t at, size_t len, bool acceptEq) {
+    const bool hasBefore = at > 0;
+    const char before = hasBefore ? t[at - 1] : '\0';
+    const size_t end = at + len;
+    const bool hasAfter = end < t.size();
+    const char after = hasAfter ? t[end] : '\0';
+    // A candidate of a SRCSET value ends at a blank, a comma or the quote.
+    if (hasBefore && hasAfter && (before == '"' || before == '\'' || IsSrcsetGap(before)) &&
+        (after == '"' || after == '\'' || IsSrcsetGap(after)) && InSrcsetValue(t, at))
+        return true;
+    if (before == '"' || before == '\'') {
+        if (hasAfter && after == before)
+            return true;
+        return at >= 2 && end + 2 <= t.size() && t.compare(at - 2, 2, "\\\"") == 0 &&
+               t.compare(end, 2, "\\\"") == 0;
+    }
+    if (before == '(')
+        return hasAfter && after == ')';
+    if (before == '=' && !acceptEq)
+        return false;
+    if (!hasBefore || before == '=' || before == '\t' || before == '\n' || before == '\r' || before == ' ' ||
+        before == '>') {
+        return !hasAfter || after == '\n' || after == '\r' || after == ' ' || after == '"' || after == '\'' ||
+               after == '>';
+    }
+    return false;
+}
+
+// One pass of the replacement; true when the old text occurs at all.
+bool ReplacePass(std::string& t, std::string_view oldText, std::string_view newText, bool acceptEq,
+                 int* replaced = nullptr) {
+    bool found = false;
+    size_t pos = 0;
+    for (;;) {
+        const size_t p = t.find(oldText, pos);
+        if (p == std::string::npos)
+            break;
+        found = true;
+        if (AcceptOccurrence(t, p, oldText.size(), acceptEq)) {
+            t.replace(p, oldText.size(), newText);
+            pos = p + newText.size();
+            if (replaced)
+                ++*replaced;
+        } else {
+            pos = p + oldText.size();
+        }
+    }
+    return found;
+}
+
+bool OpensTagTableEntry(std::string_view word) {
+    const QXTagEntry* table = GetTagTable();
+    const std::string w(word);
+    for (int i = 0; i < QX_TAG_COUNT; ++i)
+        if (FindWordNoCase(w.c_str(), table[i].openText))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_view newText, bool acceptAfterEquals) {
+    if (oldText.empty())
+        return false;
+    if (EqualsNoCase(oldText, newText))
+        return true;
+    if (ReplacePass(text, oldText, newText, acceptAfterEquals))
+        return true;
+    if (text.find('\n') == std::string::npos)
+        return true;
+    std::string joined;
+    joined.reserve(text.size());
+    for (char c : text)
+        if (c != '\n')
+            joined.push_back(c);
+    if (ReplacePass(joined, oldText, newText, acceptAfterEquals))
+        text.swap(joined);
+    return true;
+}
+
+bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText) {
+    if (oldText.empty() || oldText == newText)
+        return false;
+    int replaced = 0;
+    ReplacePass(text, oldText, newText, true, &replaced);
+    return replaced > 0;
+}
+
+void JoinLinesInsideTags(std::string& buffer) {
+    size_t pos = 0;
+    for (;;) {
+        const size_t cr = buffer.find('\r', pos);
+        if (cr == std::string::npos)
+            return;
+        size_t runStart = cr;
+        while (runStart > 0 && buffer[runStart - 1] != ' ')
+            --runStart;
+        bool match = false;
+        for (size_t lt = buffer.find('<', runStart); lt != std::string::npos && lt < cr && !match;
+             lt = buffer.find('<', lt + 1)) {
+            if (cr - lt < kTextLineBuffer)
+                match = OpensTagTableEntry(std::string_view(buffer).substr(lt, cr - lt));
+        }
+        if (match) {
+            buffer[cr] = ' ';
+            pos = cr + 1;
+        } else {
+            buffer.erase(cr, 1);
+            pos = cr;
+        }
+    }
+}
