@@ -291,17 +291,56 @@ void PatchButton2(const std::string& body, size_t from, size_t end, const Offset
     }
 }
 
+// The byte after the NUL-terminated string at at; 0 when it ends past end.
+size_t SkipString(const std::string& body, size_t at, size_t end) {
+    const size_t z = at < end ? body.find('\0', at) : std::string::npos;
+    return z == std::string::npos || z >= end ? 0 : z + 1;
+}
+
+// The byte after a filter list at at; 0 when it does not fit or a filter
+// is unknown.
+size_t SkipFilters(const std::string& body, size_t at, size_t end) {
+    if (at >= end)
+        return 0;
+    const unsigned count = std::uint8_t(body[at]);
+    size_t p = at + 1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (p >= end)
+            return 0;
+        const unsigned id = std::uint8_t(body[p++]);
+        static constexpr size_t kFixed[] = {23, 9, 15, 27, 0, 0, 80, 0};
+        if (id > 7)
+            return 0;
+        if (id == 4 || id == 7) {   // gradient glow and bevel: colours and ratios
+            if (p >= end)
+                return 0;
+            p += 1 + 5 * size_t(std::uint8_t(body[p])) + 19;
+        } else if (id == 5) {       // convolution: a matrix of floats
+            if (p + 2 > end)
+                return 0;
+            p += 2 + 8 + 4 * size_t(std::uint8_t(body[p])) * std::uint8_t(body[p + 1]) + 4 + 1;
+        } else {
+            p += kFixed[id];
+        }
+    }
+    return p <= end ? p : 0;
+}
+
 // A placed object's clip actions in body[from, end): after its optional
 // fields, each event's action size (32 bits) and actions. Event flags are
-// 32 bits from version 6 on, 16 bits before.
-void PatchPlaceObject2(const std::string& body, size_t from, size_t end, unsigned version, const OffsetMap& map,
-                       std::vector<FieldPatch>& patches) {
-    if (from >= end)
+// 32 bits from version 6 on, 16 bits before. The third form has a second
+// flag byte and more optional fields.
+void PatchPlaceObject(const std::string& body, size_t from, size_t end, bool third, unsigned version,
+                      const OffsetMap& map, std::vector<FieldPatch>& patches) {
+    if (from + (third ? 1 : 0) >= end)
         return;
     const unsigned flags = std::uint8_t(body[from]);
+    const unsigned flags2 = third ? std::uint8_t(body[from + 1]) : 0;
     if (!(flags & 0x80))
         return;
-    size_t p = from + 3;   // flags, depth
+    size_t p = from + (third ? 4 : 3);   // flags, depth
+    if (third && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02))) && (p = SkipString(body, p, end)) == 0)
+        return;   // class name
     if (flags & 0x02)
         p += 2;
     if ((flags & 0x04) && (p = SkipMatrix(body, p, end)) == 0)
@@ -310,14 +349,15 @@ void PatchPlaceObject2(const std::string& body, size_t from, size_t end, unsigne
         return;
     if (flags & 0x10)
         p += 2;
-    if (flags & 0x20) {
-        const size_t z = p < end ? body.find('\0', p) : std::string::npos;
-        if (z == std::string::npos || z >= end)
-            return;
-        p = z + 1;
-    }
+    if ((flags & 0x20) && (p = SkipString(body, p, end)) == 0)
+        return;
     if (flags & 0x40)
         p += 2;
+    if (third) {
+        if ((flags2 & 0x01) && (p = SkipFilters(body, p, end)) == 0)
+            return;
+        p += (flags2 & 0x02 ? 1 : 0) + (flags2 & 0x04 ? 1 : 0) + (flags2 & 0x20 ? 1 : 0) + (flags2 & 0x40 ? 4 : 0);
+    }
     const size_t eventBytes = version >= 6 ? 4 : 2;
     p += 2 + eventBytes;   // reserved, all events
     while (p + eventBytes <= end) {
@@ -359,7 +399,8 @@ void PatchTag(unsigned code, const std::string& body, size_t from, size_t end, u
         PatchButton2(body, from, end, map, patches);
         break;
     case 26:
-        PatchPlaceObject2(body, from, end, version, map, patches);
+    case 70:
+        PatchPlaceObject(body, from, end, code == 70, version, map, patches);
         break;
     case 39:
         if (from == 0 && end == body.size())
@@ -710,7 +751,7 @@ bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, unsi
                                  std::string* shortBody, std::FILE* out, long outBodyAt) {
     // Tags that keep actions (actions, init actions, buttons, placed objects'
     // clip actions) and sprites keep lengths of their own.
-    static constexpr unsigned kWithLengths[] = {7, 12, 26, 34, 39, 59};
+    static constexpr unsigned kWithLengths[] = {7, 12, 26, 34, 39, 59, 70};
     if (std::find(std::begin(kWithLengths), std::end(kWithLengths), code) == std::end(kWithLengths) ||
         m_edits.empty() || bodyAt < 0 || length > kMaxInMemoryBody)
         return true;

@@ -404,12 +404,19 @@ std::string Button2(const std::vector<std::string>& urls) {
     return Le16(2) + '\0' + Le16(unsigned(2 + records.size())) + records + conditions;
 }
 
-// PlaceObject2 with character, matrix, colour transform, name and clip
-// actions; from version 6 the event flags take 32 bits, and a key press
-// event keeps a key code before its actions.
-std::string PlaceWithClipActions(const std::vector<std::string>& urls, bool wideEvents) {
+// What PlaceObject3 adds after the name: a filter list (a blur and a
+// gradient glow of two colours, their values all zero), blend mode and
+// bitmap caching; flagged by 0x07 in its second flag byte.
+const std::string kPlace3Extras = "\x02"s + '\x01' + std::string(9, '\0') + '\x04' + '\x02' + std::string(10 + 19, '\0') +
+                                  '\x01' + '\x01';
+
+// PlaceObject2 (or with extras PlaceObject3) with character, matrix,
+// colour transform, name and clip actions; from version 6 the event flags
+// take 32 bits, and a key press event keeps a key code before its actions.
+std::string PlaceWithClipActions(const std::vector<std::string>& urls, bool wideEvents, bool third = false) {
     auto flags = [&](std::uint32_t v) { return wideEvents ? Le32(v) : Le16(v); };
-    std::string s = "\xAE"s + Le16(1) + Le16(2) + kMatrix + kColourTransform + "clip\0"s + Le16(0) + flags(0x0404);
+    std::string s = (third ? "\xAE\x07"s : "\xAE"s) + Le16(1) + Le16(2) + kMatrix + kColourTransform + "clip\0"s +
+                    (third ? kPlace3Extras : ""s) + Le16(0) + flags(0x0404);
     for (size_t i = 0; i < urls.size(); ++i) {
         const bool key = wideEvents && i == 1;
         const std::string data = (key ? "\x0D"s : ""s) + Actions(urls[i]);
@@ -446,10 +453,12 @@ std::vector<std::string> CheckTag(unsigned code, const std::string& body, bool w
         }
         break;
     }
-    case 26: {
+    case 26:
+    case 70: {
         const size_t eventBytes = wideEvents ? 4 : 2;
-        size_t p = 1 + 2 + 2 + kMatrix.size() + kColourTransform.size() + 5 + 2 + eventBytes;
-        EXPECT_EQ(body.substr(p - 2 - eventBytes - 5, 5), "clip\0"s);
+        const size_t extras = code == 70 ? 1 + kPlace3Extras.size() : 0;
+        size_t p = 1 + 2 + 2 + kMatrix.size() + kColourTransform.size() + 5 + extras + 2 + eventBytes;
+        EXPECT_EQ(body.substr(p - 2 - eventBytes - extras + (code == 70 ? 1 : 0) - 5, 5), "clip\0"s);
         while (p + eventBytes <= body.size()) {
             const std::uint32_t events = wideEvents ? ReadLe32(body, p) : ReadLe16(body, p);
             if (events == 0)
@@ -510,6 +519,7 @@ TEST_F(SwfFiles, ConvertedTagsThatKeepActionsStayWellFormed) {
         {"button with conditions", {34, Button2({a, g, a})}, {a, g, a}},
         {"placed object's clip actions", {26, PlaceWithClipActions({g, a, g}, true)}, {g, a, g}},
         {"clip actions of a version 5 movie", {26, PlaceWithClipActions({a, g}, false)}, {a, g}, 5},
+        {"clip actions after filters", {70, PlaceWithClipActions({a, g}, true, true)}, {a, g}, 8},
         {"sprite with actions and a placed object",
          {39, Le16(5) + Le16(1) + TagBytes({26, PlaceWithClipActions({g}, true)}) +
                   TagBytes({12, GetUrl(a) + Action(0x00)}) + TagBytes({1, ""}) + TagBytes({0, ""})},
