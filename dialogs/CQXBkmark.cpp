@@ -59,13 +59,40 @@ void ReadChromiumNode(const QJsonObject& node, QXBookmarkItem& into, int depth)
     into.children.push_back(std::move(folder));
 }
 
-QString DecodeEntities(QString s)
+// The text with its character references replaced: the five XML names and
+// numbers (decimal or "#x" hex); others stay as written.
+QString DecodeEntities(const QString& s)
 {
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : kEntities)
-        s.replace(QLatin1String(from), QLatin1String(to));
-    return s.simplified();
+    static const std::pair<const char*, char> kNames[] = {
+        {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"amp", '&'}};
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const qsizetype semi = s[i] == QLatin1Char('&') ? s.indexOf(QLatin1Char(';'), i + 1) : -1;
+        if (semi < 0 || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        const QStringView name = QStringView(s).mid(i + 1, semi - i - 1);
+        char32_t code = 0;
+        for (const auto& [n, c] : kNames)
+            if (name == QLatin1String(n))
+                code = char32_t(c);
+        if (!code && name.startsWith(QLatin1Char('#'))) {
+            const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+            bool ok = false;
+            const uint value = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                code = char32_t(value);
+        }
+        if (!code) {
+            out += s[i];
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i = semi;
+    }
+    return out.simplified();
 }
 
 // Text between the end of the tag at pos and the closing tag.

@@ -103,6 +103,27 @@ TEST(BookmarkReaders, OneParseServesTheDialogsTidyTreeAndTheMenusSafeNames)
     EXPECT_EQ(Dump(tree), "{A/B{http://x.example/=http://x.example/}}");
 }
 
+TEST(BookmarkReaders, TitlesAndAddressesDecodeTheirCharacterReferences)
+{
+    struct Case {
+        const char* written;
+        const char* title;
+    } cases[] = {
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"&lt;b&gt; &quot;q&quot; &#39;s&apos;", "<b> \"q\" 's'"},
+        {"caf&#233; &#xE9;t&#XE9;", "caf\u00e9 \u00e9t\u00e9"},
+        {"&amp;lt; stays", "&lt; stays"},
+        {"&nbsp;unknown &#0; &#xD800; &#99999999; &", "&nbsp;unknown &#0; &#xD800; &#99999999; &"},
+    };
+    for (const Case& c : cases) {
+        const QXBookmarkItem tree = CQXBkmark::ParseBookmarkHtml(
+            QByteArray("<DL><DT><A HREF=\"http://x.example/?a=1&amp;b=2\">") + c.written + "</A></DL>");
+        ASSERT_EQ(tree.children.size(), 1u) << c.written;
+        EXPECT_EQ(tree.children[0].title.toStdString(), c.title);
+        EXPECT_EQ(tree.children[0].url.toStdString(), "http://x.example/?a=1&b=2");
+    }
+}
+
 TEST(BookmarkReaders, ShortcutFilesOfBothKinds)
 {
     struct Case {
