@@ -1,6 +1,5 @@
 #include "browser/CBrowserView.h"
 
-#include "browser/QXBookmarkImport.h"
 #include "browser/QXBrowserAddress.h"
 #include "browser/QXBrowserRuntime.h"
 #include "browser/QXDomParseHost.h"
@@ -8,6 +7,7 @@
 #include "browser/QXPrintJob.h"
 #include "browser/QXRequestGuard.h"
 #include "browser/QXViewPage.h"
+#include "dialogs/CQXBkmark.h"
 #include "dialogs/CQXBrwWarning.h"
 #include "dialogs/CQXVideoDownloadDlg.h"
 #include "extract/CQXVideoParser.h"
@@ -458,9 +458,9 @@ bool CBrowserView::PrintFile(const QString& document)
     return true;
 }
 
-void CBrowserView::AddBookmarks(QMenu* menu, const QXBookmark& folder)
+void CBrowserView::AddBookmarks(QMenu* menu, const QXBookmarkItem& folder)
 {
-    for (const QXBookmark& b : folder.children) {
+    for (const QXBookmarkItem& b : folder.children) {
         if (b.IsFolder()) {
             AddBookmarks(menu->addMenu(b.title.isEmpty() ? tr("(untitled)") : b.title), b);
             continue;
@@ -475,9 +475,9 @@ void CBrowserView::AddBookmarks(QMenu* menu, const QXBookmark& folder)
 void CBrowserView::BuildBookmarksMenu(const QStringList& files)
 {
     m_bookmarks->clear();
-    const QStringList sources = files.isEmpty() ? QXBookmarkImport::FindBookmarkFiles(QDir::homePath()) : files;
+    const QStringList sources = files.isEmpty() ? CQXBkmark::FindBookmarkFiles(QDir::homePath()) : files;
     for (const QString& f : sources) {
-        const QXBookmark tree = QXBookmarkImport::LoadFile(f);
+        const QXBookmarkItem tree = CQXBkmark::LoadFile(f);
         if (tree.children.empty())
             continue;
         AddBookmarks(m_bookmarks->addMenu(tree.title.isEmpty() ? QFileInfo(f).fileName() : tree.title), tree);

@@ -19,7 +19,7 @@
 #include <string>
 
 struct QXXparseRequest;
-struct QXBookmark;
+struct QXBookmarkItem;
 class CQXDoc;
 class QComboBox;
 class QLabel;
@@ -134,7 +134,7 @@ private:
     // Shows the browser warning once per view, after the current event.
     void WarnNoBrowser();
     void CreateToolbar();
-    void AddBookmarks(QMenu* menu, const QXBookmark& folder);
+    void AddBookmarks(QMenu* menu, const QXBookmarkItem& folder);
     void OnUrlChanged(const QUrl& url);
     void RememberAddress(const QString& text);
 

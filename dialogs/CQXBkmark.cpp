@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -49,22 +50,49 @@ void ReadChromiumNode(const QJsonObject& node, QXBookmarkItem& into, int depth)
     if (type == QLatin1String("url")) {
         const QString url = node.value(QLatin1String("url")).toString();
         if (IsKeptUrl(url))
-            into.children.push_back({name.isEmpty() ? url : name, url, {}});
+            into.children.push_back({name, url, {}});
         return;
     }
     QXBookmarkItem folder{name, {}, {}};
     for (const QJsonValue& child : node.value(QLatin1String("children")).toArray())
         ReadChromiumNode(child.toObject(), folder, depth + 1);
-    AddChild(into, std::move(folder));
+    into.children.push_back(std::move(folder));
 }
 
-QString DecodeEntities(QString s)
+// The text with its character references replaced: the five XML names and
+// numbers (decimal or "#x" hex); others stay as written.
+QString DecodeEntities(const QString& s)
 {
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : kEntities)
-        s.replace(QLatin1String(from), QLatin1String(to));
-    return s.trimmed();
+    static const std::pair<const char*, char> kNames[] = {
+        {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"amp", '&'}};
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const qsizetype semi = s[i] == QLatin1Char('&') ? s.indexOf(QLatin1Char(';'), i + 1) : -1;
+        if (semi < 0 || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        const QStringView name = QStringView(s).mid(i + 1, semi - i - 1);
+        char32_t code = 0;
+        for (const auto& [n, c] : kNames)
+            if (name == QLatin1String(n))
+                code = char32_t(c);
+        if (!code && name.startsWith(QLatin1Char('#'))) {
+            const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+            bool ok = false;
+            const uint value = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                code = char32_t(value);
+        }
+        if (!code) {
+            out += s[i];
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i = semi;
+    }
+    return out.simplified();
 }
 
 // Text between the end of the tag at pos and the closing tag.
@@ -238,10 +266,17 @@ bool CQXBkmark::ReadChromiumJson(const QString& path, QXBookmarkItem& root)
     root = {};
     bool ok = false;
     const QByteArray data = ReadLimited(path, &ok);
-    if (!ok)
+    if (!ok || !ParseChromiumJson(data, root))
         return false;
+    Tidy(root);
+    return true;
+}
+
+bool CQXBkmark::ParseChromiumJson(const QByteArray& json, QXBookmarkItem& root)
+{
+    root = {};
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject roots = doc.object().value(QLatin1String("roots")).toObject();
@@ -317,9 +352,17 @@ bool CQXBkmark::ReadBookmarkHtml(const QString& path, QXBookmarkItem& root)
 {
     root = {};
     bool ok = false;
-    const QString html = QString::fromUtf8(ReadLimited(path, &ok));
+    const QByteArray html = ReadLimited(path, &ok);
     if (!ok)
         return false;
+    root = ParseBookmarkHtml(html);
+    Tidy(root);
+    return true;
+}
+
+QXBookmarkItem CQXBkmark::ParseBookmarkHtml(const QByteArray& bytes)
+{
+    const QString html = QString::fromUtf8(bytes);
     const QString lower = html.toLower();
     // Each folder heading names the list that follows it; a list without
     // one (the outer list, or one past the depth limit) adds to its parent.
@@ -331,9 +374,9 @@ bool CQXBkmark::ReadBookmarkHtml(const QString& path, QXBookmarkItem& root)
         stack.pop_back();
         if (done.title.isEmpty())
             for (QXBookmarkItem& c : done.children)
-                AddChild(stack.back(), std::move(c));
+                stack.back().children.push_back(std::move(c));
         else
-            AddChild(stack.back(), std::move(done));
+            stack.back().children.push_back(std::move(done));
     };
     for (qsizetype pos = lower.indexOf(QLatin1Char('<')); pos >= 0; pos = lower.indexOf(QLatin1Char('<'), pos + 1)) {
         const QStringView tag = QStringView(lower).mid(pos + 1, 3);
@@ -342,9 +385,8 @@ bool CQXBkmark::ReadBookmarkHtml(const QString& path, QXBookmarkItem& root)
             folderPending = true;
         } else if (tag.startsWith(QLatin1String("a ")) || tag.startsWith(QLatin1String("a\t"))) {
             const QString url = AttributeValue(html, lower, pos, "href=\"");
-            const QString title = ElementText(html, lower, pos, QStringLiteral("</a"));
             if (IsKeptUrl(url))
-                stack.back().children.push_back({title.isEmpty() ? url : title, url, {}});
+                stack.back().children.push_back({ElementText(html, lower, pos, QStringLiteral("</a")), url, {}});
         } else if (tag.startsWith(QLatin1String("dl"))) {
             const bool named = folderPending && !pendingFolder.isEmpty() && stack.size() <= size_t(kMaxDepth);
             stack.push_back({named ? pendingFolder : QString(), {}, {}});
@@ -355,8 +397,135 @@ bool CQXBkmark::ReadBookmarkHtml(const QString& path, QXBookmarkItem& root)
     }
     while (stack.size() > 1)
         close();
-    root = std::move(stack.front());
-    return true;
+    return std::move(stack.front());
+}
+
+QString CQXBkmark::ShortcutUrl(const QByteArray& text)
+{
+    // Internet shortcuts keep it in [InternetShortcut], desktop links in
+    // [Desktop Entry]; other sections (a .url's [DEFAULT]) are not read.
+    bool inSection = true;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inSection = line.compare("[InternetShortcut]", Qt::CaseInsensitive) == 0 ||
+                        line.compare("[Desktop Entry]", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (inSection && line.left(4).compare("URL=", Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(line.mid(4)).trimmed();
+    }
+    return {};
+}
+
+QXBookmarkItem CQXBkmark::ReadShortcutFolder(const QString& folder, int depthLimit)
+{
+    QXBookmarkItem node{QFileInfo(folder).fileName(), {}, {}};
+    if (depthLimit <= 0)
+        return node;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& e : entries) {
+        if (e.isDir()) {
+            node.children.push_back(ReadShortcutFolder(e.filePath(), depthLimit - 1));
+            continue;
+        }
+        const QString suffix = e.suffix().toLower();
+        if (suffix != QLatin1String("url") && suffix != QLatin1String("desktop"))
+            continue;
+        bool ok = false;
+        const QString url = ShortcutUrl(ReadLimited(e.filePath(), &ok));
+        if (IsKeptUrl(url))
+            node.children.push_back({e.completeBaseName(), url, {}});
+    }
+    return node;
+}
+
+QStringList CQXBkmark::FindBookmarkFiles(const QString& home)
+{
+    QStringList found;
+    for (const char* browser : {"chromium", "google-chrome", "BraveSoftware/Brave-Browser", "vivaldi"}) {
+        const QString p = home + QStringLiteral("/.config/") + QLatin1String(browser) +
+                          QStringLiteral("/Default/Bookmarks");
+        if (QFileInfo(p).isFile())
+            found << p;
+    }
+    const QDir firefox(home + QStringLiteral("/.mozilla/firefox"));
+    for (const QFileInfo& profile : firefox.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString p = profile.filePath() + QStringLiteral("/bookmarks.html");
+        if (QFileInfo(p).isFile())
+            found << p;
+    }
+    return found;
+}
+
+QXBookmarkItem CQXBkmark::LoadFile(const QString& path)
+{
+    bool ok = false;
+    const QByteArray bytes = ReadLimited(path, &ok);
+    QXBookmarkItem tree;
+    if (bytes.trimmed().startsWith('{'))
+        ParseChromiumJson(bytes, tree);
+    else
+        tree = ParseBookmarkHtml(bytes);
+    SanitizeNames(tree);
+    tree.title = SanitizeName(QFileInfo(path).dir().dirName());
+    return tree;
+}
+
+void CQXBkmark::Tidy(QXBookmarkItem& tree)
+{
+    std::vector<QXBookmarkItem> kept;
+    for (QXBookmarkItem& c : tree.children) {
+        if (c.IsFolder()) {
+            Tidy(c);
+            if (CountLinks(c) == 0)
+                continue;
+        } else if (c.title.isEmpty()) {
+            c.title = c.url;
+        }
+        kept.push_back(std::move(c));
+    }
+    tree.children = std::move(kept);
+}
+
+QString CQXBkmark::SanitizeName(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s) {
+        if (QStringLiteral("\\/:?*\"<>|").contains(c))
+            c = QLatin1Char('$');
+        else if (c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    qsizetype start = 0;
+    while (start < s.size() && s[start].isSpace())
+        ++start;
+    return s.mid(start);
+}
+
+void CQXBkmark::SanitizeNames(QXBookmarkItem& tree)
+{
+    for (QXBookmarkItem& c : tree.children) {
+        c.title = SanitizeName(c.title);
+        SanitizeNames(c);
+    }
+}
+
+std::vector<QXBookmarkItem> CQXBkmark::Links(const QXBookmarkItem& tree)
+{
+    std::vector<QXBookmarkItem> out;
+    for (const QXBookmarkItem& c : tree.children) {
+        if (!c.IsFolder()) {
+            out.push_back({c.title, c.url, {}});
+            continue;
+        }
+        std::vector<QXBookmarkItem> inner = Links(c);
+        out.insert(out.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+    }
+    return out;
 }
 
 int CQXBkmark::ReadProfilesIni(const QString& iniPath, QStringList& names, QStringList& folders)

@@ -13,25 +13,6 @@
 
 namespace {
 
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
-
-std::string DecodeEntities(std::string s)
-{
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
-    for (const auto& [from, to] : kEntities)
-        for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += std::char_traits<char>::length(to))
-            s.replace(p, std::char_traits<char>::length(from), to);
-    return s;
-}
-
 QString ReadText(const QString& path, qint64 limit)
 {
     QFile f(path);
@@ -45,40 +26,16 @@ QString ReadText(const QString& path, qint64 limit)
 std::vector<std::pair<std::string, std::string>> QXParseBookmarks(std::string_view html)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    const std::string lower = Lower(html);
-    std::size_t pos = 0;
-    while ((pos = lower.find("<a ", pos)) != std::string::npos) {
-        const std::size_t tagEnd = lower.find('>', pos);
-        if (tagEnd == std::string::npos)
-            break;
-        const std::size_t href = lower.find("href=\"", pos);
-        std::string url;
-        if (href != std::string::npos && href < tagEnd) {
-            const std::size_t end = lower.find('"', href + 6);
-            if (end != std::string::npos && end < tagEnd)
-                url = DecodeEntities(std::string(html.substr(href + 6, end - href - 6)));
-        }
-        const std::size_t close = lower.find("</a>", tagEnd);
-        std::string title(html.substr(tagEnd + 1, (close == std::string::npos ? lower.size() : close) - tagEnd - 1));
-        if (!url.empty())
-            out.emplace_back(DecodeEntities(title), url);
-        pos = tagEnd;
-    }
+    const QXBookmarkItem tree =
+        CQXBkmark::ParseBookmarkHtml(QByteArray(html.data(), static_cast<qsizetype>(html.size())));
+    for (const QXBookmarkItem& link : CQXBkmark::Links(tree))
+        out.emplace_back(link.title.toStdString(), link.url.toStdString());
     return out;
 }
 
 std::string QXParseShortcut(std::string_view text)
 {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() > 4 && Lower(line.substr(0, 4)) == "url=")
-            return std::string(line.substr(4));
-    }
-    return {};
+    return CQXBkmark::ShortcutUrl(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
 }
 
 std::string QXImportAddress(int source, QWidget* parent)

@@ -12,9 +12,10 @@
 class QMenu;
 class QWidget;
 
-// Title and address of every link of a bookmarks file, in file order.
+// Title and address of every web link of a bookmarks file, in file order.
 std::vector<std::pair<std::string, std::string>> QXParseBookmarks(std::string_view html);
-// The address of a shortcut file ("URL=" line), empty when it has none.
+// The address of a shortcut file ("URL=" line of its [InternetShortcut] or
+// [Desktop Entry] section), empty when it has none.
 std::string QXParseShortcut(std::string_view text);
 // Asks for a source of kind 0 (bookmarks file), 1 (shortcut) or 2 (local
 // file) and gives its address; empty when cancelled or nothing was found.

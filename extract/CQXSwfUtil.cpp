@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_set>
 
@@ -22,6 +23,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Largest tag body whose inner lengths are set after conversion.
+constexpr std::uint32_t kMaxInMemoryBody = 16u << 20;
 
 // File-type lists in the order their extensions are searched.
 constexpr int kSearchGroups[] = {QX_FT_HTML,  QX_FT_IMAGE,    QX_FT_AUDIO, QX_FT_VIDEO,
@@ -114,11 +118,75 @@ unsigned ReadLe16(const std::string& s, size_t at) {
     return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8;
 }
 
-// A 16-bit field of the original body to be set to a new value.
+// A 16- or 32-bit field of the original body to be set to a new value.
 struct FieldPatch {
     std::uint64_t at;
-    unsigned value;
+    std::uint32_t value;
+    unsigned bytes = 2;
 };
+
+std::uint32_t ReadLe32(const std::string& s, size_t at) {
+    return ReadLe32(reinterpret_cast<const unsigned char*>(s.data() + at));
+}
+
+// A short tag header inside a sprite whose tag grew past its short form:
+// the two bytes at at become the long form for code and length.
+struct HeaderWiden {
+    std::uint64_t at;
+    unsigned code;
+    std::uint32_t length;
+};
+
+// Reads the bit fields of a body from a byte offset (most significant first).
+class BitReader {
+public:
+    BitReader(const std::string& body, size_t at, size_t end) : m_body(body), m_bit(at * 8), m_end(end) {}
+    // Skips n bits; false past the end.
+    bool Skip(size_t n) {
+        m_bit += n;
+        return m_bit <= m_end * 8;
+    }
+    bool Read(unsigned n, unsigned& v) {
+        v = 0;
+        for (unsigned i = 0; i < n; ++i, ++m_bit) {
+            if (m_bit >= m_end * 8)
+                return false;
+            v = v << 1 | ((std::uint8_t(m_body[m_bit / 8]) >> (7 - m_bit % 8)) & 1u);
+        }
+        return true;
+    }
+    // The next whole byte after the fields read.
+    size_t ByteEnd() const { return (m_bit + 7) / 8; }
+
+private:
+    const std::string& m_body;
+    size_t m_bit;
+    size_t m_end;
+};
+
+// The byte after a matrix record at at; 0 when it does not fit before end.
+size_t SkipMatrix(const std::string& body, size_t at, size_t end) {
+    BitReader r(body, at, end);
+    unsigned flag = 0, bits = 0;
+    for (int part = 0; part < 2; ++part) {   // scale, then rotation
+        if (!r.Read(1, flag))
+            return 0;
+        if (flag && !(r.Read(5, bits) && r.Skip(2 * size_t(bits))))
+            return 0;
+    }
+    if (!(r.Read(5, bits) && r.Skip(2 * size_t(bits))))
+        return 0;
+    return r.ByteEnd();
+}
+
+// The byte after a colour transform with alpha at at; 0 when it does not fit.
+size_t SkipColourTransform(const std::string& body, size_t at, size_t end) {
+    BitReader r(body, at, end);
+    unsigned add = 0, mult = 0, bits = 0;
+    if (!(r.Read(1, add) && r.Read(1, mult) && r.Read(4, bits) && r.Skip(4 * size_t(bits) * (add + mult))))
+        return 0;
+    return r.ByteEnd();
+}
 
 // The patches for the action records in body[from, end): record lengths,
 // function and with-block sizes, try-block sizes, jump and branch offsets.
@@ -172,10 +240,181 @@ void PatchActions(const std::string& body, size_t from, size_t end, const Offset
     }
 }
 
+// The size field of a record from field to end, when it changes.
+void PatchSize(const std::string& body, size_t field, unsigned bytes, size_t from, size_t end, const OffsetMap& map,
+               std::vector<FieldPatch>& patches) {
+    const std::uint64_t v = map(end) - map(from);
+    const std::uint64_t old = bytes == 2 ? ReadLe16(body, field) : ReadLe32(body, field);
+    if (v != old && (bytes == 4 || v <= 0xFFFF))
+        patches.push_back({field, std::uint32_t(v), bytes});
+}
+
+// A button's actions in body[from, end): up to 1.0 a list of records, each a
+// flag byte, character, depth and matrix, ended by a zero byte, then actions.
+void PatchButton(const std::string& body, size_t from, size_t end, const OffsetMap& map,
+                 std::vector<FieldPatch>& patches) {
+    size_t p = from + 2;
+    while (p < end && body[p] != 0) {
+        p = SkipMatrix(body, p + 5, end);
+        if (p == 0)
+            return;
+    }
+    if (p < end)
+        PatchActions(body, p + 1, end, map, patches);
+}
+
+// A button with conditions in body[from, end): the offset to its first
+// condition, then each condition's size (0 for the last) and actions.
+void PatchButton2(const std::string& body, size_t from, size_t end, const OffsetMap& map,
+                  std::vector<FieldPatch>& patches) {
+    const size_t offsetField = from + 3;
+    if (offsetField + 2 > end)
+        return;
+    const unsigned offset = ReadLe16(body, offsetField);
+    if (offset == 0)
+        return;
+    size_t p = offsetField + offset;
+    if (p > end)
+        return;
+    PatchSize(body, offsetField, 2, offsetField, p, map, patches);
+    while (p + 4 <= end) {
+        const unsigned size = ReadLe16(body, p);
+        const size_t next = size == 0 ? end : p + size;
+        if (next > end || next < p + 4)
+            return;
+        if (size != 0)
+            PatchSize(body, p, 2, p, next, map, patches);
+        PatchActions(body, p + 4, next, map, patches);
+        if (size == 0)
+            return;
+        p = next;
+    }
+}
+
+// The byte after the NUL-terminated string at at; 0 when it ends past end.
+size_t SkipString(const std::string& body, size_t at, size_t end) {
+    const size_t z = at < end ? body.find('\0', at) : std::string::npos;
+    return z == std::string::npos || z >= end ? 0 : z + 1;
+}
+
+// The byte after a filter list at at; 0 when it does not fit or a filter
+// is unknown.
+size_t SkipFilters(const std::string& body, size_t at, size_t end) {
+    if (at >= end)
+        return 0;
+    const unsigned count = std::uint8_t(body[at]);
+    size_t p = at + 1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (p >= end)
+            return 0;
+        const unsigned id = std::uint8_t(body[p++]);
+        static constexpr size_t kFixed[] = {23, 9, 15, 27, 0, 0, 80, 0};
+        if (id > 7)
+            return 0;
+        if (id == 4 || id == 7) {   // gradient glow and bevel: colours and ratios
+            if (p >= end)
+                return 0;
+            p += 1 + 5 * size_t(std::uint8_t(body[p])) + 19;
+        } else if (id == 5) {       // convolution: a matrix of floats
+            if (p + 2 > end)
+                return 0;
+            p += 2 + 8 + 4 * size_t(std::uint8_t(body[p])) * std::uint8_t(body[p + 1]) + 4 + 1;
+        } else {
+            p += kFixed[id];
+        }
+    }
+    return p <= end ? p : 0;
+}
+
+// A placed object's clip actions in body[from, end): after its optional
+// fields, each event's action size (32 bits) and actions. Event flags are
+// 32 bits from version 6 on, 16 bits before. The third form has a second
+// flag byte and more optional fields.
+void PatchPlaceObject(const std::string& body, size_t from, size_t end, bool third, unsigned version,
+                      const OffsetMap& map, std::vector<FieldPatch>& patches) {
+    if (from + (third ? 1 : 0) >= end)
+        return;
+    const unsigned flags = std::uint8_t(body[from]);
+    const unsigned flags2 = third ? std::uint8_t(body[from + 1]) : 0;
+    if (!(flags & 0x80))
+        return;
+    size_t p = from + (third ? 4 : 3);   // flags, depth
+    if (third && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02))) && (p = SkipString(body, p, end)) == 0)
+        return;   // class name
+    if (flags & 0x02)
+        p += 2;
+    if ((flags & 0x04) && (p = SkipMatrix(body, p, end)) == 0)
+        return;
+    if ((flags & 0x08) && (p = SkipColourTransform(body, p, end)) == 0)
+        return;
+    if (flags & 0x10)
+        p += 2;
+    if ((flags & 0x20) && (p = SkipString(body, p, end)) == 0)
+        return;
+    if (flags & 0x40)
+        p += 2;
+    if (third) {
+        if ((flags2 & 0x01) && (p = SkipFilters(body, p, end)) == 0)
+            return;
+        p += (flags2 & 0x02 ? 1 : 0) + (flags2 & 0x04 ? 1 : 0) + (flags2 & 0x20 ? 1 : 0) + (flags2 & 0x40 ? 4 : 0);
+    }
+    const size_t eventBytes = version >= 6 ? 4 : 2;
+    p += 2 + eventBytes;   // reserved, all events
+    while (p + eventBytes <= end) {
+        const std::uint32_t events = eventBytes == 4 ? ReadLe32(body, p) : ReadLe16(body, p);
+        if (events == 0 || p + eventBytes + 4 > end)
+            return;
+        const size_t sizeField = p + eventBytes, data = sizeField + 4;
+        const std::uint64_t size = ReadLe32(body, sizeField);
+        if (size > end - data)
+            return;
+        const size_t next = data + size_t(size);
+        PatchSize(body, sizeField, 4, data, next, map, patches);
+        // A key press event keeps its key code before the actions.
+        const size_t actions = eventBytes == 4 && (events & 0x00020000u) ? data + 1 : data;
+        PatchActions(body, std::min(actions, next), next, map, patches);
+        p = next;
+    }
+}
+
+void PatchSpriteTags(const std::string& body, size_t from, unsigned version, const OffsetMap& map,
+                     std::vector<FieldPatch>& patches, std::vector<HeaderWiden>* widen);
+
+// The patches for the lengths, sizes and offsets kept inside the body of a
+// tag with code in body[from, end); a sprite's tags that outgrow their short
+// header go to widen (left as they are without it).
+void PatchTag(unsigned code, const std::string& body, size_t from, size_t end, unsigned version,
+              const OffsetMap& map, std::vector<FieldPatch>& patches, std::vector<HeaderWiden>* widen = nullptr) {
+    switch (code) {
+    case 12:   // actions
+        PatchActions(body, from, end, map, patches);
+        break;
+    case 59:   // init actions of a sprite
+        PatchActions(body, std::min(from + 2, end), end, map, patches);
+        break;
+    case 7:
+        PatchButton(body, from, end, map, patches);
+        break;
+    case 34:
+        PatchButton2(body, from, end, map, patches);
+        break;
+    case 26:
+    case 70:
+        PatchPlaceObject(body, from, end, code == 70, version, map, patches);
+        break;
+    case 39:
+        if (from == 0 && end == body.size())
+            PatchSpriteTags(body, std::min<size_t>(4, body.size()), version, map, patches, widen);
+        break;
+    default:
+        break;
+    }
+}
+
 // The patches for the tags of a sprite body from from: their length fields
-// and the actions of their action tags. A short header that would need the
-// long form is left as it is.
-void PatchSpriteTags(const std::string& body, size_t from, const OffsetMap& map, std::vector<FieldPatch>& patches) {
+// and what their bodies keep.
+void PatchSpriteTags(const std::string& body, size_t from, unsigned version, const OffsetMap& map,
+                     std::vector<FieldPatch>& patches, std::vector<HeaderWiden>* widen) {
     size_t p = from;
     while (p + 2 <= body.size()) {
         const unsigned head = ReadLe16(body, p);
@@ -193,14 +432,15 @@ void PatchSpriteTags(const std::string& body, size_t from, const OffsetMap& map,
         const std::uint64_t newLen = map(data + len) - map(data);
         if (newLen != len) {
             if (longForm) {
-                patches.push_back({p + 2, unsigned(newLen & 0xFFFF)});
-                patches.push_back({p + 4, unsigned(newLen >> 16)});
+                patches.push_back({p + 2, std::uint32_t(newLen), 4});
             } else if (newLen < 63) {
-                patches.push_back({p, code << 6 | unsigned(newLen)});
+                patches.push_back({p, code << 6 | unsigned(newLen), 2});
+            } else if (widen && newLen <= 0xFFFFFFFFu) {
+                widen->push_back({p, code, std::uint32_t(newLen)});
             }
         }
-        if (code == 12)
-            PatchActions(body, data, data + len, map, patches);
+        if (code != 39)
+            PatchTag(code, body, data, data + len, version, map, patches);
         if (code == 0)
             break;
         p = data + len;
@@ -421,19 +661,28 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
         }
         bool bodyChanged = false;
         std::uint32_t newLength = 0;
-        if (!longForm) {
+        if (out && (code == 72 || code == 82)) {
+            // Script byte code keeps its strings in a pool with their lengths
+            // in variable-length fields: its links are found, its bytes kept.
+            const long bodyAt = std::ftell(in.get());
+            ok = ScanTagBody(in.get(), length, links, options, vars, nullptr, nullptr, newLength, bodyChanged, cut) &&
+                 CopyTag(in.get(), bodyAt, code, longForm, out);
+        } else if (!longForm || (code == 39 && length <= kMaxInMemoryBody)) {
             // Short bodies are built in memory: a longer converted body may
-            // need the long header form.
+            // need the long header form. So are sprites: a tag of theirs may
+            // need it.
             std::string body;
             const long bodyAt = std::ftell(in.get());
             ok = ScanTagBody(in.get(), length, links, options, vars, nullptr, out ? &body : nullptr, newLength,
                              bodyChanged, cut);
-            if (ok && out && bodyChanged)
-                ok = FixInnerLengths(in.get(), bodyAt, code, length, &body, nullptr, 0);
+            if (ok && out && bodyChanged) {
+                ok = FixInnerLengths(in.get(), bodyAt, code, header[3], length, &body, nullptr, 0);
+                newLength = std::uint32_t(body.size());
+            }
             if (out) {
                 unsigned char h[6];
                 size_t hn = 2;
-                const unsigned small = newLength < 63 ? newLength : 63;
+                const unsigned small = newLength < 63 && !longForm ? newLength : 63;
                 const unsigned value = code << 6 | small;
                 h[0] = static_cast<unsigned char>(value);
                 h[1] = static_cast<unsigned char>(value >> 8);
@@ -449,7 +698,7 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
             ok = Write(out, tagHead, 6) &&
                  ScanTagBody(in.get(), length, links, options, vars, out, nullptr, newLength, bodyChanged, cut);
             if (ok && out && bodyChanged)
-                ok = FixInnerLengths(in.get(), bodyAt, code, length, nullptr, out, headAt + 6);
+                ok = FixInnerLengths(in.get(), bodyAt, code, header[3], length, nullptr, out, headAt + 6);
             if (ok && out && newLength != length) {
                 unsigned char len[4];
                 WriteLe32(len, newLength);
@@ -476,11 +725,35 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
     return true;
 }
 
-bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std::uint32_t length,
+bool CQXSwfUtil::CopyTag(std::FILE* in, long bodyAt, unsigned code, bool longForm, std::FILE* out) {
+    const long end = std::ftell(in);
+    if (bodyAt < 0 || end < bodyAt || std::fseek(in, bodyAt, SEEK_SET) != 0)
+        return false;
+    const std::uint32_t length = std::uint32_t(end - bodyAt);
+    unsigned char h[6];
+    const unsigned small = longForm || length >= 63 ? 63 : length;
+    h[0] = static_cast<unsigned char>(code << 6 | small);
+    h[1] = static_cast<unsigned char>((code << 6 | small) >> 8);
+    WriteLe32(h + 2, length);
+    if (!Write(out, h, small == 63 ? 6 : 2))
+        return false;
+    std::vector<char> buf(std::min<std::uint32_t>(length, 65536));
+    for (std::uint32_t left = length; left > 0;) {
+        const size_t n = std::min<size_t>(left, buf.size());
+        if (std::fread(buf.data(), 1, n, in) != n || !Write(out, buf.data(), n))
+            return false;
+        left -= std::uint32_t(n);
+    }
+    return true;
+}
+
+bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, unsigned version, std::uint32_t length,
                                  std::string* shortBody, std::FILE* out, long outBodyAt) {
-    // Action tags, init-action tags and sprites keep lengths of their own.
-    constexpr std::uint32_t kMaxFixedBody = 16u << 20;
-    if ((code != 12 && code != 59 && code != 39) || m_edits.empty() || bodyAt < 0 || length > kMaxFixedBody)
+    // Tags that keep actions (actions, init actions, buttons, placed objects'
+    // clip actions) and sprites keep lengths of their own.
+    static constexpr unsigned kWithLengths[] = {7, 12, 26, 34, 39, 59, 70};
+    if (std::find(std::begin(kWithLengths), std::end(kWithLengths), code) == std::end(kWithLengths) ||
+        m_edits.empty() || bodyAt < 0 || length > kMaxInMemoryBody)
         return true;
     const long resume = std::ftell(in);
     std::string body(length, '\0');
@@ -492,21 +765,29 @@ bool CQXSwfUtil::FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std:
         return false;
     const OffsetMap map(m_edits);
     std::vector<FieldPatch> patches;
-    if (code == 12)
-        PatchActions(body, 0, body.size(), map, patches);
-    else if (code == 59)
-        PatchActions(body, std::min<size_t>(2, body.size()), body.size(), map, patches);
-    else
-        PatchSpriteTags(body, std::min<size_t>(4, body.size()), map, patches);
+    std::vector<HeaderWiden> widen;
+    PatchTag(code, body, 0, body.size(), version, map, patches, shortBody ? &widen : nullptr);
     for (const FieldPatch& p : patches) {
         const std::uint64_t at = map(p.at);
-        const unsigned char bytes[2] = {static_cast<unsigned char>(p.value), static_cast<unsigned char>(p.value >> 8)};
+        unsigned char bytes[4];
+        WriteLe32(bytes, p.value);
         if (shortBody) {
-            if (at + 2 <= shortBody->size())
-                shortBody->replace(size_t(at), 2, reinterpret_cast<const char*>(bytes), 2);
-        } else if (std::fseek(out, outBodyAt + long(at), SEEK_SET) != 0 || !Write(out, bytes, 2)) {
+            if (at + p.bytes <= shortBody->size())
+                shortBody->replace(size_t(at), p.bytes, reinterpret_cast<const char*>(bytes), p.bytes);
+        } else if (std::fseek(out, outBodyAt + long(at), SEEK_SET) != 0 || !Write(out, bytes, p.bytes)) {
             return false;
         }
+    }
+    // From the back, so that the places ahead stay where they were.
+    for (auto w = widen.rbegin(); w != widen.rend(); ++w) {
+        const std::uint64_t at = map(w->at);
+        if (at + 2 > shortBody->size())
+            continue;
+        unsigned char h[6];
+        h[0] = static_cast<unsigned char>(w->code << 6 | 63);
+        h[1] = static_cast<unsigned char>((w->code << 6 | 63) >> 8);
+        WriteLe32(h + 2, w->length);
+        shortBody->replace(size_t(at), 2, reinterpret_cast<const char*>(h), 6);
     }
     return shortBody || patches.empty() || std::fseek(out, 0, SEEK_END) == 0;
 }

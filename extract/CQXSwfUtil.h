@@ -4,7 +4,10 @@
 // frame targets. Movies compressed with zlib ("CWS") are inflated into a
 // temporary file first. With conversion the links are rewritten inside the
 // movie (stored afterwards uncompressed, "FWS"), through a temporary file in
-// the movie's folder renamed over it. Also FLV files by the binary scan.
+// the movie's folder renamed over it; the lengths, sizes and offsets kept
+// around actions follow the new strings. Script byte code blocks are only
+// searched (their string pool is left as it is). Also FLV files by the
+// binary scan.
 #include "extract/CQXParser.h"
 #include "extract/QXReaderContext.h"
 
@@ -75,10 +78,14 @@ private:
                      bool& changed, bool& cut);
     bool ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
                       const QXSwfOptions& options);
-    // Sets the lengths, sizes and jump offsets kept inside a converted
-    // action, init-action or sprite body to the lengths of its new strings.
-    bool FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, std::uint32_t length, std::string* shortBody,
-                         std::FILE* out, long outBodyAt);
+    // Writes the tag whose body runs from bodyAt to in's position to out
+    // as it is.
+    bool CopyTag(std::FILE* in, long bodyAt, unsigned code, bool longForm, std::FILE* out);
+    // Sets the lengths, sizes and jump offsets kept inside a converted tag
+    // body (actions, buttons, clip actions, sprites) to the lengths of its
+    // new strings; version is the movie's.
+    bool FixInnerLengths(std::FILE* in, long bodyAt, unsigned code, unsigned version, std::uint32_t length,
+                         std::string* shortBody, std::FILE* out, long outBodyAt);
 
     // One replacement in the tag body being converted, at its offset in
     // the original body.

@@ -1,9 +1,7 @@
 #pragma once
 // Helpers of the Qt program's tests.
 #include <QApplication>
-#include <QColor>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -11,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PixelProbe.h"
+
 #include <functional>
-#include <map>
 
 namespace qxtest {
 
@@ -62,33 +61,6 @@ inline void ClickInNextPopup(const QString& text)
         menu->close();
     });
     timer->start(20);
-}
-
-// The colour most pixels of area show, with how many pixels show each.
-inline QRgb DominantColour(const QImage& image, const QRect& area, std::map<QRgb, int>* counted = nullptr)
-{
-    const QRect a = area.intersected(image.rect());
-    std::map<QRgb, int> count;
-    for (int y = a.top(); y <= a.bottom(); ++y)
-        for (int x = a.left(); x <= a.right(); ++x)
-            ++count[image.pixel(x, y) | 0xFF000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (const auto& [rgb, n] : count)
-        if (n > most) {
-            best = rgb;
-            most = n;
-        }
-    if (counted)
-        *counted = std::move(count);
-    return best;
-}
-
-// The colour most pixels of a widget show.
-inline QColor Dominant(QWidget* w)
-{
-    const QImage img = w->grab().toImage();
-    return QColor(DominantColour(img, img.rect()));
 }
 
 } // namespace qxtest

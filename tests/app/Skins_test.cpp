@@ -41,25 +41,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 namespace fs = std::filesystem;
 using qxtest::ClickInNextPopup;
 using qxtest::Dominant;
+using qxtest::Near;   // the style shades bars a little: colours within a few steps match
 using qxtest::TempDir;
 using qxtest::WaitUntil;
 using qxtest::WhenModal;
 
 namespace {
-
-// The style shades bars a little: colours within a few steps match.
-bool Near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
-           std::abs(a.blue() - b.blue()) <= 8;
-}
 
 QColor SkinColour(QXSkinValue v)
 {

@@ -11,6 +11,7 @@
 #include "platform/AppServices.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
+#include "support/PixelProbe.h"
 #include "support/TestSupport.h"
 #include "views/CQXDownldInfo.h"
 #include "views/CQXDownldInfoView.h"
@@ -29,18 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Contrast of a text with its background inside area: the background is
-// the colour most pixels show, the text the pixel that differs most.
-double MeasuredContrast(const QImage& image, const QRect& area)
-{
-    std::map<QRgb, int> count;
-    const QRgb back = qxtest::DominantColour(image, area, &count);
-    double best = 1;
-    for (const auto& [rgb, n] : count)
-        best = std::max(best, QxContrastRatio(QColor(rgb), QColor(back)));
-    return best;
-}
 
 class TextContrast : public ::testing::TestWithParam<int> {
 protected:
@@ -92,7 +81,7 @@ TEST_P(TextContrast, EveryTextReadsWell)
 {
     std::map<std::string, double> low;
     auto check = [&low](const std::string& what, const QImage& image, const QRect& area) {
-        const double c = MeasuredContrast(image, area);
+        const double c = qxtest::TextContrast(image, area);
         if (c < 4.5)
             low[what] = c;
     };

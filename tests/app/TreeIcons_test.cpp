@@ -1,32 +1,10 @@
 // The downloaded pages' pictures in the contents tree differ by depth.
 #include "panels/QXTreeIcons.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-
-#include <map>
-
-namespace {
-
-QRgb MostFrequentColour(const QImage& image)
-{
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                ++counts[image.pixel(x, y)];
-    QRgb best = 0;
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        if (n > most) {
-            best = colour;
-            most = n;
-        }
-    return best;
-}
-
-} // namespace
 
 TEST(TreeIcons, DownloadedPagesHaveFourColoursClosedAndOpen)
 {
@@ -40,8 +18,11 @@ TEST(TreeIcons, DownloadedPagesHaveFourColoursClosedAndOpen)
             for (std::size_t b = a + 1; b < pictures.size(); ++b)
                 EXPECT_NE(pictures[a], pictures[b]) << "images " << a + 2 << " and " << b + 2 << " at " << size;
         // The closed page's body, its most frequent colour, is its depth's.
-        for (int depth = 0; depth < 4; ++depth)
-            EXPECT_EQ(MostFrequentColour(pictures[static_cast<std::size_t>(2 * depth)]), QxDepthPageColor(depth).rgb())
+        for (int depth = 0; depth < 4; ++depth) {
+            const QImage& closed = pictures[static_cast<std::size_t>(2 * depth)];
+            EXPECT_EQ(qxtest::DominantColour(closed, closed.rect(), nullptr, qxtest::Pixels::Opaque),
+                      QxDepthPageColor(depth).rgb())
                 << "depth " << depth << " at " << size;
+        }
     }
 }

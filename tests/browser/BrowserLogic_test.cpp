@@ -1,6 +1,6 @@
 // The browser view's logic without the engine: addresses, the request
 // guard, offline error pages and bookmark imports from fixtures.
-#include "browser/QXBookmarkImport.h"
+#include "dialogs/CQXBkmark.h"
 #include "browser/QXBrowserAddress.h"
 #include "browser/QXOfflineErrorPage.h"
 #include "browser/QXRequestGuard.h"
@@ -175,10 +175,10 @@ QByteArray Read(const QString& path)
 }
 
 // Folder/title/url lines of a tree, indented by depth.
-QString Dump(const QXBookmark& b, int depth = 0)
+QString Dump(const QXBookmarkItem& b, int depth = 0)
 {
     QString s;
-    for (const QXBookmark& c : b.children) {
+    for (const QXBookmarkItem& c : b.children) {
         s += QString(depth * 2, QLatin1Char(' ')) + c.title;
         if (!c.IsFolder())
             s += QStringLiteral(" = ") + c.url;
@@ -190,31 +190,37 @@ QString Dump(const QXBookmark& b, int depth = 0)
 
 TEST(BookmarkImport, NetscapeFileKeepsFoldersAndWebLinks)
 {
-    const QXBookmark tree = QXBookmarkImport::ParseNetscapeHtml(Read(Fixture("bookmarks.html")));
+    // The menu's view of a file: every folder, safe names.
+    QXBookmarkItem tree = CQXBkmark::ParseBookmarkHtml(Read(Fixture("bookmarks.html")));
+    CQXBkmark::SanitizeNames(tree);
     EXPECT_EQ(Dump(tree), QStringLiteral("Example & Co = https://example.org/\n"
                                          "Archive$ sites\n"
                                          "  Old site = http://archive.example.net/a?b=1&c=2\n"
                                          "  Empty\n"
                                          "Files = ftp://files.example.com/pub/\n"));
-    EXPECT_EQ(QXBookmarkImport::CountLinks(tree), 3);
+    EXPECT_EQ(CQXBkmark::CountLinks(tree), 3);
 }
 
 TEST(BookmarkImport, ChromiumFileKeepsFoldersAndWebLinks)
 {
-    const QXBookmark tree = QXBookmarkImport::ParseChromiumJson(Read(Fixture("Bookmarks")));
+    QXBookmarkItem tree;
+    ASSERT_TRUE(CQXBkmark::ParseChromiumJson(Read(Fixture("Bookmarks")), tree));
+    CQXBkmark::SanitizeNames(tree);
     EXPECT_EQ(Dump(tree), QStringLiteral("Bookmarks bar\n"
                                          "  News = https://news.example.com/\n"
                                          "  Work\n"
                                          "    Docs $main$ = http://docs.example.com/index.html\n"
                                          "Other bookmarks\n"
                                          "Mobile bookmarks\n"));
-    EXPECT_EQ(Dump(QXBookmarkImport::ParseChromiumJson("{\"roots\": 5}")), QString());
-    EXPECT_EQ(Dump(QXBookmarkImport::ParseChromiumJson("not json")), QString());
+    EXPECT_FALSE(CQXBkmark::ParseChromiumJson("{\"roots\": 5}", tree));
+    EXPECT_EQ(Dump(tree), QString());
+    EXPECT_FALSE(CQXBkmark::ParseChromiumJson("not json", tree));
+    EXPECT_EQ(Dump(tree), QString());
 }
 
 TEST(BookmarkImport, ShortcutFolderAndFinders)
 {
-    const QXBookmark tree = QXBookmarkImport::ReadShortcutFolder(Fixture("shortcuts"));
+    const QXBookmarkItem tree = CQXBkmark::ReadShortcutFolder(Fixture("shortcuts"));
     EXPECT_EQ(Dump(tree), QStringLiteral("Short Site = http://short.example.com/\n"
                                          "Tools\n"
                                          "  A Tool = https://tools.example.com/x\n"));
@@ -222,11 +228,11 @@ TEST(BookmarkImport, ShortcutFolderAndFinders)
     qxtest::WriteFile(home.str() + "/.config/chromium/Default/Bookmarks", Read(Fixture("Bookmarks")).toStdString());
     qxtest::WriteFile(home.str() + "/.mozilla/firefox/abc.default/bookmarks.html",
                       Read(Fixture("bookmarks.html")).toStdString());
-    const QStringList found = QXBookmarkImport::FindBookmarkFiles(QString::fromStdString(home.str()));
+    const QStringList found = CQXBkmark::FindBookmarkFiles(QString::fromStdString(home.str()));
     ASSERT_EQ(found.size(), 2);
-    EXPECT_EQ(QXBookmarkImport::CountLinks(QXBookmarkImport::LoadFile(found[0])), 2);
-    EXPECT_EQ(QXBookmarkImport::CountLinks(QXBookmarkImport::LoadFile(found[1])), 3);
-    EXPECT_EQ(QXBookmarkImport::SanitizeName(QStringLiteral(" \ta/b:c?d*e\"f<g>h|i\t ")),
+    EXPECT_EQ(CQXBkmark::CountLinks(CQXBkmark::LoadFile(found[0])), 2);
+    EXPECT_EQ(CQXBkmark::CountLinks(CQXBkmark::LoadFile(found[1])), 3);
+    EXPECT_EQ(CQXBkmark::SanitizeName(QStringLiteral(" \ta/b:c?d*e\"f<g>h|i\t ")),
               QStringLiteral("a$b$c$d$e$f$g$h$i"));
 }
 

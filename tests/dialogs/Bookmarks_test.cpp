@@ -89,6 +89,66 @@ TEST(BookmarkReaders, ExportedHtmlKeepsItsFolders)
                           "Deeper{Deep=ftp://deep.example/}},Last=https://last.example/}");
 }
 
+TEST(BookmarkReaders, OneParseServesTheDialogsTidyTreeAndTheMenusSafeNames)
+{
+    const QByteArray html = "<DL><p><DT><H3>Empty</H3><DL><p></DL><p>"
+                            "<DT><H3>A/B</H3><DL><p><DT><A HREF=\"http://x.example/\"></A>"
+                            "<DT><A HREF=\"javascript:go()\">Script</A></DL><p></DL>";
+    QXBookmarkItem tree = CQXBkmark::ParseBookmarkHtml(html);
+    EXPECT_EQ(Dump(tree), "{Empty{},A/B{=http://x.example/}}");
+    QXBookmarkItem menu = tree;
+    CQXBkmark::SanitizeNames(menu);
+    EXPECT_EQ(Dump(menu), "{Empty{},A$B{=http://x.example/}}");
+    CQXBkmark::Tidy(tree);
+    EXPECT_EQ(Dump(tree), "{A/B{http://x.example/=http://x.example/}}");
+}
+
+TEST(BookmarkReaders, TitlesAndAddressesDecodeTheirCharacterReferences)
+{
+    struct Case {
+        const char* written;
+        const char* title;
+    } cases[] = {
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"&lt;b&gt; &quot;q&quot; &#39;s&apos;", "<b> \"q\" 's'"},
+        {"caf&#233; &#xE9;t&#XE9;", "caf\u00e9 \u00e9t\u00e9"},
+        {"&amp;lt; stays", "&lt; stays"},
+        {"&nbsp;unknown &#0; &#xD800; &#99999999; &", "&nbsp;unknown &#0; &#xD800; &#99999999; &"},
+    };
+    for (const Case& c : cases) {
+        const QXBookmarkItem tree = CQXBkmark::ParseBookmarkHtml(
+            QByteArray("<DL><DT><A HREF=\"http://x.example/?a=1&amp;b=2\">") + c.written + "</A></DL>");
+        ASSERT_EQ(tree.children.size(), 1u) << c.written;
+        EXPECT_EQ(tree.children[0].title.toStdString(), c.title);
+        EXPECT_EQ(tree.children[0].url.toStdString(), "http://x.example/?a=1&b=2");
+    }
+}
+
+TEST(BookmarkReaders, ShortcutFilesOfBothKinds)
+{
+    struct Case {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"[InternetShortcut]\r\nURL=http://a.example/\r\n", "http://a.example/"},
+        {"[DEFAULT]\nBASEURL=http://no.example/\nURL=http://no.example/\n[InternetShortcut]\nurl=ftp://b.example/\n",
+         "ftp://b.example/"},
+        {"[Desktop Entry]\nType=Link\nName=C\nURL=https://c.example/x\n", "https://c.example/x"},
+        {"[Desktop Entry]\nType=Application\nExec=run\n", ""},
+        {"[Other]\nURL=http://no.example/\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CQXBkmark::ShortcutUrl(c.text).toStdString(), c.url) << c.text;
+
+    qxtest::TempDir dir;
+    qxtest::WriteFile(dir.str() + "/links/Site.url", "[InternetShortcut]\nURL=http://site.example/\n");
+    qxtest::WriteFile(dir.str() + "/links/sub/Docs.desktop", "[Desktop Entry]\nType=Link\nURL=https://docs.example/\n");
+    qxtest::WriteFile(dir.str() + "/links/sub/Local.desktop", "[Desktop Entry]\nType=Link\nURL=file:///etc/passwd\n");
+    qxtest::WriteFile(dir.str() + "/links/notes.txt", "URL=http://notes.example/\n");
+    const QXBookmarkItem tree = CQXBkmark::ReadShortcutFolder(QString::fromStdString(dir.str() + "/links"));
+    EXPECT_EQ(Dump(tree), "links{Site=http://site.example/,sub{Docs=https://docs.example/}}");
+}
+
 TEST(BookmarkReaders, ProfilesIniNamesFoldersAndTheDefault)
 {
     QStringList names, folders;

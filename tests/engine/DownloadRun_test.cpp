@@ -5,6 +5,7 @@
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "platform/UiPrompts.h"
+#include "support/RunDocFixture.h"
 #include "support/Servers.h"
 #include "support/TreeCounts.h"
 #include "support/TestSupport.h"
@@ -109,31 +110,14 @@ private:
     std::string error_;
 };
 
-class RunFixture : public ::testing::Test {
+class RunFixture : public RunDocFixture {
 protected:
     void SetUpDoc(const std::string& startUrl, int connections) {
-        // The previous document goes first, so that the new one becomes the
-        // current document (the file types are looked up in its settings).
-        doc.reset();
-        doc = std::make_unique<CQXDoc>();
-        ASSERT_TRUE(doc->EnsureRootNode());
-        doc->m_settings.startUrls[0] = startUrl;
-        doc->m_settings.startUrlCount = 1;
-        doc->m_settings.downloadFolder = out.str() + "/";
-        doc->m_settings.connections = connections;
-        doc->m_settings.timeout = 10;
-        doc->m_settings.retries = 0;
-        doc->m_settings.levelLimitOn = 0;
-        doc->SetWorkerStartDelay(10);
+        ASSERT_NO_FATAL_FAILURE(NewDoc(false));
+        SetRunSettings(startUrl, connections, out.str() + "/");
     }
 
-    // Runs with the given type and waits for the end (bounded).
-    void Run(int type) {
-        doc->SetDownloadType(type);
-        std::vector<std::string> urls(doc->m_settings.startUrls.begin(), doc->m_settings.startUrls.begin() + 1);
-        ASSERT_TRUE(doc->StartUrlListDownload(urls, 1, nullptr));
-        ASSERT_TRUE(doc->WaitForDownloadEnd(120000)) << "run did not end";
-    }
+    void Run(int type) { RunToEnd(type, 120000); }
 
     int CountStatus(int status) { return qxtest::CountNodesWithStatus(*doc, status); }
 
@@ -159,9 +143,6 @@ protected:
     }
 
     TempDir out;
-    QXDiscardFrameChannel frame;
-    QXScopedMainFrame scopedFrame{&frame};
-    std::unique_ptr<CQXDoc> doc;
 };
 
 }  // namespace

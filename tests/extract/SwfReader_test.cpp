@@ -60,11 +60,11 @@ std::string TagBytes(const Tag& t) {
 const Tag kPadding{2, std::string(40000, 'p')};
 
 // Header "FWS", a one-byte frame rectangle (N = 0), rate and count, tags.
-std::string Movie(const std::vector<Tag>& tags) {
+std::string Movie(const std::vector<Tag>& tags, char version = 6) {
     std::string rest = std::string(1, '\0') + std::string("\x00\x18\x01\x00", 4);
     for (const Tag& t : tags)
         rest += TagBytes(t);
-    return std::string("FWS\x06", 4) + Le32(std::uint32_t(8 + rest.size())) + rest;
+    return std::string("FWS", 3) + version + Le32(std::uint32_t(8 + rest.size())) + rest;
 }
 
 std::string Compressed(const std::string& movie) {
@@ -99,6 +99,8 @@ std::vector<Tag> ReadTags(const std::string& m) {
 }
 
 std::string Le16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+
+size_t ReadLe16(const std::string& s, size_t at) { return std::uint8_t(s[at]) | std::uint8_t(s[at + 1]) << 8; }
 
 // An action record: code, then for codes from 0x80 its length and data.
 std::string Action(unsigned code, const std::string& data = {}) {
@@ -377,6 +379,196 @@ TEST_F(SwfFiles, ConvertedActionsKeepTheirRecordsInStep) {
         EXPECT_EQ(CheckActions(sprite, 6, 6 + inner), std::vector<std::string>{"L/sprite.html"});
         EXPECT_EQ(sprite.substr(6 + inner), TagBytes({1, ""}) + TagBytes({0, ""}));
     }
+}
+
+// Bit-packed records of the fixtures: a matrix with only a translation of
+// 5-bit values (17 bits, its last byte zero), a colour transform with four
+// 4-bit multipliers (22 bits).
+const std::string kMatrix = "\x0B\x55\x00"s;
+const std::string kColourTransform = "\x53\xC3\xC0"s;
+// A button record: up state, character 1, depth 1, matrix.
+const std::string kButtonRecord = "\x01"s + Le16(1) + Le16(1) + kMatrix;
+
+std::string Actions(const std::string& url) { return GetUrl(url) + Action(0x00); }
+
+// DefineButton2: the offset to the first condition, the records (with a
+// colour transform), then conditions with sizes, the last of size 0.
+std::string Button2(const std::vector<std::string>& urls) {
+    std::string conditions;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const std::string actions = Actions(urls[i]);
+        const unsigned size = i + 1 == urls.size() ? 0 : unsigned(4 + actions.size());
+        conditions += Le16(size) + Le16(0x08) + actions;
+    }
+    const std::string records = kButtonRecord + kColourTransform + '\0';
+    return Le16(2) + '\0' + Le16(unsigned(2 + records.size())) + records + conditions;
+}
+
+// What PlaceObject3 adds after the name: a filter list (a blur and a
+// gradient glow of two colours, their values all zero), blend mode and
+// bitmap caching; flagged by 0x07 in its second flag byte.
+const std::string kPlace3Extras = "\x02"s + '\x01' + std::string(9, '\0') + '\x04' + '\x02' + std::string(10 + 19, '\0') +
+                                  '\x01' + '\x01';
+
+// PlaceObject2 (or with extras PlaceObject3) with character, matrix,
+// colour transform, name and clip actions; from version 6 the event flags
+// take 32 bits, and a key press event keeps a key code before its actions.
+std::string PlaceWithClipActions(const std::vector<std::string>& urls, bool wideEvents, bool third = false) {
+    auto flags = [&](std::uint32_t v) { return wideEvents ? Le32(v) : Le16(v); };
+    std::string s = (third ? "\xAE\x07"s : "\xAE"s) + Le16(1) + Le16(2) + kMatrix + kColourTransform + "clip\0"s +
+                    (third ? kPlace3Extras : ""s) + Le16(0) + flags(0x0404);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const bool key = wideEvents && i == 1;
+        const std::string data = (key ? "\x0D"s : ""s) + Actions(urls[i]);
+        s += flags(key ? 0x00020000u : 0x0400u) + Le32(std::uint32_t(data.size())) + data;
+    }
+    return s + flags(0);
+}
+
+// Checks the inner structure of a converted tag by the fixtures' layouts and
+// gives its addresses in order.
+std::vector<std::string> CheckTag(unsigned code, const std::string& body, bool wideEvents) {
+    std::vector<std::string> urls;
+    auto add = [&urls](const std::vector<std::string>& more) { urls.insert(urls.end(), more.begin(), more.end()); };
+    switch (code) {
+    case 12:
+        add(CheckActions(body, 0, body.size()));
+        break;
+    case 59:
+        add(CheckActions(body, 2, body.size()));
+        break;
+    case 7:
+        EXPECT_EQ(body.substr(2, kButtonRecord.size() + 1), kButtonRecord + '\0');
+        add(CheckActions(body, 3 + kButtonRecord.size(), body.size()));
+        break;
+    case 34: {
+        const size_t first = 3 + ReadLe16(body, 3);
+        EXPECT_EQ(first, 5 + kButtonRecord.size() + kColourTransform.size() + 1);
+        for (size_t p = first; p < body.size();) {
+            const size_t size = ReadLe16(body, p);
+            const size_t next = size == 0 ? body.size() : p + size;
+            EXPECT_LE(next, body.size());
+            add(CheckActions(body, p + 4, std::min(next, body.size())));
+            p = next;
+        }
+        break;
+    }
+    case 26:
+    case 70: {
+        const size_t eventBytes = wideEvents ? 4 : 2;
+        const size_t extras = code == 70 ? 1 + kPlace3Extras.size() : 0;
+        size_t p = 1 + 2 + 2 + kMatrix.size() + kColourTransform.size() + 5 + extras + 2 + eventBytes;
+        EXPECT_EQ(body.substr(p - 2 - eventBytes - extras + (code == 70 ? 1 : 0) - 5, 5), "clip\0"s);
+        while (p + eventBytes <= body.size()) {
+            const std::uint32_t events = wideEvents ? ReadLe32(body, p) : ReadLe16(body, p);
+            if (events == 0)
+                break;
+            const size_t data = p + eventBytes + 4, next = data + ReadLe32(body, p + eventBytes);
+            if (next > body.size()) {
+                ADD_FAILURE() << "clip action runs past its tag";
+                return urls;
+            }
+            add(CheckActions(body, events == 0x00020000u ? data + 1 : data, next));
+            p = next;
+        }
+        EXPECT_EQ(p + eventBytes, body.size()) << "clip actions end with their end flags";
+        break;
+    }
+    case 39:
+        for (size_t p = 4; p + 2 <= body.size();) {
+            const unsigned head = ReadLe16(body, p);
+            size_t len = head & 63, data = p + 2;
+            if (len == 63) {
+                len = ReadLe32(body, p + 2);
+                data = p + 6;
+            }
+            if (data + len > body.size()) {
+                ADD_FAILURE() << "sprite tag runs past the sprite";
+                return urls;
+            }
+            add(CheckTag(head >> 6, body.substr(data, len), wideEvents));
+            p = data + len;
+        }
+        break;
+    default:
+        break;
+    }
+    return urls;
+}
+
+TEST_F(SwfFiles, ConvertedTagsThatKeepActionsStayWellFormed) {
+    // Addresses with "grow" get a much longer local name, the others a
+    // shorter one: lengths move both ways, a short tag may need the long form.
+    options.extensions = {"html"};
+    options.mapLink = [](const std::string& link) {
+        const std::string name = link.substr(link.rfind('/') + 1);
+        return link.find("grow") != std::string::npos ? "local/" + std::string(70, 'g') + "/" + name : "L/" + name;
+    };
+    auto local = [&](const std::string& url) { return options.mapLink(url); };
+    struct Case {
+        const char* name;
+        Tag tag;
+        std::vector<std::string> urls;
+        char version = 6;
+    };
+    const std::string a = "http://h/a/one.html", g = "http://h/grow/two.html";
+    const std::vector<Case> cases = {
+        {"actions", {12, GetUrl(a) + GetUrl(g) + Action(0x00)}, {a, g}},
+        {"init actions", {59, Le16(3) + GetUrl(g) + GetUrl(a) + Action(0x00)}, {g, a}},
+        {"button", {7, Le16(4) + kButtonRecord + '\0' + GetUrl(g) + Action(0x00)}, {g}},
+        {"button with conditions", {34, Button2({a, g, a})}, {a, g, a}},
+        {"placed object's clip actions", {26, PlaceWithClipActions({g, a, g}, true)}, {g, a, g}},
+        {"clip actions of a version 5 movie", {26, PlaceWithClipActions({a, g}, false)}, {a, g}, 5},
+        {"clip actions after filters", {70, PlaceWithClipActions({a, g}, true, true)}, {a, g}, 8},
+        {"sprite with actions and a placed object",
+         {39, Le16(5) + Le16(1) + TagBytes({26, PlaceWithClipActions({g}, true)}) +
+                  TagBytes({12, GetUrl(a) + Action(0x00)}) + TagBytes({1, ""}) + TagBytes({0, ""})},
+         {g, a}},
+    };
+    for (const Case& c : cases) {
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ""));
+            const std::string movie = Movie({c.tag, {1, ""}, {2, std::string(20000, 'p')}}, c.version);
+            const std::string path = Write(compressed ? Compressed(movie) : movie);
+            CQXSwfUtil swf;
+            QXLinkList links;
+            ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+            for (const std::string& url : c.urls)
+                EXPECT_THAT(links, Contains(url));
+            const std::string out = qxtest::ReadFile(path);
+            ASSERT_EQ(out.substr(0, 4), "FWS"s + c.version);
+            const std::vector<Tag> tags = ReadTags(out);
+            ASSERT_EQ(tags.size(), 3u);
+            EXPECT_EQ(tags[0].code, c.tag.code);
+            std::vector<std::string> expected;
+            for (const std::string& url : c.urls)
+                expected.push_back(local(url));
+            EXPECT_EQ(CheckTag(tags[0].code, tags[0].body, c.version >= 6), expected);
+            EXPECT_EQ(tags[1].body, "");
+            EXPECT_EQ(tags[2].body, std::string(20000, 'p'));
+        }
+    }
+}
+
+TEST_F(SwfFiles, ScriptByteCodeIsSearchedButKeptAsItIs) {
+    // A byte code block keeps the lengths of its strings in variable-length
+    // fields: its links are found, its bytes stay, the movie's other tags
+    // are converted.
+    options.extensions = {"html"};
+    const std::string url = "http://h/a/abc.html";
+    const std::string abc = "\x01\0\0\0main\0"s + Le16(16) + Le16(46) + "\0\0\0\x04"s + char(url.size()) + url +
+                            "\0\x04" "name" "\0\0\0\0\0\0"s;
+    const std::string movie = Movie({{82, abc}, {12, Actions(url)}, {2, std::string(20000, 'p')}}, 9);
+    const std::string path = Write(movie);
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_EQ(std::count(links.begin(), links.end(), url), 4);   // by address and name, in both tags
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].code, 82u);
+    EXPECT_EQ(tags[0].body, abc);
+    EXPECT_EQ(CheckActions(tags[1].body, 0, tags[1].body.size()), std::vector<std::string>{"L/abc.html"});
 }
 
 TEST_F(SwfFiles, DamagedMoviesAreReadAsFarAsTheyGo) {

@@ -5,6 +5,7 @@
 #include "model/CQXDocNode.h"
 #include "model/CQXDocTree.h"
 #include "platform/FrameChannel.h"
+#include "support/RunDocFixture.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 
@@ -66,40 +67,22 @@ std::vector<std::string> BrokenLocalLinks(const fs::path& copy) {
     return broken;
 }
 
-class OfflineCopyRuns : public ::testing::Test {
+class OfflineCopyRuns : public RunDocFixture {
 protected:
-    void NewDoc() {
-        doc.reset();
-        doc = std::make_unique<CQXDoc>();
-        CQXDoc::SetDefaultSettings(doc->m_settings);
-        ASSERT_TRUE(doc->EnsureRootNode());
-    }
-
     void SetUpDoc(const std::string& startUrl, int connections) {
-        NewDoc();
+        ASSERT_NO_FATAL_FAILURE(NewDoc(true));
         doc->m_projectPath = home.str() + "/Site.qxp";
         doc->m_settings.title = "Site";
-        doc->m_settings.startUrls[0] = startUrl;
-        doc->m_settings.startUrlCount = 1;
-        doc->m_settings.downloadFolder = home.str() + "/copy/";
-        doc->m_settings.connections = connections;
-        doc->m_settings.timeout = 10;
-        doc->m_settings.retries = 0;
-        doc->m_settings.levelLimitOn = 0;
-        doc->SetWorkerStartDelay(10);
+        SetRunSettings(startUrl, connections, home.str() + "/copy/");
     }
 
-    void Run(int type = 1) {
-        doc->SetDownloadType(type);
-        ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
-        ASSERT_TRUE(doc->WaitForDownloadEnd(60000)) << "run did not end";
-    }
+    void Run(int type = 1) { RunToEnd(type, 60000); }
 
     // The project saved and opened again, as a scheduled run finds it.
     void Reopen() {
         ASSERT_TRUE(doc->SaveProjectFile(doc->m_projectPath));
         const std::string project = doc->m_projectPath;
-        NewDoc();
+        ASSERT_NO_FATAL_FAILURE(NewDoc(true));
         ASSERT_TRUE(doc->OnOpenDocument(project));
         doc->SetWorkerStartDelay(10);
     }
@@ -115,9 +98,6 @@ protected:
     }
 
     TempDir site, home, logs;
-    QXDiscardFrameChannel frame;
-    QXScopedMainFrame scoped{&frame};
-    std::unique_ptr<CQXDoc> doc;
 };
 
 TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
