@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -208,7 +209,7 @@ bool HasNestedPass(int index) {
 // of the file is handed out, NUL bytes too.
 class LineReader {
 public:
-    explicit LineReader(FILE* f) : f_(f) { buf_.resize(1 << 16); }
+    explicit LineReader(FILE* f) : f_(f), buf_(std::make_unique_for_overwrite<char[]>(kBufSize)) {}
 
     // File offset of the next piece.
     uint64_t Offset() const { return offset_ - carry_.size(); }
@@ -231,7 +232,7 @@ public:
         bool ended = false;
         while (line.size() < kLineMax && Fill()) {
             const size_t room = std::min(len_ - pos_, kLineMax - line.size());
-            const char* b = buf_.data() + pos_;
+            const char* b = buf_.get() + pos_;
             const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
             const size_t k = lf ? size_t(lf - b) + 1 : room;
             line.append(b, k);
@@ -274,7 +275,7 @@ private:
             return true;
         if (eof_)
             return false;
-        len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+        len_ = std::fread(buf_.get(), 1, kBufSize, f_);
         pos_ = 0;
         if (len_ == 0) {
             eof_ = true;
@@ -283,8 +284,9 @@ private:
         return true;
     }
 
+    static constexpr size_t kBufSize = size_t(1) << 16;
     FILE* f_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_; // not zeroed: fread fills what is read
     std::string carry_;
     size_t pos_ = 0, len_ = 0;
     uint64_t offset_ = 0;
