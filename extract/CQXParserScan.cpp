@@ -1,5 +1,6 @@
 // The HTML tag scanner: tag table, tag search, tag ends, the line loop over
 // a saved page and the nested pass inside A, TH, TD and FORM tags.
+#include "extract/ByteScan.h"
 #include "extract/CQXParser.h"
 #include "extract/StringSearch.h"
 #include "extract/TextFinder.h"
@@ -117,13 +118,9 @@ bool IsDelimiter(char c, bool acceptGt) {
     return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || (acceptGt && c == '>');
 }
 
-bool MatchesUpper(std::string_view text, size_t at, std::string_view upper) {
-    if (upper.size() > text.size() - at)
-        return false;
-    for (size_t k = 0; k < upper.size(); ++k)
-        if (QxToUpper(text[at + k]) != upper[k])
-            return false;
-    return true;
+const char* FindTagOpen(const char* p, const char* e) {
+    const void* lt = std::memchr(p, '<', size_t(e - p));
+    return lt ? static_cast<const char*>(lt) : e;
 }
 
 // Earliest table match in text at or after from (positions are in text).
@@ -134,6 +131,10 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
     const size_t n = text.size();
     const char* s = text.data();
     for (size_t q = from; q < n; ++q) {
+        // Only '<' and, until a "url(" was refused, 'u' can start a match.
+        q = size_t((urlDead ? FindTagOpen(s + q, s + n) : qxscan::FindByteOrLetterNoCase(s + q, s + n, '<', 'u')) - s);
+        if (q >= n)
+            break;
         const char c = s[q];
         if (c == '<') {
             if (q + 1 >= n)
@@ -143,7 +144,7 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
             for (int k = 0; k < 6 && list[k] >= 0; ++k) {
                 const int e = list[k];
                 const std::string_view open = tb.info[e].open;
-                if (!MatchesUpper(text, q, open))
+                if (!MatchesUpperAt(text, q, open))
                     continue;
                 if (!kTagTable[e].nameDelimited) {
                     if (best < 0 || e < best)
@@ -163,7 +164,7 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
                 index = best;
                 return q;
             }
-        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpper(text, q, "URL(")) {
+        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpperAt(text, q, "URL(")) {
             const char prev = q > from ? s[q - 1] : ' ';
             if (prev == ' ' || prev == '\t' || prev == '\n' || prev == '\r' || prev == '=' || prev == '(') {
                 index = QX_TAG_CSSURL;
@@ -262,7 +263,7 @@ private:
         if (lt != std::string::npos && lt >= from && line.find('>', lt) == std::string::npos)
             cut = lt;
         for (size_t i = line.size() - 3; i < line.size() && cut == npos; ++i)
-            if (MatchesUpper(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
+            if (MatchesUpperAt(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
                 cut = i;
         if (cut == std::string::npos || cut == 0)
             return;
@@ -373,11 +374,15 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
     std::string text;
     text.reserve(tagText.size());
     // A title keeps its line breaks as spaces; elsewhere they go.
-    for (char ch : tagText)
-        if (ch != '\n')
-            text.push_back(ch);
-        else if (index == QX_TAG_TITLE)
+    for (std::string_view rest = tagText;;) {
+        const size_t lf = rest.find('\n');
+        text.append(rest.substr(0, lf));
+        if (lf == npos)
+            break;
+        if (index == QX_TAG_TITLE)
             text.push_back(' ');
+        rest.remove_prefix(lf + 1);
+    }
     if (index != QX_TAG_SCRIPT && index != QX_TAG_STYLE)
         StripTagComments(text);
     const size_t openLen = std::min(T().info[index].open.size(), text.size());
