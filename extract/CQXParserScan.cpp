@@ -107,10 +107,10 @@ struct Tables {
     }
 };
 
-const Tables& T() {
-    static const Tables t;
-    return t;
-}
+// Built before main from the constant table above; no guard on each use.
+const Tables kTables;
+
+const Tables& T() { return kTables; }
 
 using Finder = TextFinder<kPatCount>;
 
@@ -144,6 +144,9 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
             for (int k = 0; k < 6 && list[k] >= 0; ++k) {
                 const int e = list[k];
                 const std::string_view open = tb.info[e].open;
+                // '<' and the letter match already; most misses show at the third byte.
+                if (open.size() > 2 && (q + 2 >= n || QxToUpper(s[q + 2]) != open[2]))
+                    continue;
                 if (!MatchesUpperAt(text, q, open))
                     continue;
                 if (!kTagTable[e].nameDelimited) {
