@@ -6,6 +6,7 @@
 #include "extract/TextFinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -67,6 +68,11 @@ struct Tables {
     size_t patternCount = 0;
     // Entries whose open text begins with '<' and the given second letter.
     signed char byLetter[256][6];
+    // Per second and third byte: bit k set when entry byLetter[second][k]
+    // may match, i.e. its open text has that third byte (any case) or only
+    // two bytes. twoByteOnly: the same when the text ends after the letter.
+    unsigned char bySecondThird[256][256];
+    unsigned char twoByteOnly[256];
 
     size_t PatternId(std::string_view p) {
         for (size_t i = 0; i < patternCount; ++i)
@@ -104,6 +110,21 @@ struct Tables {
                 }
             }
         }
+        for (int second = 0; second < 256; ++second) {
+            twoByteOnly[second] = 0;
+            for (int third = 0; third < 256; ++third) {
+                unsigned char mask = 0;
+                for (int k = 0; k < 6 && byLetter[second][k] >= 0; ++k) {
+                    const std::string_view open = info[byLetter[second][k]].open;
+                    if (open.size() == 2 || QxToUpper(char(third)) == open[2])
+                        mask = static_cast<unsigned char>(mask | (1u << k));
+                }
+                bySecondThird[second][third] = mask;
+            }
+            for (int k = 0; k < 6 && byLetter[second][k] >= 0; ++k)
+                if (info[byLetter[second][k]].open.size() == 2)
+                    twoByteOnly[second] = static_cast<unsigned char>(twoByteOnly[second] | (1u << k));
+        }
     }
 };
 
@@ -139,14 +160,15 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
         if (c == '<') {
             if (q + 1 >= n)
                 break;
-            const signed char* list = tb.byLetter[static_cast<unsigned char>(s[q + 1])];
+            const unsigned char second = static_cast<unsigned char>(s[q + 1]);
+            const signed char* list = tb.byLetter[second];
             int best = -1;
-            for (int k = 0; k < 6 && list[k] >= 0; ++k) {
-                const int e = list[k];
+            // '<' and the letter match already; most misses show at the third byte.
+            for (unsigned mask = q + 2 < n ? tb.bySecondThird[second][static_cast<unsigned char>(s[q + 2])]
+                                           : tb.twoByteOnly[second];
+                 mask; mask &= mask - 1) {
+                const int e = list[std::countr_zero(mask)];
                 const std::string_view open = tb.info[e].open;
-                // '<' and the letter match already; most misses show at the third byte.
-                if (open.size() > 2 && (q + 2 >= n || QxToUpper(s[q + 2]) != open[2]))
-                    continue;
                 if (!MatchesUpperAt(text, q, open))
                     continue;
                 if (!kTagTable[e].nameDelimited) {
