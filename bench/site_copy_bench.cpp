@@ -1,6 +1,6 @@
 // Copies a site with the download engine: site_copy_bench URL OUTDIR [CONNECTIONS].
 // Prints files, seconds and files per second. bench/site_copy_bench.sh runs
-// it next to wget2 and httrack over a generated site served by nginx.
+// it next to wget2 over generated sites served by nginx.
 #include "model/CQXDoc.h"
 
 #include <chrono>

@@ -1,12 +1,15 @@
 // The HTML tag scanner: tag table, tag search, tag ends, the line loop over
 // a saved page and the nested pass inside A, TH, TD and FORM tags.
+#include "extract/ByteScan.h"
 #include "extract/CQXParser.h"
 #include "model/StringSearch.h"
 #include "extract/TextFinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -65,6 +68,11 @@ struct Tables {
     size_t patternCount = 0;
     // Entries whose open text begins with '<' and the given second letter.
     signed char byLetter[256][6];
+    // Per second and third byte: bit k set when entry byLetter[second][k]
+    // may match, i.e. its open text has that third byte (any case) or only
+    // two bytes. twoByteOnly: the same when the text ends after the letter.
+    unsigned char bySecondThird[256][256];
+    unsigned char twoByteOnly[256];
 
     size_t PatternId(std::string_view p) {
         for (size_t i = 0; i < patternCount; ++i)
@@ -102,13 +110,28 @@ struct Tables {
                 }
             }
         }
+        for (int second = 0; second < 256; ++second) {
+            twoByteOnly[second] = 0;
+            for (int third = 0; third < 256; ++third) {
+                unsigned char mask = 0;
+                for (int k = 0; k < 6 && byLetter[second][k] >= 0; ++k) {
+                    const std::string_view open = info[byLetter[second][k]].open;
+                    if (open.size() == 2 || QxToUpper(char(third)) == open[2])
+                        mask = static_cast<unsigned char>(mask | (1u << k));
+                }
+                bySecondThird[second][third] = mask;
+            }
+            for (int k = 0; k < 6 && byLetter[second][k] >= 0; ++k)
+                if (info[byLetter[second][k]].open.size() == 2)
+                    twoByteOnly[second] = static_cast<unsigned char>(twoByteOnly[second] | (1u << k));
+        }
     }
 };
 
-const Tables& T() {
-    static const Tables t;
-    return t;
-}
+// Built before main from the constant table above; no guard on each use.
+const Tables kTables;
+
+const Tables& T() { return kTables; }
 
 using Finder = TextFinder<kPatCount>;
 
@@ -116,13 +139,9 @@ bool IsDelimiter(char c, bool acceptGt) {
     return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || (acceptGt && c == '>');
 }
 
-bool MatchesUpper(std::string_view text, size_t at, std::string_view upper) {
-    if (upper.size() > text.size() - at)
-        return false;
-    for (size_t k = 0; k < upper.size(); ++k)
-        if (QxToUpper(text[at + k]) != upper[k])
-            return false;
-    return true;
+const char* FindTagOpen(const char* p, const char* e) {
+    const void* lt = std::memchr(p, '<', size_t(e - p));
+    return lt ? static_cast<const char*>(lt) : e;
 }
 
 // Earliest table match in text at or after from (positions are in text).
@@ -133,16 +152,24 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
     const size_t n = text.size();
     const char* s = text.data();
     for (size_t q = from; q < n; ++q) {
+        // Only '<' and, until a "url(" was refused, 'u' can start a match.
+        q = size_t((urlDead ? FindTagOpen(s + q, s + n) : qxscan::FindByteOrLetterNoCase(s + q, s + n, '<', 'u')) - s);
+        if (q >= n)
+            break;
         const char c = s[q];
         if (c == '<') {
             if (q + 1 >= n)
                 break;
-            const signed char* list = tb.byLetter[static_cast<unsigned char>(s[q + 1])];
+            const unsigned char second = static_cast<unsigned char>(s[q + 1]);
+            const signed char* list = tb.byLetter[second];
             int best = -1;
-            for (int k = 0; k < 6 && list[k] >= 0; ++k) {
-                const int e = list[k];
+            // '<' and the letter match already; most misses show at the third byte.
+            for (unsigned mask = q + 2 < n ? tb.bySecondThird[second][static_cast<unsigned char>(s[q + 2])]
+                                           : tb.twoByteOnly[second];
+                 mask; mask &= mask - 1) {
+                const int e = list[std::countr_zero(mask)];
                 const std::string_view open = tb.info[e].open;
-                if (!MatchesUpper(text, q, open))
+                if (!MatchesUpperAt(text, q, open))
                     continue;
                 if (!kTagTable[e].nameDelimited) {
                     if (best < 0 || e < best)
@@ -162,7 +189,7 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
                 index = best;
                 return q;
             }
-        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpper(text, q, "URL(")) {
+        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpperAt(text, q, "URL(")) {
             const char prev = q > from ? s[q - 1] : ' ';
             if (prev == ' ' || prev == '\t' || prev == '\n' || prev == '\r' || prev == '=' || prev == '(') {
                 index = QX_TAG_CSSURL;
@@ -208,7 +235,7 @@ bool HasNestedPass(int index) {
 // of the file is handed out, NUL bytes too.
 class LineReader {
 public:
-    explicit LineReader(FILE* f) : f_(f) { buf_.resize(1 << 16); }
+    explicit LineReader(FILE* f) : f_(f), buf_(std::make_unique_for_overwrite<char[]>(kBufSize)) {}
 
     // File offset of the next piece.
     uint64_t Offset() const { return offset_ - carry_.size(); }
@@ -231,7 +258,7 @@ public:
         bool ended = false;
         while (line.size() < kLineMax && Fill()) {
             const size_t room = std::min(len_ - pos_, kLineMax - line.size());
-            const char* b = buf_.data() + pos_;
+            const char* b = buf_.get() + pos_;
             const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
             const size_t k = lf ? size_t(lf - b) + 1 : room;
             line.append(b, k);
@@ -261,7 +288,7 @@ private:
         if (lt != std::string::npos && lt >= from && line.find('>', lt) == std::string::npos)
             cut = lt;
         for (size_t i = line.size() - 3; i < line.size() && cut == npos; ++i)
-            if (MatchesUpper(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
+            if (MatchesUpperAt(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
                 cut = i;
         if (cut == std::string::npos || cut == 0)
             return;
@@ -274,7 +301,7 @@ private:
             return true;
         if (eof_)
             return false;
-        len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+        len_ = std::fread(buf_.get(), 1, kBufSize, f_);
         pos_ = 0;
         if (len_ == 0) {
             eof_ = true;
@@ -283,8 +310,9 @@ private:
         return true;
     }
 
+    static constexpr size_t kBufSize = size_t(1) << 16;
     FILE* f_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_; // not zeroed: fread fills what is read
     std::string carry_;
     size_t pos_ = 0, len_ = 0;
     uint64_t offset_ = 0;
@@ -371,11 +399,15 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
     std::string text;
     text.reserve(tagText.size());
     // A title keeps its line breaks as spaces; elsewhere they go.
-    for (char ch : tagText)
-        if (ch != '\n')
-            text.push_back(ch);
-        else if (index == QX_TAG_TITLE)
+    for (std::string_view rest = tagText;;) {
+        const size_t lf = rest.find('\n');
+        text.append(rest.substr(0, lf));
+        if (lf == npos)
+            break;
+        if (index == QX_TAG_TITLE)
             text.push_back(' ');
+        rest.remove_prefix(lf + 1);
+    }
     if (index != QX_TAG_SCRIPT && index != QX_TAG_STYLE)
         StripTagComments(text);
     const size_t openLen = std::min(T().info[index].open.size(), text.size());

@@ -122,26 +122,11 @@ void ApplyParenthesisRule(std::string& v) {
         v = std::string(inner.substr(s, e - s));
 }
 
-int CQXParser::ParseEventAttributes(const char* text, QXLinkList& links) {
-    if (!text)
-        return 1;
-    static const char* const kEvents[] = {"ONCLICK",   "ONMOUSEOVER", "ONMOUSEENTER", "ONMOUSEOUT",  "ONSUBMIT",
-                                          "ONBLUR",    "ONCHANGE",    "ONRESET",      "ONSELECT",    "ONLOAD",
-                                          "ONUNLOAD",  "ONFOCUS",     "ONMOUSEDOWN",  "ONMOUSEUP",   "ONMOUSELEAVE"};
-    for (const char* name : kEvents)
-        ParseEventAttribute(text, links, name);
-    ParseStyleAttribute(text, links);
-    return 1;
-}
+namespace {
 
-int CQXParser::ParseEventAttribute(const char* text, QXLinkList& links, std::string_view upperName) {
-    if (!text)
-        return 0;
-    const std::string_view t(text);
-    const size_t at = FindUpperPattern(t, upperName, 0);
-    if (at == npos)
-        return 0;
-    const size_t eq = AttributeEquals(t, at + upperName.size());
+// Links in the value of the event attribute whose name ends at nameEnd.
+int EventValueLinks(std::string_view t, size_t nameEnd, QXLinkList& links) {
+    const size_t eq = AttributeEquals(t, nameEnd);
     if (eq == npos)
         return 0;
     // The value: from the first double quote or "&quot;" to the next one.
@@ -175,6 +160,39 @@ int CQXParser::ParseEventAttribute(const char* text, QXLinkList& links, std::str
         pos = qe + 1;
     }
     return found ? 1 : 0;
+}
+
+} // namespace
+
+int CQXParser::ParseEventAttributes(const char* text, QXLinkList& links) {
+    if (!text)
+        return 1;
+    static constexpr std::string_view kEvents[] = {
+        "ONCLICK", "ONMOUSEOVER", "ONMOUSEENTER", "ONMOUSEOUT", "ONSUBMIT",    "ONBLUR",     "ONCHANGE",    "ONRESET",
+        "ONSELECT", "ONLOAD",     "ONUNLOAD",     "ONFOCUS",    "ONMOUSEDOWN", "ONMOUSEUP", "ONMOUSELEAVE"};
+    const std::string_view t(text);
+    // Every name begins with "ON": its first occurrence is at one of those
+    // of "ON", and most tags have none.
+    const size_t firstOn = FindUpperPattern(t, "ON", 0);
+    if (firstOn != npos) {
+        for (const std::string_view name : kEvents) {
+            size_t at = firstOn;
+            while (at != npos && !MatchesUpperAt(t, at, name))
+                at = FindUpperPattern(t, "ON", at + 1);
+            if (at != npos)
+                EventValueLinks(t, at + name.size(), links);
+        }
+    }
+    ParseStyleAttribute(text, links);
+    return 1;
+}
+
+int CQXParser::ParseEventAttribute(const char* text, QXLinkList& links, std::string_view upperName) {
+    if (!text)
+        return 0;
+    const std::string_view t(text);
+    const size_t at = FindUpperPattern(t, upperName, 0);
+    return at == npos ? 0 : EventValueLinks(t, at + upperName.size(), links);
 }
 
 int CQXParser::ParseStyleAttribute(const char* text, QXLinkList& links) {

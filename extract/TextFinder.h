@@ -8,7 +8,18 @@
 #include <cstring>
 #include <string_view>
 
+#include "extract/ByteScan.h"
 #include "model/StringSearch.h"
+
+// True when text holds the upper-case pattern at `at` (any case).
+inline bool MatchesUpperAt(std::string_view text, size_t at, std::string_view upper) {
+    if (upper.size() > text.size() - at)
+        return false;
+    for (size_t k = 0; k < upper.size(); ++k)
+        if (QxToUpper(text[at + k]) != upper[k])
+            return false;
+    return true;
+}
 
 // Case-insensitive search of an upper-case pattern in text from start.
 inline size_t FindUpperPattern(std::string_view text, std::string_view upperPattern, size_t start) {
@@ -29,14 +40,10 @@ inline size_t FindUpperPattern(std::string_view text, std::string_view upperPatt
             if (!hit)
                 return std::string_view::npos;
         } else {
-            const char lower = char(first + 32);
-            const char* p = base + i;
             const char* e = base + last + 1;
-            while (p < e && *p != first && *p != lower)
-                ++p;
-            if (p == e)
+            hit = qxscan::FindLetterNoCase(base + i, e, char(first + 32));
+            if (hit == e)
                 return std::string_view::npos;
-            hit = p;
         }
         i = size_t(hit - base);
         size_t k = 1;

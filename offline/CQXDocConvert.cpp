@@ -4,6 +4,7 @@
 #include "model/CQXDocNode.h"
 #include "offline/ConvertLinksUi.h"
 #include "offline/FileExistenceCache.h"
+#include "offline/LexicalPath.h"
 #include "offline/OfflineRewriter.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -262,7 +262,10 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.clear();
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, size_t(in.gcount()));
     return !in.bad();
 }
 
@@ -297,7 +300,8 @@ void CQXDoc::SettleLinksAhead() {
         }
         if (path.empty())
             continue;
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        // The holder's folder with its slash ("" for a bare name).
+        const std::string_view folder = std::string_view(path).substr(0, path.rfind('/') + 1);
         // Each link's text now: the file its address was saved under (which
         // may differ from the name the link was given), else its address.
         texts.clear();
@@ -306,10 +310,12 @@ void CQXDoc::SettleLinksAhead() {
             const QXLinkAhead& l = links[i];
             std::string file = SavedFileOfAddress(l.url, existing);
             if (file.empty()) {
-                const std::string named = l.localText.substr(0, l.localText.find('#'));
-                const std::string predicted = (folder / named).lexically_normal().string();
-                if (!named.empty() && existing.IsRegularFile(predicted))
-                    file = predicted;
+                const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
+                if (!named.empty()) {
+                    std::string predicted = NormalizePathLexically(JoinPathLexically(folder, named));
+                    if (existing.IsRegularFile(predicted))
+                        file = std::move(predicted);
+                }
             }
             const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
             texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : IsNetworkUrl(l.url) ? l.url : now);

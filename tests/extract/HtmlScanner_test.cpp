@@ -133,6 +133,17 @@ TEST_F(HtmlScannerTest, FindNextTagFollowsTheDelimiterRules) {
         {"<APPLET code=a>", 6, 0},
         {"<td><th>", 20, 0},
         {"<title>t</title>", 0, 0},
+        // Tags that end the text, that share their first letters, and that
+        // lie past the first eight bytes.
+        {"x<a", 4, 1},
+        {"x<t", -1, std::string::npos},
+        {"<th", 19, 0},
+        {"<tr><tx<Td class=c>", 20, 7},
+        {"<TaBlE border=1>", 18, 0},
+        {"<p>text<!-- c -->", 16, 7},
+        {"0123456789 uRl(a)", 23, 11},
+        {"0123456789 curl(a) url(b)", -1, std::string::npos},
+        {"abcdefghij<span><a href=x>", 4, 16},
     };
     for (const auto& c : cases) {
         int idx = 99;

@@ -50,6 +50,10 @@ TEST_F(ScriptLinksTest, ReadersFindTheirLinks) {
         {Reader::Events, R"~(onclick=window.open('pop.htm') title="x")~", {}},
         {Reader::Events, R"~(onmouseover=&quot;swap('img/on.gif')&quot;)~", {"img/on.gif"}},
         {Reader::Events, R"~(onclick="go('a.htm')" onload="init('b.htm')")~", {"a.htm", "b.htm"}},
+        // Names are read in a fixed order, each at its first occurrence.
+        {Reader::Events, R"~(onload="init('b.htm')" onclick="go('a.htm')")~", {"a.htm", "b.htm"}},
+        {Reader::Events, R"~(onmouseout="f('o.gif')" onmouseover="f('v.gif')")~", {"v.gif", "o.gif"}},
+        {Reader::Events, R"~(data-on="1" class="icon" ONCLICK="go('a.htm')")~", {"a.htm"}},
         {Reader::Events, R"~(style="background:url('bg.gif')")~", {"bg.gif"}},
         // Style sheets.
         {Reader::Css, "div { background: url(img/a.gif) }", {"img/a.gif"}},
