@@ -447,6 +447,82 @@ void PatchSpriteTags(const std::string& body, size_t from, unsigned version, con
     }
 }
 
+// A tag header: the short form for a length below 63 unless longForm.
+bool WriteTagHeader(std::FILE* out, unsigned code, bool longForm, std::uint32_t length) {
+    unsigned char h[6];
+    const unsigned small = longForm || length >= 63 ? 63 : length;
+    h[0] = static_cast<unsigned char>(code << 6 | small);
+    h[1] = static_cast<unsigned char>((code << 6 | small) >> 8);
+    WriteLe32(h + 2, length);
+    return Write(out, h, small == 63 ? 6 : 2);
+}
+
+// A variable-length unsigned of script byte code: 7 bits a byte, low first,
+// at most 5 bytes.
+bool ReadU30(const std::string& s, size_t& p, std::uint32_t& v) {
+    v = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (p >= s.size())
+            return false;
+        const unsigned b = std::uint8_t(s[p++]);
+        v |= std::uint32_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80))
+            return true;
+    }
+    return true;
+}
+
+void WriteU30(std::string& out, std::uint32_t v) {
+    do {
+        unsigned char b = v & 0x7F;
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        out += char(b);
+    } while (v);
+}
+
+// The strings of a byte code block's constant pool: where each one's length
+// field, text and end lie, and the byte after the last.
+struct AbcString {
+    size_t lengthAt, start, end;
+};
+
+bool ReadAbcPool(unsigned code, const std::string& body, std::vector<AbcString>& strings, size_t& poolEnd) {
+    size_t p = 0;
+    if (code == 82) {   // flags and a name before the block
+        const size_t z = body.size() > 4 ? body.find('\0', 4) : std::string::npos;
+        if (z == std::string::npos)
+            return false;
+        p = z + 1;
+    }
+    p += 4;   // minor and major version
+    std::uint32_t count = 0, value = 0;
+    for (int pool = 0; pool < 2; ++pool) {   // integers, then unsigned ones
+        if (!ReadU30(body, p, count))
+            return false;
+        for (std::uint32_t i = 1; i < count; ++i)
+            if (!ReadU30(body, p, value))
+                return false;
+    }
+    if (!ReadU30(body, p, count))   // doubles, 8 bytes each
+        return false;
+    if (count > 1 && std::uint64_t(count - 1) * 8 > body.size() - p)
+        return false;
+    p += count > 1 ? size_t(count - 1) * 8 : 0;
+    if (!ReadU30(body, p, count))
+        return false;
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const size_t lengthAt = p;
+        if (!ReadU30(body, p, value) || value > body.size() - p)
+            return false;
+        strings.push_back({lengthAt, p, p + value});
+        p += value;
+    }
+    poolEnd = p;
+    return true;
+}
+
 } // namespace
 
 bool CQXSwfUtil::IsScopeName(std::string_view s) {
@@ -661,12 +737,28 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
         }
         bool bodyChanged = false;
         std::uint32_t newLength = 0;
-        if (out && (code == 72 || code == 82)) {
-            // Script byte code keeps its strings in a pool with their lengths
-            // in variable-length fields: its links are found, its bytes kept.
+        if (code == 72 || code == 82) {
+            // Script byte code keeps its strings in a pool, each after its
+            // length in a variable-length field: they are searched one by one
+            // and written with their new lengths. A block whose pool cannot
+            // be read is searched as raw bytes and kept as it is.
             const long bodyAt = std::ftell(in.get());
-            ok = ScanTagBody(in.get(), length, links, options, vars, nullptr, nullptr, newLength, bodyChanged, cut) &&
-                 CopyTag(in.get(), bodyAt, code, longForm, out);
+            std::string body, converted;
+            bool read = false;
+            if (length <= kMaxInMemoryBody) {
+                body.resize(length);
+                read = std::fread(body.data(), 1, length, in.get()) == length &&
+                       ScanAbc(code, body, links, options, vars, out ? &converted : nullptr, bodyChanged);
+            }
+            if (read) {
+                ok = !out || (WriteTagHeader(out, code, longForm, std::uint32_t(converted.size())) &&
+                              Write(out, converted.data(), converted.size()));
+            } else {
+                ok = bodyAt >= 0 && std::fseek(in.get(), bodyAt, SEEK_SET) == 0 &&
+                     ScanTagBody(in.get(), length, links, options, vars, nullptr, nullptr, newLength, bodyChanged,
+                                 cut) &&
+                     (!out || CopyTag(in.get(), bodyAt, code, longForm, out));
+            }
         } else if (!longForm || (code == 39 && length <= kMaxInMemoryBody)) {
             // Short bodies are built in memory: a longer converted body may
             // need the long header form. So are sprites: a tag of theirs may
@@ -679,19 +771,8 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
                 ok = FixInnerLengths(in.get(), bodyAt, code, header[3], length, &body, nullptr, 0);
                 newLength = std::uint32_t(body.size());
             }
-            if (out) {
-                unsigned char h[6];
-                size_t hn = 2;
-                const unsigned small = newLength < 63 && !longForm ? newLength : 63;
-                const unsigned value = code << 6 | small;
-                h[0] = static_cast<unsigned char>(value);
-                h[1] = static_cast<unsigned char>(value >> 8);
-                if (small == 63) {
-                    WriteLe32(h + 2, newLength);
-                    hn = 6;
-                }
-                ok = ok && Write(out, h, hn) && Write(out, body.data(), body.size());
-            }
+            if (out)
+                ok = ok && WriteTagHeader(out, code, longForm, newLength) && Write(out, body.data(), body.size());
         } else {
             const long headAt = out ? std::ftell(out) : 0;
             const long bodyAt = std::ftell(in.get());
@@ -725,17 +806,42 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
     return true;
 }
 
+bool CQXSwfUtil::ScanAbc(unsigned code, const std::string& body, QXLinkList& links, const QXSwfOptions& options,
+                         QXSwfVariableMap& vars, std::string* converted, bool& changed) {
+    std::vector<AbcString> strings;
+    size_t poolEnd = 0;
+    if (!ReadAbcPool(code, body, strings, poolEnd))
+        return false;
+    if (converted)
+        converted->assign(body, 0, strings.empty() ? poolEnd : strings.front().lengthAt);
+    // Each string is scanned as a chunk of its own after a NUL.
+    std::string chunk, replaced;
+    for (const AbcString& s : strings) {
+        chunk.assign(1, '\0');
+        chunk.append(body, s.start, s.end - s.start);
+        size_t commitEnd = chunk.size();
+        m_chunkOffset = 0;
+        const bool hit = ScanChunk(chunk.data(), chunk.size(), links, options, vars,
+                                   converted ? &replaced : nullptr, commitEnd);
+        if (!converted)
+            continue;
+        const std::string& text = hit ? replaced : chunk;
+        WriteU30(*converted, std::uint32_t(text.size() - 1));
+        converted->append(text, 1, std::string::npos);
+        changed = changed || hit;
+    }
+    m_edits.clear();
+    if (converted)
+        converted->append(body, poolEnd, std::string::npos);
+    return true;
+}
+
 bool CQXSwfUtil::CopyTag(std::FILE* in, long bodyAt, unsigned code, bool longForm, std::FILE* out) {
     const long end = std::ftell(in);
     if (bodyAt < 0 || end < bodyAt || std::fseek(in, bodyAt, SEEK_SET) != 0)
         return false;
     const std::uint32_t length = std::uint32_t(end - bodyAt);
-    unsigned char h[6];
-    const unsigned small = longForm || length >= 63 ? 63 : length;
-    h[0] = static_cast<unsigned char>(code << 6 | small);
-    h[1] = static_cast<unsigned char>((code << 6 | small) >> 8);
-    WriteLe32(h + 2, length);
-    if (!Write(out, h, small == 63 ? 6 : 2))
+    if (!WriteTagHeader(out, code, longForm, length))
         return false;
     std::vector<char> buf(std::min<std::uint32_t>(length, 65536));
     for (std::uint32_t left = length; left > 0;) {

@@ -5,9 +5,9 @@
 // temporary file first. With conversion the links are rewritten inside the
 // movie (stored afterwards uncompressed, "FWS"), through a temporary file in
 // the movie's folder renamed over it; the lengths, sizes and offsets kept
-// around actions follow the new strings. Script byte code blocks are only
-// searched (their string pool is left as it is). Also FLV files by the
-// binary scan.
+// around actions follow the new strings; script byte code keeps its strings
+// in a pool, where each is searched and rewritten with its new length. Also
+// FLV files by the binary scan.
 #include "extract/CQXParser.h"
 #include "extract/QXReaderContext.h"
 
@@ -78,6 +78,12 @@ private:
                      bool& changed, bool& cut);
     bool ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
                       const QXSwfOptions& options);
+    // Searches the strings of a script byte code block (tags 72 and 82) one
+    // by one; with converted, builds the block again with the replaced
+    // strings and their new lengths. False when its constant pool cannot be
+    // read (nothing is searched then).
+    bool ScanAbc(unsigned code, const std::string& body, QXLinkList& links, const QXSwfOptions& options,
+                 QXSwfVariableMap& vars, std::string* converted, bool& changed);
     // Writes the tag whose body runs from bodyAt to in's position to out
     // as it is.
     bool CopyTag(std::FILE* in, long bodyAt, unsigned code, bool longForm, std::FILE* out);

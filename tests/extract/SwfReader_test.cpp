@@ -550,24 +550,65 @@ TEST_F(SwfFiles, ConvertedTagsThatKeepActionsStayWellFormed) {
     }
 }
 
-TEST_F(SwfFiles, ScriptByteCodeIsSearchedButKeptAsItIs) {
-    // A byte code block keeps the lengths of its strings in variable-length
-    // fields: its links are found, its bytes stay, the movie's other tags
-    // are converted.
+// A variable-length unsigned of script byte code.
+std::string U30(std::uint32_t v) {
+    std::string s;
+    do {
+        s += char((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+    return s;
+}
+
+// A byte code block (with the flags and name of tag 82): versions, an
+// integer pool of one 2-byte value, no unsigned ones, one double, then the
+// strings, then what follows the pool (kept as it is).
+std::string Abc(const std::vector<std::string>& strings, const std::string& after = "\x00\x01\x00\x7F"s) {
+    std::string s = "\x01\0\0\0main\0"s + Le16(16) + Le16(46) + U30(2) + U30(300) + U30(0) + U30(2) +
+                    std::string(8, '\x40') + U30(std::uint32_t(strings.size() + 1));
+    for (const std::string& t : strings)
+        s += U30(std::uint32_t(t.size())) + t;
+    return s + after;
+}
+
+TEST_F(SwfFiles, ScriptByteCodeStringsAreRewrittenWithTheirLengths) {
+    // The local name is longer than 127 bytes: its length field grows to two
+    // bytes. Nothing but the string pool changes.
     options.extensions = {"html"};
-    const std::string url = "http://h/a/abc.html";
-    const std::string abc = "\x01\0\0\0main\0"s + Le16(16) + Le16(46) + "\0\0\0\x04"s + char(url.size()) + url +
-                            "\0\x04" "name" "\0\0\0\0\0\0"s;
-    const std::string movie = Movie({{82, abc}, {12, Actions(url)}, {2, std::string(20000, 'p')}}, 9);
+    const std::string local = "local/" + std::string(130, 'a') + ".html";
+    options.mapLink = [&](const std::string& link) { return link.find("keep") != std::string::npos ? "" : local; };
+    const std::string url = "http://h/a/abc.html", kept = "http://h/keep.html";
+    const std::vector<std::string> pool = {url, "", "name", "go " + kept};
+    const std::string movie = Movie({{82, Abc(pool)}, {72, Abc({url}).substr(9)}, {2, std::string(20000, 'p')}}, 9);
     const std::string path = Write(movie);
     CQXSwfUtil swf;
     QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, false), 1);
+    EXPECT_EQ(std::count(links.begin(), links.end(), url), 4);   // by name and by address, in both blocks
+    EXPECT_EQ(std::count(links.begin(), links.end(), kept), 2);
     ASSERT_EQ(swf.Parse(path, links, options, true), 1);
-    EXPECT_EQ(std::count(links.begin(), links.end(), url), 4);   // by address and name, in both tags
     const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
     ASSERT_EQ(tags.size(), 3u);
-    EXPECT_EQ(tags[0].code, 82u);
-    EXPECT_EQ(tags[0].body, abc);
+    EXPECT_EQ(tags[0].body, Abc({local, "", "name", "go " + kept}));
+    EXPECT_EQ(tags[1].code, 72u);
+    EXPECT_EQ(tags[1].body, Abc({local}).substr(9));
+    EXPECT_EQ(U30(local.size()).size(), 2u);
+}
+
+TEST_F(SwfFiles, ScriptByteCodeWithADamagedPoolIsKeptAsItIs) {
+    options.extensions = {"html"};
+    const std::string url = "http://h/a/abc.html";
+    // The last string's length runs past the block.
+    std::string damaged = Abc({url, "x"}, "");
+    damaged.replace(damaged.size() - 2, 2, U30(90) + "x");
+    const std::string path = Write(Movie({{82, damaged}, {12, Actions(url)}, {2, std::string(20000, 'p')}}, 9));
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_THAT(links, Contains(url));
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].body, damaged);
     EXPECT_EQ(CheckActions(tags[1].body, 0, tags[1].body.size()), std::vector<std::string>{"L/abc.html"});
 }
 
