@@ -431,15 +431,14 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int 
     if (depth > kMaxNestDepth)
         return 1;
     ++depth;
-    const std::string copy = tagText;
-    Finder f(copy);
+    Finder f(tagText);
     Throttle throttle{sink};
     // Nested tags may overlap; bound the bytes handed to handlers.
-    size_t budget = copy.size() * 16 + (size_t(1) << 20);
+    size_t budget = tagText.size() * 16 + (size_t(1) << 20);
     size_t pos = 0;
-    while (pos < copy.size()) {
+    while (pos < tagText.size()) {
         int idx = -1;
-        const size_t q = FindNextTagFrom(copy, pos, idx);
+        const size_t q = FindNextTagFrom(tagText, pos, idx);
         if (q == npos)
             break;
         if (idx == enclosing) {
@@ -454,12 +453,12 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int 
             break;
         }
         budget -= e - q;
-        std::string nested = copy.substr(q, e - q);
+        std::string nested = tagText.substr(q, e - q);
         size_t endOut = q;
         ParseTag(sink, nested, base, idx, q, endOut, node, rewrite, convertedTag);
         throttle.Tick();
         if (HasNestedPass(idx))
-            ScanNestedTags(sink, copy.substr(q, e - q), idx, base, node, depth, rewrite, convertedTag);
+            ScanNestedTags(sink, nested, idx, base, node, depth, rewrite, convertedTag);
         pos = std::max(endOut + 1, q + 1);
     }
     --depth;
