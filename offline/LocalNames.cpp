@@ -15,11 +15,7 @@ namespace {
 
 inline bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-int LastSep(std::string_view s)
-{
-    size_t p = s.find_last_of("/\\");
-    return p == std::string_view::npos ? -1 : int(p);
-}
+int LastSep(std::string_view s) { return FindLastSeparator(s); }
 
 int LastOf(std::string_view s, char c)
 {
@@ -323,7 +319,7 @@ void AppendHtmToDynamicPage(const QXLocalNameContext& ctx, std::string& p, size_
                             const QXChangedFlags& flags)
 {
     from = std::min(from, p.size());
-    std::string name = GetUrlFileName(std::string_view(p).substr(from));
+    const std::string_view name = GetUrlFileNameView(std::string_view(p).substr(from));
     if (name.empty()) {
         if (isPage) {
             p += ".htm";
@@ -333,7 +329,8 @@ void AppendHtmToDynamicPage(const QXLocalNameContext& ctx, std::string& p, size_
     }
     if (!ctx.renameHtml)
         return;
-    const char* e1 = name.c_str() + (LastOf(name, '.') + 1);
+    const std::string ext1(name.substr(size_t(LastOf(name, '.') + 1)));
+    const char* e1 = ext1.c_str();
     int d = LastOf(p, '.');
     if (d < int(from))
         return;
