@@ -233,18 +233,33 @@ void ReplaceInvalidFileNameCharsFrom(std::string& text, size_t from)
     }
 }
 
+namespace {
+
+char PathNorm(char c) { return c == '\\' ? '/' : QxToUpper(c); }
+
+bool MatchesPathAt(std::string_view text, size_t at, std::string_view part)
+{
+    for (size_t k = 0; k < part.size(); ++k)
+        if (PathNorm(text[at + k]) != PathNorm(part[k]))
+            return false;
+    return true;
+}
+
+// FindPathNoCase(text, part) == 0 without looking further.
+bool StartsWithPathNoCase(std::string_view text, std::string_view part)
+{
+    return part.size() <= text.size() && MatchesPathAt(text, 0, part);
+}
+
+} // namespace
+
 int FindPathNoCase(std::string_view text, std::string_view part)
 {
-    auto norm = [](char c) { return c == '\\' ? '/' : QxToUpper(c); };
     if (part.size() > text.size())
         return -1;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < part.size() && norm(text[i + k]) == norm(part[k]))
-            ++k;
-        if (k == part.size())
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (MatchesPathAt(text, i, part))
             return int(i);
-    }
     return -1;
 }
 
@@ -450,7 +465,7 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
         if (urls)
             out.append(schemeLess(b));
         out.append(d);
-    } else if (!b.empty() && FindPathNoCase(url, b) == 0) {
+    } else if (!b.empty() && StartsWithPathNoCase(url, b)) {
         if (urls) {
             out.append(schemeLess(url));
         } else {
@@ -459,7 +474,7 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
                 Flatten(ctx, r, flags);
             out += r;
         }
-    } else if (!url.empty() && FindPathNoCase(b, url) == 0) {
+    } else if (!url.empty() && StartsWithPathNoCase(b, url)) {
         if (urls) {
             out.append(schemeLess(url));
         } else {
