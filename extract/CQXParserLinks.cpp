@@ -282,6 +282,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     // Links are made relative to the saved page; without one nothing is converted.
     if (holder.empty())
         convert = false;
+    const std::string_view holderFolder = std::string_view(holder).substr(0, holder.find_last_of("/\\"));
+    // Buffers of the loop, kept over its links.
+    std::string absolute, local, mappedUrl, file, localText;
     for (std::string& s : links) {
         if (s.empty())
             continue;
@@ -316,9 +319,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 s = std::move(mapped);
         }
         bool rootRelative = false;
-        std::string absolute;
         doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &rootRelative);
-        int changed = rootRelative ? 1 : 0;
         if (!IsFollowableUrl(s) || absolute.empty())
             continue;
         // Only a local page may name a local file.
@@ -327,6 +328,20 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         // A login link goes nowhere but to the hosts of the start addresses.
         if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
             continue;
+        // The mapping below resolves the link against the saved file rather
+        // than the page's address; only a fragment reads that name.
+        const bool sameMapping = s != "#" && absolute.find('#') == std::string::npos;
+        const size_t absoluteSize = absolute.size();
+        int changed = rootRelative ? 1 : 0;
+        bool nameMade = false;
+        // Made only when read: for a known target only whether it changes the name counts.
+        auto nameChanged = [&] {
+            if (!nameMade) {
+                doc->MakeLocalFileName(absolute, local, true, true, &changed);
+                nameMade = true;
+            }
+            return changed != 0;
+        };
         CQXDocNode* target = nullptr;
         {
             // Workers write node states under the tree lock.
@@ -335,11 +350,8 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
             if (target && target->GetStatus() == QX_STATUS_WAITING)
                 target->SetTitle(TitleOf(s, absolute));
         }
-        std::string local;
-        if (target) {
-            doc->MakeLocalFileName(absolute, local, true, true, &changed);
-        } else if (node) {
-            doc->MakeLocalFileName(absolute, local, true, true, &changed);
+        if (!target && node) {
+            nameChanged();
             int enabled = 1;
             const int group = GetFileTypeGroupOf(local, &enabled);
             const int hint = 0; // the server is asked only while a download runs
@@ -361,7 +373,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         if (!target || !node)
             continue;
         if (convert) {
-            if ((changed || doc->GetConvertDuringDownload()) && IsUsableScriptLink(&s, node)) {
+            if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
                 int depth;
                 bool saved;
                 {
@@ -371,22 +383,39 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                     saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
                 }
                 const bool isPage = tagIndex != QX_TAG_IMG;
-                std::string local;
-                const bool converted = doc->ConvertLinkToLocal(s, base, holder, local, target, isPage, false, depth);
+                const bool converting = doc->GetLinkConversion() == 1;
+                // A link to a place in the page itself stays as it is.
+                if (s[0] == '#')
+                    continue;
+                // The parts of the link's conversion, made once for the tag and for the
+                // record of a link ahead.
+                std::string& mapped = mappedUrl;
+                const bool untouched = absolute.size() == absoluteSize;
+                if (sameMapping && untouched) {
+                    mapped = absolute;
+                    // As resolving it again would.
+                    if (rootRelative)
+                        doc->SetLocalNameChanged(1);
+                } else {
+                    mapped.clear();
+                    doc->MakeAbsoluteUrl(s, mapped, base, holder);
+                }
+                doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, file, localText);
+                const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
                 if (converted)
-                    ReplaceLinkInTag(*convertedTag, written, local, true);
+                    ReplaceLinkInTag(*convertedTag, written, localText, true);
                 // Whether the target is saved is known only at the end of the run.
-                if (doc->GetLinkConversion() == 1 && (!converted || !saved) && s[0] != '#') {
+                if (converting && (!converted || !saved)) {
                     CQXDoc::QXLinkAhead ahead;
                     ahead.holderId = node->GetId();
                     if (!converted)
                         ahead.pageText = written;
-                    std::string file;
-                    doc->MapLinkParts(s, base, holder, isPage, ahead.url, file, ahead.localText);
+                    ahead.url = std::move(mapped);
+                    ahead.localText = std::move(localText);
                     doc->RecordLinkAhead(std::move(ahead), node);
                 }
             }
-        } else if (!rewrite && (changed || doc->GetLinkConversion() == 1) && node->GetQueueState() != 4) {
+        } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
             // In "Convert only DOWNLOADED links" a link whose file is not
             // saved in the end leads online again: the page is converted.
             doc->SetLocalNameChanged(1);

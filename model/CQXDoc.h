@@ -559,6 +559,10 @@ public:
     // address (with its fragment), the local file and the relative link to it.
     void MapLinkParts(std::string_view link, std::string_view base, std::string_view holderPath, bool isPage,
                       std::string& absolute, std::string& target, std::string& local);
+    // MapLinkParts of a link whose absolute address is made (the local name
+    // may end it with '/'), seen from the folder of its holder's file.
+    void MapAbsoluteLinkParts(std::string& absolute, std::string_view holderFolder, bool isPage,
+                              std::string& target, std::string& local);
     // The absolute address that a link refused in "Convert only DOWNLOADED
     // links" takes instead; false when it stays as it is.
     bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,

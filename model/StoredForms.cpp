@@ -93,11 +93,20 @@ std::string MakeRelativePath(std::string_view path, std::string_view folder) {
     if (HasParentSegment(path) || folder.empty() || path.empty() || path[0] != '/' ||
         folder[0] != '/')
         return std::string(path);
-    const std::string f = FolderOf(folder);
-    const size_t common = CommonFolderPrefix(path, f, 0);
+    // The folder is read as FolderOf(folder) would give it, without the copy.
+    const bool closed = folder.back() == '/';
+    const size_t folderSize = folder.size() + (closed ? 0 : 1);
+    auto at = [&](size_t i) { return i < folder.size() ? folder[i] : '/'; };
+    size_t common = 0;
+    for (size_t i = 0; i < path.size() && i < folderSize && path[i] == at(i); ++i)
+        if (path[i] == '/') common = i + 1;
+    size_t levels = 0;
+    for (size_t i = common; i < folderSize; ++i) levels += at(i) == '/';
     std::string out;
-    for (size_t i = 0, n = CountChar(std::string_view(f).substr(common), '/'); i < n; ++i) out += "../";
-    return out + std::string(path.substr(common));
+    out.reserve(levels * 3 + path.size() - common);
+    for (size_t i = 0; i < levels; ++i) out += "../";
+    out.append(path.substr(common));
+    return out;
 }
 
 std::string MakeAbsolutePath(std::string_view stored, std::string_view folder) {

@@ -63,16 +63,21 @@ bool IsSchemeRelative(std::string_view text)
 
 // ---- Parts of a URL ----
 
+// Plain loops: find_first_of/find_last_of with a set cost a library call a character.
 int FindFirstSeparator(std::string_view text)
 {
-    size_t p = text.find_first_of("/\\");
-    return p == std::string_view::npos ? -1 : int(p);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsSep(text[i]))
+            return int(i);
+    return -1;
 }
 
 int FindLastSeparator(std::string_view text)
 {
-    size_t p = text.find_last_of("/\\");
-    return p == std::string_view::npos ? -1 : int(p);
+    for (size_t i = text.size(); i > 0; --i)
+        if (IsSep(text[i - 1]))
+            return int(i - 1);
+    return -1;
 }
 
 bool GetUrlHost(std::string_view url, std::string& out)
@@ -128,9 +133,9 @@ std::string_view UrlFileNameView(std::string_view url)
     size_t dot = name.find('.');
     if (dot == std::string_view::npos)
         return {};
-    size_t semi = name.find_first_of("?;", dot);
-    if (semi != std::string_view::npos)
-        name = name.substr(0, semi);
+    for (size_t i = dot; i < name.size(); ++i)
+        if (name[i] == '?' || name[i] == ';')
+            return name.substr(0, i);
     return name;
 }
 
@@ -160,6 +165,8 @@ std::string GetUrlFileName(std::string_view url)
 {
     return std::string(UrlFileNameView(url));
 }
+
+std::string_view GetUrlFileNameView(std::string_view url) { return UrlFileNameView(url); }
 
 std::string GetFileExtension(std::string_view name)
 {

@@ -46,6 +46,8 @@ void GetUrlFileName(const char* url, char* out, size_t size);
 // The same into a string; size bounds the result like the buffer size.
 void GetUrlFileName(std::string_view url, std::string& out, size_t size = QX_URL_BUFFER_SIZE);
 std::string GetUrlFileName(std::string_view url);
+// The same name as a view into url.
+std::string_view GetUrlFileNameView(std::string_view url);
 // Text after the last '.' of the name, "" when none.
 std::string GetFileExtension(std::string_view name);
 // Position of the first / last separator, or -1.

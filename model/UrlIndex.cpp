@@ -58,8 +58,13 @@ size_t UrlIndexFoldLength(std::string_view url)
         if (!schemeChar)
             return 0;
     }
-    const size_t end = url.find_first_of("/\\?#", colon + 3);
-    return end == std::string_view::npos ? url.size() : end;
+    // A plain loop: find_first_of with a set costs a library call a character.
+    for (size_t i = colon + 3; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '/' || c == '\\' || c == '?' || c == '#')
+            return i;
+    }
+    return url.size();
 }
 
 void MakeUrlIndexKey(std::string_view url, std::string& key, bool keepTrailing)

@@ -41,8 +41,8 @@ std::string RelativeLinkText(const std::string& target, std::string_view holderF
 
 std::string FolderOfPath(std::string_view path)
 {
-    size_t s = path.find_last_of("/\\");
-    return std::string(s == std::string_view::npos ? path : path.substr(0, s));
+    const int s = FindLastSeparator(path);
+    return std::string(s < 0 ? path : path.substr(0, size_t(s)));
 }
 
 // The path with its "." and ".." segments resolved; empty when it climbs
@@ -202,8 +202,14 @@ void CQXDoc::MapLinkParts(std::string_view link, std::string_view base, std::str
                           std::string& abs, std::string& target, std::string& local)
 {
     abs.clear();
-    target.clear();
     MakeAbsoluteUrl(link, abs, base, holderPath);
+    MapAbsoluteLinkParts(abs, FolderOfPath(holderPath), isPage, target, local);
+}
+
+void CQXDoc::MapAbsoluteLinkParts(std::string& abs, std::string_view holderFolder, bool isPage,
+                                  std::string& target, std::string& local)
+{
+    target.clear();
     if (m_settings.movedExtensions) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* found = SearchNodeByUrl(abs))
@@ -211,7 +217,7 @@ void CQXDoc::MapLinkParts(std::string_view link, std::string_view base, std::str
     }
     if (target.empty())
         MakeLocalFileName(abs, target, true, isPage, nullptr);
-    local = RelativeLinkText(target, FolderOfPath(holderPath), abs);
+    local = RelativeLinkText(target, holderFolder, abs);
 }
 
 bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,

@@ -3,7 +3,10 @@
 #include "model/CQXDoc.h"
 #include "offline/LocalNames.h"
 
+#include <array>
+#include <atomic>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -31,13 +34,105 @@ std::string FolderWithSeparator(std::string folder)
 
 } // namespace
 
+namespace {
+
+// The names a thread made last, for the same inputs: a page links the same
+// addresses many times and most links of a site lead to addresses named
+// before. The rule reads nothing but the URL and the context, so an entry
+// holds while the context it was made in does.
+class LocalNameCache {
+public:
+    // Whether ctx is the context of the entries; when not, they are dropped
+    // and ctx becomes it.
+    void Use(const QXLocalNameContext& ctx)
+    {
+        if (!SameContext(ctx)) {
+            for (Entry& e : m_entries)
+                e.used = false;
+            m_folder.assign(ctx.folder);
+            m_startFolder.assign(ctx.startFolder);
+            m_layout = ctx.layout;
+            m_retainNames = ctx.retainNames;
+            m_defaultPage.assign(ctx.defaultPage);
+            m_renameHtml = ctx.renameHtml;
+            m_keepQuery = ctx.keepQuery;
+            m_htmlTypes = ctx.htmlTypes;
+            m_htmlTypeBytes.assign(TypeBytes(ctx.htmlTypes));
+        }
+    }
+
+    struct Entry {
+        bool used = false;
+        bool mayAppendSlash = false;
+        bool isPage = false;
+        bool setsChanged = false;
+        std::string url;   // as given
+        std::string named; // the URL after naming (it may gain a '/')
+        std::string out;
+    };
+
+    Entry& Slot(std::string_view url, bool mayAppendSlash, bool isPage)
+    {
+        const size_t h = std::hash<std::string_view>{}(url) ^ (mayAppendSlash ? 0x9e37u : 0u) ^ (isPage ? 0x7f4au : 0u);
+        return m_entries[h % m_entries.size()];
+    }
+
+private:
+    static std::string_view TypeBytes(const CQXCustomArray* list)
+    {
+        if (!list || list->GetSize() <= 0 || !list->GetData())
+            return {};
+        return {static_cast<const char*>(list->GetData()), size_t(list->GetSize()) * size_t(list->GetRecordSize())};
+    }
+
+    bool SameContext(const QXLocalNameContext& ctx) const
+    {
+        return ctx.folder == m_folder && ctx.startFolder == m_startFolder && ctx.layout == m_layout &&
+               ctx.retainNames == m_retainNames && ctx.defaultPage == m_defaultPage &&
+               ctx.renameHtml == m_renameHtml && ctx.keepQuery == m_keepQuery && ctx.htmlTypes == m_htmlTypes &&
+               TypeBytes(ctx.htmlTypes) == m_htmlTypeBytes;
+    }
+
+    std::string m_folder, m_startFolder, m_defaultPage, m_htmlTypeBytes;
+    int m_layout = -1;
+    bool m_retainNames = false, m_renameHtml = false, m_keepQuery = false;
+    const CQXCustomArray* m_htmlTypes = nullptr;
+    std::array<Entry, 512> m_entries;
+};
+
+} // namespace
+
 bool CQXDoc::MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
                                int* changed)
 {
     const std::string folder = FolderWithSeparator(GetCurrentFolder());
     const std::string base = GetBaseUrl();
-    MakeLocalName(ContextOf(m_settings, folder, base), url, out, mayAppendSlash, isPage,
-                  QXChangedFlags{changed, &m_localNameChanged});
+    const QXLocalNameContext ctx = ContextOf(m_settings, folder, base);
+    // In one directory a flattened name tells only the caller; the cache
+    // keeps one flag, so those names are made each time.
+    if (ctx.layout == QX_LAYOUT_ONE_DIR) {
+        MakeLocalName(ctx, url, out, mayAppendSlash, isPage, QXChangedFlags{changed, &m_localNameChanged});
+        return true;
+    }
+    thread_local LocalNameCache cache;
+    cache.Use(ctx);
+    LocalNameCache::Entry& e = cache.Slot(url, mayAppendSlash, isPage);
+    if (!e.used || e.mayAppendSlash != mayAppendSlash || e.isPage != isPage || e.url != url) {
+        std::atomic<int> sets{0};
+        e.used = false;
+        e.url = url;
+        MakeLocalName(ctx, url, e.out, mayAppendSlash, isPage, QXChangedFlags{nullptr, &sets});
+        e.named = url;
+        e.mayAppendSlash = mayAppendSlash;
+        e.isPage = isPage;
+        e.setsChanged = sets.load(std::memory_order_relaxed) != 0;
+        e.used = true;
+    } else if (url != e.named) {
+        url = e.named;
+    }
+    out = e.out;
+    if (e.setsChanged)
+        QXChangedFlags{changed, &m_localNameChanged}.Set();
     return true;
 }
 

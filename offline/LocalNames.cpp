@@ -15,11 +15,7 @@ namespace {
 
 inline bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-int LastSep(std::string_view s)
-{
-    size_t p = s.find_last_of("/\\");
-    return p == std::string_view::npos ? -1 : int(p);
-}
+int LastSep(std::string_view s) { return FindLastSeparator(s); }
 
 int LastOf(std::string_view s, char c)
 {
@@ -237,18 +233,33 @@ void ReplaceInvalidFileNameCharsFrom(std::string& text, size_t from)
     }
 }
 
+namespace {
+
+char PathNorm(char c) { return c == '\\' ? '/' : QxToUpper(c); }
+
+bool MatchesPathAt(std::string_view text, size_t at, std::string_view part)
+{
+    for (size_t k = 0; k < part.size(); ++k)
+        if (PathNorm(text[at + k]) != PathNorm(part[k]))
+            return false;
+    return true;
+}
+
+// FindPathNoCase(text, part) == 0 without looking further.
+bool StartsWithPathNoCase(std::string_view text, std::string_view part)
+{
+    return part.size() <= text.size() && MatchesPathAt(text, 0, part);
+}
+
+} // namespace
+
 int FindPathNoCase(std::string_view text, std::string_view part)
 {
-    auto norm = [](char c) { return c == '\\' ? '/' : QxToUpper(c); };
     if (part.size() > text.size())
         return -1;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < part.size() && norm(text[i + k]) == norm(part[k]))
-            ++k;
-        if (k == part.size())
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (MatchesPathAt(text, i, part))
             return int(i);
-    }
     return -1;
 }
 
@@ -323,7 +334,7 @@ void AppendHtmToDynamicPage(const QXLocalNameContext& ctx, std::string& p, size_
                             const QXChangedFlags& flags)
 {
     from = std::min(from, p.size());
-    std::string name = GetUrlFileName(std::string_view(p).substr(from));
+    const std::string_view name = GetUrlFileNameView(std::string_view(p).substr(from));
     if (name.empty()) {
         if (isPage) {
             p += ".htm";
@@ -333,7 +344,8 @@ void AppendHtmToDynamicPage(const QXLocalNameContext& ctx, std::string& p, size_
     }
     if (!ctx.renameHtml)
         return;
-    const char* e1 = name.c_str() + (LastOf(name, '.') + 1);
+    const std::string ext1(name.substr(size_t(LastOf(name, '.') + 1)));
+    const char* e1 = ext1.c_str();
     int d = LastOf(p, '.');
     if (d < int(from))
         return;
@@ -453,7 +465,7 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
         if (urls)
             out.append(schemeLess(b));
         out.append(d);
-    } else if (!b.empty() && FindPathNoCase(url, b) == 0) {
+    } else if (!b.empty() && StartsWithPathNoCase(url, b)) {
         if (urls) {
             out.append(schemeLess(url));
         } else {
@@ -462,7 +474,7 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
                 Flatten(ctx, r, flags);
             out += r;
         }
-    } else if (!url.empty() && FindPathNoCase(b, url) == 0) {
+    } else if (!url.empty() && StartsWithPathNoCase(b, url)) {
         if (urls) {
             out.append(schemeLess(url));
         } else {

@@ -262,6 +262,66 @@ TEST_F(LinkHandbackTest, PlaylistLinksUseTheFolderOfTheFileOrItsPage) {
     EXPECT_NE(doc.FindNodeByUrl("http://h/d/song.mp3", false, true, true), nullptr);
 }
 
+// A converted link reads as the separate conversion calls give it, for a new
+// target and again for one in the tree: the tag's text, the record of a link
+// ahead and the document's changed-name flag.
+TEST_F(LinkHandbackTest, ConvertedLinksMatchTheConversionOfEachLink) {
+    CQXDoc::SetDefaultSettings(doc.m_settings);
+    doc.m_settings.downloadFolder = dir.str() + "/";
+    doc.m_settings.linkConversion = 1;
+    doc.m_settings.convertWhileDownloading = 1;
+    doc.SetStartUrl("http://h/d/sub/");
+    const std::string holder = dir.str() + "/index.htm";
+    page->SetLocalPath(holder);
+    std::string base = "http://h/d/";
+    struct Case {
+        const char* link;
+        int tag;
+    };
+    const Case cases[] = {
+        {"a.htm", QX_TAG_A},          {"../up.htm", QX_TAG_A},         {"/root.htm", QX_TAG_A},
+        {"http://h/d/sub/x.htm", QX_TAG_A}, {"b.htm#frag", QX_TAG_A}, {"sub/#s", QX_TAG_A},
+        {"c.htm?v=1", QX_TAG_A},      {"pic.gif", QX_TAG_IMG},         {"http://other/z.htm", QX_TAG_A},
+        {"sub", QX_TAG_A},            {"%7Euser/p.htm", QX_TAG_A},     {"/r/#", QX_TAG_A},
+        {"/d/sub/in.htm", QX_TAG_A},
+        {"#top", QX_TAG_A},           {"#", QX_TAG_A},
+    };
+    for (const Case& c : cases) {
+        const bool isPage = c.tag != QX_TAG_IMG;
+        const bool kept = c.link[0] == '#';
+        std::string expected, abs, file, local;
+        doc.SetLocalNameChanged(0);
+        const bool converts = doc.ConvertLinkToLocal(c.link, base, holder, expected, nullptr, isPage, false, 0);
+        if (!kept)
+            doc.MapLinkParts(c.link, base, holder, isPage, abs, file, local);
+        const int flag = doc.GetLocalNameChanged();
+        ASSERT_EQ(converts, !kept) << c.link;
+        const std::string open = isPage ? "<a href=\"" : "<img src=\"";
+        for (const char* round : {"new target", "known target"}) {
+            SCOPED_TRACE(std::string(c.link) + ", " + round);
+            doc.m_linksAhead.clear();
+            doc.SetLocalNameChanged(0);
+            std::string tag = open + c.link + "\">";
+            QXLinkList links = {c.link};
+            parser.AddFoundLinks(links, base, c.tag, page, &doc, true, &tag);
+            EXPECT_EQ(tag, open + (kept ? std::string(c.link) : expected) + "\">");
+            EXPECT_EQ(doc.GetLocalNameChanged(), flag);
+            if (kept) {
+                EXPECT_TRUE(doc.m_linksAhead.empty());
+                continue;
+            }
+            ASSERT_EQ(doc.m_linksAhead.size(), 1u);
+            EXPECT_EQ(doc.m_linksAhead[0].url, abs);
+            EXPECT_EQ(doc.m_linksAhead[0].localText, local);
+            EXPECT_EQ(doc.m_linksAhead[0].pageText, "");
+            EXPECT_EQ(doc.m_linksAhead[0].holderId, page->GetId());
+        }
+    }
+    // The start folder named without its '/' is one node, under the folder's address.
+    EXPECT_NE(doc.FindNodeByUrl("http://h/d/sub/", true, true, true), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrl("http://h/d/sub", true, true, true), nullptr);
+}
+
 TEST_F(LinkHandbackTest, DocumentModelParserWithoutAWindowAnswersAtOnce) {
     doc.GetSettings().professionalParser = 1;
     const std::string saved = dir.str() + "/index.htm";

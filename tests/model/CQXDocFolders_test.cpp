@@ -159,7 +159,21 @@ TEST(StoredForms, UrlsAndPaths) {
     EXPECT_EQ(ResolveStoredUrl("./", "http://h.com/d/"), "http://h.com/d/");
     EXPECT_EQ(ResolveStoredUrl("/a.htm", "http://h.com/d/"), "http://h.com/d/a.htm");
     EXPECT_EQ(ResolveStoredUrl("\\e\\a.htm", "http://h.com/d/"), "http://h.com/d/e\\a.htm");
-    EXPECT_EQ(MakeRelativePath("/p/dl/a.htm", "/p/proj/"), "../dl/a.htm");
+    // A folder named with or without its '/'; a name that only begins like the folder.
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* relative;
+    } relatives[] = {
+        {"/p/dl/a.htm", "/p/proj/", "../dl/a.htm"},    {"/p/dl/a.htm", "/p/proj", "../dl/a.htm"},
+        {"/p/dl/a.htm", "/p/dl", "a.htm"},             {"/p/dl/a.htm", "/p/dl/", "a.htm"},
+        {"/p/dl", "/p/dl", "../dl"},                   {"/p/dl/", "/p/dl", ""},
+        {"/p/dlx/a.htm", "/p/dl", "../dlx/a.htm"},     {"/p/d/a.htm", "/p/dl/x/y", "../../../d/a.htm"},
+        {"/a.htm", "/", "a.htm"},                      {"/p/dl/sub/a.htm", "/p/dl", "sub/a.htm"},
+        {"/p", "/p/q/r/", "../../../p"},               {"/p/../a.htm", "/p", "/p/../a.htm"},
+    };
+    for (const auto& c : relatives)
+        EXPECT_EQ(MakeRelativePath(c.path, c.folder), c.relative) << c.path << " from " << c.folder;
     EXPECT_EQ(MakeAbsolutePath("../dl/a.htm", "/p/proj/"), "/p/dl/a.htm");
     EXPECT_EQ(MakeAbsolutePath("../../../../etc/x", "/p/"), "/etc/x");
 }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -355,6 +358,73 @@ TEST(LocalNamesDocument, UsesFolderStartAndSettings)
     doc.MakeLocalFileName(url, out, true, false, &changed);
     EXPECT_EQ(out, "/dl/site/h.example/a/p/default.");
     EXPECT_EQ(changed, 0);
+}
+
+// A name made again on a thread gives what a thread that never named
+// anything gives: the file, the URL as the rule leaves it and both changed
+// flags, also after any input of the rule changed in between.
+TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
+{
+    CQXDoc doc;
+    CQXDoc::SetDefaultSettings(doc.m_settings);
+    doc.SetCurrentFolder("/dl/site/");
+    doc.SetStartUrl("http://h.example/a/");
+    struct Named {
+        std::string out, url;
+        int changed = 0, documentFlag = 0;
+        bool operator==(const Named&) const = default;
+    };
+    auto name = [&](std::string url, bool slash, bool isPage, bool caller) {
+        Named n;
+        doc.SetLocalNameChanged(0);
+        doc.MakeLocalFileName(url, n.out, slash, isPage, caller ? &n.changed : nullptr);
+        n.url = url;
+        n.documentFlag = doc.GetLocalNameChanged();
+        return n;
+    };
+    const char* urls[] = {"http://h.example/a/b/c.gif", "http://h.example/a", "http://elsewhere.example/z.gif",
+                          "http://h.example/a/x%41.htm#f", "http://h.example/a/page.php?x=1",
+                          "http://h.example/up.htm", "http://h.example/a/d/"};
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const char* u : urls)
+            for (int form = 0; form < 8; ++form) {
+                const bool slash = form & 1, isPage = form & 2, caller = form & 4;
+                Named fresh;
+                std::thread([&] { fresh = name(u, slash, isPage, caller); }).join();
+                for (int round = 0; round < 2; ++round) {
+                    const Named again = name(u, slash, isPage, caller);
+                    EXPECT_TRUE(again == fresh) << u << " form " << form << ": " << again.out << " "
+                                                << again.url << " " << again.changed << again.documentFlag
+                                                << " against " << fresh.out << " " << fresh.url << " "
+                                                << fresh.changed << fresh.documentFlag;
+                }
+            }
+    };
+    check("defaults");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"folder", [&] { doc.SetCurrentFolder("/dl/other"); }},
+        {"start folder", [&] { doc.SetStartUrl("http://h.example/"); }},
+        {"default page", [&] { doc.m_settings.defaultPage = "index.html"; }},
+        {"no renaming", [&] { doc.m_settings.renamePages = 0; }},
+        {"no query", [&] { doc.m_settings.keepQuery = 0; }},
+        {"renaming", [&] { doc.m_settings.renamePages = 1; }},
+        {"html types", [&] {
+             CQXCustomArray* list = doc.m_settings.GetFileTypeList(QX_FT_HTML);
+             for (int i = 0; i < list->GetSize(); ++i) {
+                 auto* e = static_cast<QXFileTypeEntry*>(list->GetAt(i));
+                 if (std::strcmp(e->extension, "php") == 0)
+                     std::strcpy(e->extension, "phq");
+             }
+         }},
+        {"by URLs", [&] { doc.m_settings.folderLayout = QX_LAYOUT_URLS; }},
+        {"one directory", [&] { doc.m_settings.folderLayout = QX_LAYOUT_ONE_DIR; }},
+        {"names only", [&] { doc.m_settings.retainNames = 1; }},
+    };
+    for (const auto& [step, change] : changes) {
+        change();
+        check(step);
+    }
 }
 
 } // namespace
