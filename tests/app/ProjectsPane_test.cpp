@@ -273,6 +273,9 @@ TEST_F(PaneFixture, NodePropertiesShowAndChangeTheTitleAndProjectFile)
         EXPECT_FALSE(dlg->TitleEdit()->isReadOnly());
         EXPECT_FALSE(dlg->FileEdit()->isReadOnly());
         ASSERT_TRUE(dlg->BrowseButton()->isEnabled());
+        // Alt+P, the file label's mnemonic, goes to the file field.
+        QTest::keyClick(dlg, Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(dlg->FileEdit()->hasFocus());
         dlg->TitleEdit()->selectAll();
         QTest::keyClicks(dlg->TitleEdit(), QStringLiteral("Renamed"));
         QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);
