@@ -128,9 +128,8 @@ public:
     // The skin manager's values to the bars, panes, trees and views
     // (CQXMainFrameSkin.cpp). True.
     bool ReapplySkin();
-    // A command's icon as actions show it: disabled pictures embossed in
-    // the menus' colours.
-    static QIcon SkinnedCommandIcon(const QIcon& plain);
+    // The action's disabled pictures embossed in the menus' colours.
+    static void EmbossCommandIcon(QAction* a);
     // Switches to a skin file of the program folder (SkinType 0).
     void ApplySkinFile(const std::string& fileName);
     // Bars, panes and view (not the dialogs) enabled or disabled.
@@ -246,8 +245,6 @@ private:
     CQXProjectsPanel* m_projects = nullptr;
     CQXContentsPanel* m_contents = nullptr;
     CQXLogPanel* m_log = nullptr;
-    // A command's own icon; the action shows it with embossed disabled pictures.
-    static constexpr const char* kPlainIconProperty = "qxPlainIcon";
     CQXToolBar* m_toolBar = nullptr;
     QImage m_toolBarPattern;   // the skin's toolbar picture, painted by m_toolBar
     CQXRibbonBar* m_ribbon = nullptr;

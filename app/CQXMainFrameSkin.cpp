@@ -4,6 +4,7 @@
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
 #include "app/QXCommandIds.h"
+#include "browser/CBrowserView.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectTree.h"
@@ -96,12 +97,14 @@ bool CQXMainFrame::ReapplySkin()
     const QString menuCss = file ? menus.StyleSheet() : QString();
     for (QMenu* m : findChildren<QMenu*>())
         SetStyleSheet(m, menuCss);
-    for (int id : m_commands.Ids()) {
-        QAction* a = m_commands.Action(id);
-        const QIcon icon = a->property(kPlainIconProperty).value<QIcon>();
-        if (!icon.isNull())
-            a->setIcon(QXEmbossedIcon(icon, menus[kMenuShadow], menus[kMenuEmboss]));
-    }
+    // The window's toolbars and menus show the commands' pictures; the
+    // panes' and the browser's toolbars have actions of their own.
+    for (int id : m_commands.Ids())
+        QXEmbossActionIcon(m_commands.Action(id), menus[kMenuShadow], menus[kMenuEmboss]);
+    CBrowserView* browser = m_view->GetBrowserView();
+    for (QToolBar* bar : {m_projects->GetToolBar(), m_contents->GetToolBar(), browser ? browser->ToolBar() : nullptr})
+        for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+            QXEmbossActionIcon(a, menus[kMenuShadow], menus[kMenuEmboss]);
     for (QWidget* pane : {static_cast<QWidget*>(m_projects), static_cast<QWidget*>(m_contents),
                           static_cast<QWidget*>(m_log)}) {
         QPalette p = base;
@@ -121,10 +124,10 @@ bool CQXMainFrame::ReapplySkin()
     return true;
 }
 
-QIcon CQXMainFrame::SkinnedCommandIcon(const QIcon& plain)
+void CQXMainFrame::EmbossCommandIcon(QAction* a)
 {
     const QXMenuColors menus = QXMenuColors::FromSkin(GetSkinMan(), QApplication::palette());
-    return QXEmbossedIcon(plain, menus[kMenuShadow], menus[kMenuEmboss]);
+    QXEmbossActionIcon(a, menus[kMenuShadow], menus[kMenuEmboss]);
 }
 
 void CQXMainFrame::ApplySkinFile(const std::string& fileName)

@@ -2,6 +2,7 @@
 
 #include "views/QXBitmapRoutines.h"
 
+#include <QAction>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -76,4 +77,20 @@ QIcon QXEmbossedIcon(const QIcon& base, const QColor& front, const QColor& offse
     if (base.isNull())
         return base;
     return QIcon(new QXEmbossedIconEngine(base, front, offset));
+}
+
+void QXEmbossActionIcon(QAction* action, const QColor& front, const QColor& offset)
+{
+    static constexpr const char* kPlain = "qxPlainIcon";
+    static constexpr const char* kShown = "qxEmbossedIconKey";
+    QIcon plain = action->icon();
+    // Still the icon set here last: start from the action's own again.
+    if (action->property(kShown).toLongLong() == static_cast<qlonglong>(plain.cacheKey()) &&
+        action->property(kPlain).isValid())
+        plain = action->property(kPlain).value<QIcon>();
+    action->setProperty(kPlain, plain);
+    if (plain.isNull())
+        return;
+    action->setIcon(QXEmbossedIcon(plain, front, offset));
+    action->setProperty(kShown, static_cast<qlonglong>(action->icon().cacheKey()));
 }

@@ -10,6 +10,7 @@
 #include "app/CQXMainFrame.h"
 #include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
+#include "browser/CBrowserView.h"
 #include "app/QXCommandIds.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CQXOptPage1.h"
@@ -429,6 +430,22 @@ TEST_F(SkinFixture, ASkinRestylesTheToolbarTheMenusAndDisabledPictures)
         shown.insert(rgb);
     EXPECT_EQ(shown, (std::set<QRgb>{QColor(0x3C, 0x46, 0x54).rgb(), QColor(0x1B, 0x20, 0x26).rgb(),
                                      QColor(0x56, 0x60, 0x6D).rgb()}));
+
+    // The browser's toolbar embosses its disabled pictures in the same
+    // colours (its Stop while no page loads).
+    QAction* browserStop = nullptr;
+    for (QAction* a : frame->GetTabbedView()->GetBrowserView()->ToolBar()->actions())
+        if (a->objectName() == QStringLiteral("actStop"))
+            browserStop = a;
+    ASSERT_NE(browserStop, nullptr);
+    EXPECT_FALSE(browserStop->isEnabled());
+    const QImage stopShown = browserStop->icon().pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    std::set<QRgb> ink;
+    for (int y = 0; y < stopShown.height(); ++y)
+        for (int x = 0; x < stopShown.width(); ++x)
+            if (qAlpha(stopShown.pixel(x, y)) != 0)
+                ink.insert(stopShown.pixel(x, y));
+    EXPECT_EQ(ink, (std::set<QRgb>{QColor(0x1B, 0x20, 0x26).rgb(), QColor(0x56, 0x60, 0x6D).rgb()}));
 
     ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 1));   // Meadow
     EXPECT_EQ(ToolbarShown(), QColor(0xDC, 0xEB, 0xD2));
