@@ -7,7 +7,10 @@
 // table (CQXMainFrameCommands.cpp) that routes commands by active pane.
 #include "app/QXCommandRegistry.h"
 #include "platform/FrameChannel.h"
+#include "views/CQXToolBar.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -27,7 +30,6 @@ class CQXRibbonBar;
 class CQXDoc;
 class QLabel;
 class QMenu;
-class QToolBar;
 class QXToolbarLayout;
 class QXTrayIcon;
 struct QXOptionsServices;
@@ -53,7 +55,7 @@ public:
     CQXProjectsPanel* GetProjectsPanel() const { return m_projects; }
     CQXContentsPanel* GetContentsPanel() const { return m_contents; }
     CQXLogPanel* GetLogPanel() const { return m_log; }
-    QToolBar* GetToolBar() const { return m_toolBar; }
+    CQXToolBar* GetToolBar() const { return m_toolBar; }
     // The ribbon (UseRibbonUI on at creation), else null.
     CQXRibbonBar* GetRibbon() const { return m_ribbon; }
     QXCommandRegistry& Commands() { return m_commands; }
@@ -126,6 +128,8 @@ public:
     // The skin manager's values to the bars, panes, trees and views
     // (CQXMainFrameSkin.cpp). True.
     bool ReapplySkin();
+    // The action's disabled pictures embossed in the menus' colours.
+    static void EmbossCommandIcon(QAction* a);
     // Switches to a skin file of the program folder (SkinType 0).
     void ApplySkinFile(const std::string& fileName);
     // Bars, panes and view (not the dialogs) enabled or disabled.
@@ -241,7 +245,8 @@ private:
     CQXProjectsPanel* m_projects = nullptr;
     CQXContentsPanel* m_contents = nullptr;
     CQXLogPanel* m_log = nullptr;
-    QToolBar* m_toolBar = nullptr;
+    CQXToolBar* m_toolBar = nullptr;
+    QImage m_toolBarPattern;   // the skin's toolbar picture, painted by m_toolBar
     CQXRibbonBar* m_ribbon = nullptr;
     LanguageLister m_languageLister;
     QLabel* m_statusText = nullptr;

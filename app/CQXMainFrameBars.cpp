@@ -12,6 +12,7 @@
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
+#include "views/CQXToolBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QToolBar>
 
 namespace {
 constexpr int kSeparator = 0;
@@ -150,7 +150,8 @@ std::vector<int> CQXMainFrame::ToolBarCommands() const
 
 void CQXMainFrame::CreateToolBar()
 {
-    m_toolBar = addToolBar(tr("Standard"));
+    m_toolBar = new CQXToolBar(tr("Standard"), this);
+    addToolBar(m_toolBar);
     m_toolBar->setObjectName(QStringLiteral("bar_59392"));
     QXToolbarLayout layout = kDefaultToolBar;
     if (CQXApp* app = GetApp())

@@ -107,6 +107,7 @@ void CQXMainFrame::AddCmd(int id, const QString& text, QXCommandRegistry::Handle
     }
     if (a->icon().isNull())
         a->setIcon(QXCommandIcon(id));
+    EmbossCommandIcon(a);
     // The status-bar prompt: the command's name.
     a->setStatusTip(QString(t).remove(QLatin1Char('&')));
 }

@@ -3,6 +3,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
+#include "browser/CBrowserView.h"
 #include "ui/QXCommandIds.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
@@ -12,13 +13,15 @@
 #include "platform/AppServices.h"
 #include "platform/AsciiCase.h"
 #include "platform/CQXSkinMan.h"
+#include "views/CQXToolBar.h"
+#include "views/QXEmbossedIcon.h"
+#include "views/QXMenuColors.h"
 #include "views/QXSkinPalette.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QToolBar>
 
 namespace {
 
@@ -40,13 +43,6 @@ void SetStyleSheet(QWidget* w, const QString& css)
     w->setStyleSheet(css);
     if (css.isEmpty())
         w->setPalette(QPalette());
-}
-
-// Background of a bar from a skin file; the style's own without one.
-void SetBarBackground(QWidget* w, const char* type, const QColor* colour)
-{
-    SetStyleSheet(w, colour ? QStringLiteral("%1 { background: %2; border: none; }").arg(QLatin1String(type), Css(*colour))
-                            : QString());
 }
 
 void SetTreeColours(QWidget* tree, const QXSkinColors& c, const QPalette& base)
@@ -77,7 +73,12 @@ bool CQXMainFrame::ReapplySkin()
     const QColor toolbar = Colour(c, V::ToolbarBkgrndColor, window);
     const QColor menubar = Colour(c, V::MenuBkgrndColor, window);
     const QColor status = Colour(c, V::StatusBarBkgrndColor, window);
-    SetBarBackground(m_toolBar, "QToolBar", file ? &toolbar : nullptr);
+    // The toolbar paints the skin's colour, or its picture when it has one.
+    m_toolBarPattern = file && c.Flag(V::ToolbarUseBkgrndBmp)
+                           ? QXSkinPalette::LoadSkinBitmap(*skin, CQXSkinMan::kToolbarBkgrnd)
+                           : QImage();
+    if (m_toolBar)
+        m_toolBar->SetBackground(file ? toolbar : QColor(), &m_toolBarPattern);
     SetStyleSheet(statusBar(), 
         file ? QStringLiteral("QStatusBar { background: %1; } QStatusBar QLabel { color: %2; }")
                    .arg(Css(status), Css(Colour(c, V::SplitterTextColor, base.color(QPalette::WindowText))))
@@ -90,20 +91,20 @@ bool CQXMainFrame::ReapplySkin()
                         Css(Colour(c, V::PopupHiliteColor, base.color(QPalette::Highlight))),
                         Css(Colour(c, V::PopupHiliteTextColor, base.color(QPalette::HighlightedText))))
              : QString());
-    // Popup menus: the skin's "Popup Menu" colours.
-    const QString menuCss =
-        file ? QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
-                              " QMenu::item:selected { background: %4; color: %5; }"
-                              " QMenu::item:disabled { color: %6; }")
-                   .arg(Css(Colour(c, V::PopupBkgrndColor, window)),
-                        Css(Colour(c, V::PopupTextColor, base.color(QPalette::WindowText))),
-                        Css(Colour(c, V::PopupShadowColor, base.color(QPalette::Mid))),
-                        Css(Colour(c, V::PopupHiliteColor, base.color(QPalette::Highlight))),
-                        Css(Colour(c, V::PopupHiliteTextColor, base.color(QPalette::HighlightedText))),
-                        Css(Colour(c, V::PopupDisTextColor, base.color(QPalette::Disabled, QPalette::Text))))
-             : QString();
+    // Popup menus: the skin's "Popup Menu" colours; disabled command
+    // pictures are embossed in its shadow and emboss colours.
+    const QXMenuColors menus = QXMenuColors::FromSkin(skin, base);
+    const QString menuCss = file ? menus.StyleSheet() : QString();
     for (QMenu* m : findChildren<QMenu*>())
         SetStyleSheet(m, menuCss);
+    // The window's toolbars and menus show the commands' pictures; the
+    // panes' and the browser's toolbars have actions of their own.
+    for (int id : m_commands.Ids())
+        QXEmbossActionIcon(m_commands.Action(id), menus[kMenuShadow], menus[kMenuEmboss]);
+    CBrowserView* browser = m_view->GetBrowserView();
+    for (QToolBar* bar : {m_projects->GetToolBar(), m_contents->GetToolBar(), browser ? browser->ToolBar() : nullptr})
+        for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+            QXEmbossActionIcon(a, menus[kMenuShadow], menus[kMenuEmboss]);
     for (QWidget* pane : {static_cast<QWidget*>(m_projects), static_cast<QWidget*>(m_contents),
                           static_cast<QWidget*>(m_log)}) {
         QPalette p = base;
@@ -121,6 +122,12 @@ bool CQXMainFrame::ReapplySkin()
     m_view->ApplySkin(*skin);
     update();
     return true;
+}
+
+void CQXMainFrame::EmbossCommandIcon(QAction* a)
+{
+    const QXMenuColors menus = QXMenuColors::FromSkin(GetSkinMan(), QApplication::palette());
+    QXEmbossActionIcon(a, menus[kMenuShadow], menus[kMenuEmboss]);
 }
 
 void CQXMainFrame::ApplySkinFile(const std::string& fileName)

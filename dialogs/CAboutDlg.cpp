@@ -9,16 +9,23 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+CQXLogoBmp* CAboutDlg::MakeLogo(QWidget* dialog)
+{
+    auto* logo = new CQXLogoBmp(dialog);
+    logo->setObjectName(QStringLiteral("ctl_1306"));
+    const int side = dialog->fontMetrics().height() * 4;
+    logo->SetBitmap(QIcon(QStringLiteral(":/qx/icons/quarrydex.svg"))
+                        .pixmap(QSize(side, side), dialog->devicePixelRatioF())
+                        .toImage(),
+                    false);
+    return logo;
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg_100"));
     setWindowTitle(tr("About Quarrydex"));
     auto* layout = new QVBoxLayout(this);
-    m_logo = new CQXLogoBmp(this);
-    m_logo->setObjectName(QStringLiteral("ctl_1306"));
-    const int side = fontMetrics().height() * 4;
-    m_logo->SetBitmap(
-        QIcon(QStringLiteral(":/qx/icons/quarrydex.svg")).pixmap(QSize(side, side), devicePixelRatioF()).toImage(),
-        false);
+    m_logo = MakeLogo(this);
     layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     auto* name = new QLabel(tr("Quarrydex 7.0"), this);
     name->setAlignment(Qt::AlignCenter);

@@ -12,6 +12,8 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     CQXLinkWnd* SiteLink() const { return m_link; }
     CQXLogoBmp* Logo() const { return m_logo; }
+    // The program's logo control on dialog (ctl_1306), four text lines high.
+    static CQXLogoBmp* MakeLogo(QWidget* dialog);
 
 private:
     CQXLinkWnd* m_link;

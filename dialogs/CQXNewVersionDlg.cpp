@@ -1,10 +1,11 @@
 #include "dialogs/CQXNewVersionDlg.h"
 
+#include "dialogs/CAboutDlg.h"
 #include "platform/AppServices.h"
+#include "views/CQXLogoBmp.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,11 +20,8 @@ CQXNewVersionDlg::CQXNewVersionDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg_262"));
     setWindowTitle(Ui(59500));
     auto* layout = new QVBoxLayout(this);
-    auto* logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("ctl_1306"));
-    logo->setPixmap(QIcon(QStringLiteral(":/qx/icons/quarrydex.svg")).pixmap(48, 48));
-    logo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(logo);
+    m_logo = CAboutDlg::MakeLogo(this);
+    layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     auto* head = new QLabel(Ui(59501), this);
     head->setObjectName(QStringLiteral("ctl_1459"));
     head->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CQXLogoBmp;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -18,8 +19,10 @@ public:
     static std::string FeaturesForDisplay(const std::string& features);
     QLineEdit* VersionEdit() const { return m_version; }
     QPlainTextEdit* FeaturesEdit() const { return m_features; }
+    CQXLogoBmp* Logo() const { return m_logo; }
 
 private:
+    CQXLogoBmp* m_logo;
     QLineEdit* m_version;
     QPlainTextEdit* m_features;
 };

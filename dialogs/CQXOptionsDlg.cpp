@@ -14,11 +14,8 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -90,36 +87,11 @@ int CQXOptionsDlg::exec()
 
 void CQXOptionsDlg::BuildNavList()
 {
-    // Buttons as tall as the picture plus two and a half caption lines, as
-    // wide as the widest caption.
-    const QFontMetrics fm = fontMetrics();
-    const int side = fm.height() * 2;
-    const int line = fm.height();
-    std::vector<QString> captions;
-    int width = side;
-    for (int pos = 0; pos < kOptPageCount; ++pos) {
-        captions.push_back(QString::fromStdString(LoadUiString(OptionsPageNameId(OptionsPageAtPosition(pos)))));
-        width = std::max(width, fm.horizontalAdvance(captions.back()));
-    }
-    width += fm.averageCharWidth() * 4;
-    const QXDialogSkin skin = QXDialogSkin::Current(palette());
-    m_nav->SetLayout([this](int id) { ShowPage(OptionsPageAtPosition(id - 1000)); return 1; }, width,
-                     side + line * 5 / 2, true);
-    m_nav->SetColors(skin.navBackground, skin.navText);
-    const qreal dpr = devicePixelRatioF();
-    for (int pos = 0; pos < kOptPageCount; ++pos) {
-        // The icon on the list's colour, which is then its background.
-        QImage picture(QSize(side, side) * dpr, QImage::Format_RGB32);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(skin.navBackground);
-        {
-            QPainter p(&picture);
-            QIcon::fromTheme(QLatin1String(kNavIcons[pos])).paint(&p, QRect(0, 0, side, side));
-        }
-        m_nav->AddButton(picture, captions[static_cast<std::size_t>(pos)], pos);
-    }
-    m_nav->setMinimumWidth(width + m_nav->GetScrollBar()->sizeHint().width() + 2);
-    m_nav->setMaximumWidth(m_nav->minimumWidth());
+    std::vector<std::pair<QString, QString>> pages;
+    for (int pos = 0; pos < kOptPageCount; ++pos)
+        pages.emplace_back(QString::fromStdString(LoadUiString(OptionsPageNameId(OptionsPageAtPosition(pos)))),
+                           QLatin1String(kNavIcons[pos]));
+    QXBuildNavList(m_nav, pages, [this](int pos) { ShowPage(OptionsPageAtPosition(pos)); });
 }
 
 void CQXOptionsDlg::LoadOptions()

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,7 +33,10 @@ CQXPrTreePropDlg::CQXPrTreePropDlg(QWidget* parent) : QDialog(parent)
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileEdit, 1);
     fileRow->addWidget(m_browse);
-    form->addRow(tr("&Project File:"), fileRow);
+    // A label with a buddy shows its mnemonic instead of a plain "&".
+    auto* fileLabel = new QLabel(tr("&Project File:"), page);
+    fileLabel->setBuddy(m_fileEdit);
+    form->addRow(fileLabel, fileRow);
     m_change = new QCheckBox(tr("Change properties"), page);
     m_change->setObjectName(QStringLiteral("ctl_1430"));
     form->addRow(m_change);

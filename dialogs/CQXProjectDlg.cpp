@@ -8,10 +8,11 @@
 #include "dialogs/CQXPrjPage3.h"
 #include "dialogs/CQXPrjPage4.h"
 #include "dialogs/CQXPrjPage5.h"
+#include "views/CQXButList.h"
+#include "views/QXDialogSkin.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -35,13 +36,12 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Project Settings"));
     auto* col = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    m_nav = new QListWidget(this);
+    m_nav = new CQXButList(this);
     m_nav->setObjectName(QStringLiteral("ctl_1119"));
-    m_nav->setIconSize(QSize(24, 24));
-    m_nav->setSpacing(2);
+    std::vector<std::pair<QString, QString>> pages;
     for (const NavItem& n : kNav)
-        new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
-    QXFitNavList(m_nav);
+        pages.emplace_back(tr(n.text), QLatin1String(n.icon));
+    QXBuildNavList(m_nav, pages, [this](int index) { ShowPage(index); });
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
     m_caption = CQXPanel::MakeCaption(this);
@@ -68,7 +68,7 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
         if (m_setAsDefault && StoreSettings())
             m_setAsDefault(*m_settings);
     });
-    connect(m_nav, &QListWidget::currentRowChanged, this, [this](int row) { ShowPage(row); });
+    QXDialogSkin::Current(palette()).ApplyToTabs(this);
     resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 36);
 }
 
@@ -83,6 +83,7 @@ int CQXProjectDlg::exec()
         p->SetDownloadRunning(m_downloadRunning != 0);
         p->Load(m_form);
     }
+    m_nav->SetCurSel(m_startPage);
     ShowPage(m_startPage);
     m_nav->setFocus();
     return QDialog::exec();
@@ -116,9 +117,11 @@ void CQXProjectDlg::ShowPage(int index)
         m_caption->SetTexts(QString(), QString());
         return;
     }
-    {
-        const QSignalBlocker block(m_nav);
-        m_nav->setCurrentRow(index);
+    // The list remembers the page shown, for its arrow keys; selecting
+    // there shows the page through this function again.
+    if (m_nav->GetCurSel() != index) {
+        m_nav->SetCurSel(index);
+        return;
     }
     m_stack->setCurrentIndex(index);
     m_caption->SetTexts(tr(kNav[index].text), QString());

@@ -10,9 +10,9 @@
 #include <array>
 #include <functional>
 
+class CQXButList;
 class CQXPanel;
 class CQXPrjPage;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
@@ -39,11 +39,12 @@ public:
     int HelpTopic() const;
     CQXPrjPage* Page(int index) const;
     QPushButton* SetAsDefaultButton() const { return m_default; }
+    CQXButList* NavList() const { return m_nav; }
 
 private:
     void Fail(int page, int tab, const std::string& message);
 
-    QListWidget* m_nav;
+    CQXButList* m_nav;
     CQXPanel* m_caption;
     QStackedWidget* m_stack;
     std::array<CQXPrjPage*, 5> m_pages{};

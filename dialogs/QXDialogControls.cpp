@@ -1,11 +1,16 @@
 #include "dialogs/QXDialogControls.h"
 
+#include "views/CQXButList.h"
+#include "views/QXDialogSkin.h"
+
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -66,13 +71,34 @@ bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error)
     return true;
 }
 
-void QXFitNavList(QListWidget* nav)
+void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QString>>& pages,
+                    std::function<void(int)> show)
 {
+    // Buttons as tall as the picture plus two and a half caption lines, as
+    // wide as the widest caption.
     const QFontMetrics fm = nav->fontMetrics();
-    int textWidth = 0;
-    for (int i = 0; i < nav->count(); ++i)
-        textWidth = std::max(textWidth, fm.horizontalAdvance(nav->item(i)->text()));
-    nav->setFixedWidth(textWidth + nav->iconSize().width() + fm.averageCharWidth() * 4 + 2 * nav->frameWidth() +
-                       2 * nav->spacing());
-    nav->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int side = fm.height() * 2;
+    const int line = fm.height();
+    int width = side;
+    for (const auto& page : pages)
+        width = std::max(width, fm.horizontalAdvance(page.first));
+    width += fm.averageCharWidth() * 4;
+    const QXDialogSkin skin = QXDialogSkin::Current(nav->palette());
+    nav->SetLayout([show = std::move(show)](int id) { show(id - 1000); return 1; }, width, side + line * 5 / 2,
+                   true);
+    nav->SetColors(skin.navBackground, skin.navText);
+    const qreal dpr = nav->devicePixelRatioF();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        // The icon on the list's colour, which is then its background.
+        QImage picture(QSize(side, side) * dpr, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(skin.navBackground);
+        {
+            QPainter p(&picture);
+            QIcon::fromTheme(pages[i].second).paint(&p, QRect(0, 0, side, side));
+        }
+        nav->AddButton(picture, pages[i].first, static_cast<int>(i));
+    }
+    nav->setMinimumWidth(width + nav->GetScrollBar()->sizeHint().width() + 2);
+    nav->setMaximumWidth(nav->minimumWidth());
 }

@@ -3,12 +3,15 @@
 // control id ("ctl_<id>").
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+class CQXButList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -23,6 +26,8 @@ QLabel* QXText(QWidget* parent, int id, const QString& text, bool heading = fals
 // A whole number from an edit; false (error set, focus on the edit) when
 // the text is none.
 bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error);
-// A settings dialog's page list, just wide enough for its longest name
-// beside its icon.
-void QXFitNavList(QListWidget* nav);
+// A settings dialog's page list: one button per page (caption, icon theme
+// name) in the skin's navigation colours, as wide as the widest caption;
+// choosing a button calls show with the page's index.
+void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QString>>& pages,
+                    std::function<void(int)> show);

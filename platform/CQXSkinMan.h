@@ -25,6 +25,7 @@ public:
     static constexpr int kMemberCount = 25;
     static constexpr int kSkinInf = 0;
     static constexpr int kPreview = 1;
+    static constexpr int kToolbarBkgrnd = 2;
     static constexpr int kRightPaneBkgrnd = 21;
     static constexpr int kPlotBkgrnd = 22;
     static constexpr int kDialogBkgrnd = 23;

@@ -39,6 +39,16 @@
 #   36-about*.png        the About box (its logo), also in the dark theme
 #   37-customize.png     View > Customize: the toolbar's buttons
 #   34-connwiz-*.png     the connection wizard of the first start
+#   40-* to 45-*.png     under a window manager (openbox), which places and
+#                        focuses the dialogs:
+#   40-toolbar-slate.png the classic window in the Slate skin: its toolbar
+#                        (disabled pictures embossed) and the File menu
+#   41-settings-slate.png Project Settings in the Slate skin
+#   42-node-properties.png Node Properties of a project (Projects pane)
+#   43-import-profile.png the choice of Firefox profile, then
+#   43-import.png        the Import dialog with that profile's bookmarks
+#   44-browser-warning.png the warning when the built-in browser is off
+#   45-ribbon-key-tips.png the ribbon's key tips (Alt pressed and let go)
 #   36-first-hour-*.png  a fresh account without ~/Documents, ribbon window:
 #                        the wizard walked with Enter alone (its Finish page),
 #                        the save dialog in the documents folder it made,
@@ -404,18 +414,22 @@ for page in 00-welcome 01-kind 02-title 03-method 04-address 05-login 06-folder 
 done
 stop_qx
 
+# Opens Project Settings: "P" in the Project menu.
+open_settings() {
+  focus_qx
+  xdotool key alt+p
+  sleep 0.5
+  xdotool key p
+  sleep 1.5
+  focus_qx "Project Settings"
+}
 # Project Settings: "P" in the Project menu; the page list has the focus,
 # Down shows the next page; the Advanced tabs follow Ctrl+Tab once the
 # focus is inside them.
 write_profile settings
 run_qx settings "$WORK/sample.qxp"
 wait_window
-focus_qx
-xdotool key alt+p
-sleep 0.5
-xdotool key p
-sleep 1.5
-focus_qx "Project Settings"
+open_settings
 for page in 1-general 2-download 3-contents 4-advanced; do
   shot "23-settings-$page.png"
   xdotool key Down
@@ -727,6 +741,110 @@ xdotool key ctrl+s
 sleep 3
 shot 36-first-hour-saved.png
 ls "$WORK/firsthour/home/Documents"
+stop_qx
+
+# The states below run under a window manager: it gives dialogs their
+# place and the keyboard focus.
+if ! command -v openbox >/dev/null; then
+  echo "openbox is missing: 40-45 left out" >&2
+  echo "done: $OUT"
+  exit 0
+fi
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+sleep 1
+# The window manager keeps the main window at the top left of the screen
+# and centres dialogs on it, so the places clicked below are fixed.
+
+# The toolbar and the File menu in the Slate skin.
+write_profile wm-slate 0
+{ echo "UseSkinFile=1"; echo "SkinFile=Slate.qsk"; } >> "$WORK/wm-slate/config/Brindlecove/Quarrydex_PRO.ini"
+run_qx wm-slate "$WORK/sample.qxp"
+wait_window 2
+focus_qx
+xdotool key alt+f
+sleep 1
+shot 40-toolbar-slate.png
+xdotool key Escape
+sleep 0.3
+# Project Settings; Down twice to Contents.
+open_settings
+xdotool key Down Down
+sleep 0.7
+shot 41-settings-slate.png
+stop_qx
+
+# Node Properties: the open project's row in the Projects pane, its
+# context menu's last entry.
+write_profile wm-projects
+mkdir -p "$WORK/wm-projects/data/_qx_pro"
+printf '%s\r\n' '<ALL_PROJECTS name="All Projects"/>' \
+  "<PROJECT name=\"Sample Site\" file=\"$WORK/sample.qxp\" status=\"2\"/>" '</ALL_PROJECTS>' \
+  > "$WORK/wm-projects/data/_qx_pro/_QXprojects.qxpl"
+run_qx wm-projects "$WORK/sample.qxp"
+wait_window 3
+xdotool mousemove 106 154 click 3
+sleep 0.7
+xdotool key Up Return
+sleep 1.5
+shot 42-node-properties.png
+stop_qx
+
+# Import: two Firefox profiles in a home of their own; the General page's
+# ">>" button opens the import menu, its Netscape entry asks for the profile.
+IMP_HOME="$WORK/wm-import/home"
+for prof in main work; do
+  mkdir -p "$IMP_HOME/.mozilla/firefox/$prof"
+  sqlite3 "$IMP_HOME/.mozilla/firefox/$prof/places.sqlite" <<SQL
+CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);
+CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL,
+  parent INTEGER, position INTEGER, title LONGVARCHAR, guid TEXT);
+INSERT INTO moz_places VALUES (1, 'http://127.0.0.1:$PORT/index.html', 'Sample Site'),
+  (2, 'https://www.example.org/', 'Example'), (3, 'https://news.example/', 'News');
+INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'),
+  (2, 2, NULL, 1, 0, 'menu', 'menu________'), (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'),
+  (7, 2, NULL, 2, 0, 'Sites of $prof', 'aaaaaaaaaaa1'), (8, 1, 1, 7, 0, 'Sample Site', 'aaaaaaaaaaa2'),
+  (9, 1, 2, 7, 1, 'Example', 'aaaaaaaaaaa3'), (10, 1, 3, 3, 0, 'News', 'aaaaaaaaaaa4');
+SQL
+done
+printf '[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=main\nIsRelative=1\nPath=main\nDefault=1\n\n[Profile1]\nName=work\nIsRelative=1\nPath=work\n' \
+  > "$IMP_HOME/.mozilla/firefox/profiles.ini"
+write_profile wm-import
+HOME="$IMP_HOME" run_qx wm-import "$WORK/sample.qxp"
+wait_window 2
+open_settings
+# The ">>" button right of the address; in its menu the first entry that
+# applies is Netscape Bookmarks (there are no Chromium bookmarks).
+xdotool mousemove 891 296 click 1
+sleep 0.7
+xdotool key Down Return
+sleep 1.5
+shot 43-import-profile.png
+# The second profile; its menu folder opened and a bookmark chosen.
+xdotool key Down Return
+sleep 1.5
+xdotool key Right Down Right Down
+sleep 0.5
+shot 43-import.png
+xdotool key Escape
+stop_qx
+
+# The built-in browser switched off: the warning at start.
+write_profile wm-nobrowser
+QX_NO_BROWSER=1 run_qx wm-nobrowser
+wait_window 2
+shot 44-browser-warning.png
+xdotool key Escape
+stop_qx
+
+# The ribbon's key tips: Alt pressed and let go.
+ribbon_profile wm-ribbon
+run_qx wm-ribbon "$WORK/sample.qxp"
+wait_window 2
+focus_qx
+xdotool key alt
+sleep 0.7
+shot 45-ribbon-key-tips.png
 stop_qx
 
 echo "done: $OUT"

@@ -39,3 +39,41 @@ void DrawBitmapCentered(QPainter& p, const QRect& rect, const QImage& picture)
     const QRect source(0, 0, qRound(cw * dpr), qRound(ch * dpr));
     p.drawImage(QRect((l + r - w) / 2, (t + b - h) / 2, cw, ch), picture, source);
 }
+
+namespace {
+
+// The image's ink as alpha in an image of colour c.
+QImage Ink(const QImage& image, const QColor& c, bool colourBitmap)
+{
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    for (int y = 0; y < src.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            // The pixel drawn on white.
+            const int a = qAlpha(in[x]);
+            const auto onWhite = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
+            const int r = onWhite(qRed(in[x])), g = onWhite(qGreen(in[x])), b = onWhite(qBlue(in[x]));
+            int ink;
+            if (colourBitmap)
+                ink = 255 - qGray(r, g, b);
+            else
+                ink = (r == 255 && g == 255 && b == 255) ? 0 : 255;
+            o[x] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), ink));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void DrawImageEmbossed(QPainter& p, const QImage& image, int x, int y, const QColor& front, const QColor& offset,
+                       bool colourBitmap)
+{
+    if (image.isNull())
+        return;
+    p.drawImage(QPoint(x + 1, y + 1), Ink(image, offset, colourBitmap));
+    p.drawImage(QPoint(x, y), Ink(image, front, colourBitmap));
+}

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
@@ -273,6 +274,13 @@ TEST_F(PaneFixture, NodePropertiesShowAndChangeTheTitleAndProjectFile)
         EXPECT_FALSE(dlg->TitleEdit()->isReadOnly());
         EXPECT_FALSE(dlg->FileEdit()->isReadOnly());
         ASSERT_TRUE(dlg->BrowseButton()->isEnabled());
+        // The file label's "&" marks its mnemonic for the file field.
+        QLabel* fileLabel = nullptr;
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("&Project File:"))
+                fileLabel = l;
+        ASSERT_NE(fileLabel, nullptr);
+        EXPECT_EQ(fileLabel->buddy(), dlg->FileEdit());
         dlg->TitleEdit()->selectAll();
         QTest::keyClicks(dlg->TitleEdit(), QStringLiteral("Renamed"));
         QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);

@@ -1,9 +1,13 @@
-// The navigation list's buttons and the picture helpers, drawn off screen
-// and sampled.
+// The navigation list's buttons, the tab control, the toolbar, the menu
+// colours and the picture helpers, drawn off screen and sampled.
+#include "app/AppTestSupport.h"
 #include "views/CQXButList.h"
 #include "views/CQXButton.h"
 #include "views/CQXTabCtrl.h"
+#include "views/CQXToolBar.h"
 #include "views/QXBitmapRoutines.h"
+#include "views/QXEmbossedIcon.h"
+#include "views/QXMenuColors.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +150,120 @@ TEST(TabControl, PageFrameTabOutlinesAndHighlight)
     EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::white));   // the cut corner
     EXPECT_EQ(img.pixelColor(10, 13), QColor(Qt::white));   // open under the tab
     EXPECT_EQ(img.pixelColor(30, 13), kFrameColour);
+}
+
+} // namespace
+
+namespace {
+
+const QColor kGrey(128, 128, 128);
+
+// Black ink at (1, 1), an opaque white pixel at (2, 1) and a half
+// transparent black one at (3, 1), on transparency.
+QImage InkFixture()
+{
+    QImage img(5, 3, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    img.setPixelColor(1, 1, Qt::black);
+    img.setPixelColor(2, 1, Qt::white);
+    img.setPixelColor(3, 1, QColor(0, 0, 0, 128));
+    return img;
+}
+
+TEST(Emboss, InkIsWhatIsNotWhiteOnWhiteInTwoColours)
+{
+    QImage target(8, 6, QImage::Format_RGB32);
+    target.fill(kGrey);
+    {
+        QPainter p(&target);
+        DrawImageEmbossed(p, InkFixture(), 1, 1, Qt::red, Qt::blue);
+    }
+    // Front over the offset copy one pixel right and down.
+    EXPECT_EQ(target.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(4, 2), QColor(Qt::red));    // half covered is still ink
+    EXPECT_EQ(target.pixelColor(5, 3), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(3, 2), kGrey);              // white is no ink
+    EXPECT_EQ(target.pixelColor(0, 0), kGrey);
+    EXPECT_EQ(target.pixelColor(6, 4), kGrey);
+
+    // A colour picture keeps its shades: light grey ink covers less.
+    QImage shades(2, 1, QImage::Format_RGB32);
+    shades.setPixelColor(0, 0, Qt::black);
+    shades.setPixelColor(1, 0, QColor(200, 200, 200));
+    QImage out(4, 3, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    {
+        QPainter p(&out);
+        DrawImageEmbossed(p, shades, 0, 0, Qt::black, Qt::white, true);
+    }
+    EXPECT_EQ(out.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(out.pixelColor(1, 0), QColor(200, 200, 200));
+}
+
+TEST(Emboss, AnIconsDisabledPicturesAreEmbossedAndItsOthersKept)
+{
+    QPixmap plain(16, 16);
+    plain.fill(QColor(0, 160, 0));
+    const QIcon icon = QXEmbossedIcon(QIcon(plain), Qt::red, Qt::blue);
+    const QImage normal = icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage();
+    EXPECT_EQ(qxtest::DominantColour(normal, normal.rect()), QColor(0, 160, 0).rgb());
+    std::map<QRgb, int> counted;
+    const QImage disabled = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    qxtest::DominantColour(disabled, disabled.rect(), &counted);
+    // A full square: the front copy covers it all, the offset copy falls
+    // outside.
+    EXPECT_EQ(counted, (std::map<QRgb, int>{{QColor(Qt::red).rgb(), 256}}));
+    EXPECT_TRUE(QXEmbossedIcon(QIcon(), Qt::red, Qt::blue).isNull());
+}
+
+TEST(ToolBar, FillsWithTheColourOrTheOwnersPatternAtEveryPaint)
+{
+    CQXToolBar bar(QStringLiteral("Standard"));
+    bar.resize(120, 30);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const QColor styleShown = qxtest::Dominant(&bar);
+
+    bar.SetBackground(QColor(10, 200, 30));
+    EXPECT_EQ(qxtest::Dominant(&bar), QColor(10, 200, 30));
+
+    // The owner's picture, read when painting: changed or emptied later,
+    // the bar follows at its next paint.
+    QImage pattern(4, 4, QImage::Format_RGB32);
+    pattern.fill(QColor(250, 0, 250));
+    bar.SetBackground(QColor(10, 200, 30), &pattern);
+    EXPECT_EQ(qxtest::Dominant(&bar), QColor(250, 0, 250));
+    pattern.fill(QColor(0, 0, 250));
+    EXPECT_EQ(qxtest::Dominant(&bar), QColor(0, 0, 250));
+    pattern = QImage();
+    EXPECT_EQ(qxtest::Dominant(&bar), QColor(10, 200, 30));
+
+    // No colour: the style's own toolbar again.
+    bar.SetBackground(QColor());
+    EXPECT_EQ(qxtest::Dominant(&bar), styleShown);
+}
+
+TEST(MenuColors, TheTenColoursOfAPaletteInTheirOrder)
+{
+    QPalette pal;
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Window, QColor(1, 0, 0)},      {QPalette::Highlight, QColor(2, 0, 0)},
+        {QPalette::Mid, QColor(3, 0, 0)},         {QPalette::Light, QColor(4, 0, 0)},
+        {QPalette::Button, QColor(5, 0, 0)},      {QPalette::Midlight, QColor(6, 0, 0)},
+        {QPalette::WindowText, QColor(7, 0, 0)},  {QPalette::HighlightedText, QColor(8, 0, 0)}};
+    for (const auto& [role, colour] : roles)
+        pal.setColor(role, colour);
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(9, 0, 0));
+    QXMenuColors m;
+    GetMenuSystemColors(m, pal);
+    // Menu, highlight, button shadow, button highlight, button face, 3D
+    // light, menu text, highlight text, grey text, button highlight.
+    const int reds[kMenuColorCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 4};
+    for (int i = 0; i < kMenuColorCount; ++i)
+        EXPECT_EQ(m.colors[static_cast<std::size_t>(i)], QColor(reds[i], 0, 0)) << i;
+    // Without a skin the palette's colours are the menus'.
+    EXPECT_EQ(QXMenuColors::FromSkin(nullptr, pal).colors, m.colors);
 }
 
 } // namespace

@@ -2,17 +2,24 @@
 // files and the themes, and the frame's bars, trees and the Download Info
 // view change what they show; a damaged skin file leaves the defaults with
 // a message. A skin chosen in Program Options or the ribbon's Theme menu
-// colours the settings dialogs' navigation list and tab controls.
+// colours the settings dialogs' navigation list and tab controls; the
+// toolbar, the menus and the embossed pictures of disabled commands follow
+// the skin too.
 #include "app/AppTestSupport.h"
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXRibbonBar.h"
 #include "app/CQXTabbedView.h"
+#include "browser/CBrowserView.h"
 #include "ui/QXCommandIds.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CQXOptPage1.h"
 #include "dialogs/CQXOptPage5.h"
+#include "dialogs/CQXNewVersionDlg.h"
 #include "dialogs/CQXOptionsDlg.h"
+#include "dialogs/CQXPanel.h"
+#include "dialogs/CQXPrjPage.h"
+#include "dialogs/CQXProjectDlg.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXTree.h"
 #include "platform/AppServices.h"
@@ -27,6 +34,8 @@
 #include "views/CQXLogoBmp.h"
 #include "views/CQXPlotCtrl.h"
 #include "views/CQXTabCtrl.h"
+#include "views/CQXToolBar.h"
+#include "views/QXMenuColors.h"
 #include "views/QXSkinPalette.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +43,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -43,10 +53,12 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using qxtest::ClickInNextPopup;
 using qxtest::Dominant;
+using qxtest::DominantColour;
 using qxtest::Near;   // the style shades bars a little: colours within a few steps match
 using qxtest::TempDir;
 using qxtest::WaitUntil;
@@ -114,6 +126,38 @@ protected:
     {
         WaitUntil([] { return false; }, 20);
         return Dominant(frame->GetToolBar());
+    }
+
+    // The menu bar's first menu (File) opened with the mouse, as shown.
+    QImage FirstMenuShown() const
+    {
+        auto* bar = qobject_cast<QMenuBar*>(frame->menuWidget());
+        EXPECT_NE(bar, nullptr);
+        if (!bar)
+            return QImage();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        if (!menu)
+            return QImage();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QImage shown = menu->grab().toImage();
+        menu->close();
+        return shown;
+    }
+    // The colours a disabled toolbar command shows (Stop without a download).
+    std::map<QRgb, int> DisabledButtonColours() const
+    {
+        QAction* stop = frame->Commands().Action(ID_QX_STOP_DOWNLOAD);
+        frame->UpdateCommands();
+        EXPECT_FALSE(stop->isEnabled());
+        std::map<QRgb, int> counted;
+        // The button on the bar, as the bar shows it.
+        const QImage shown = frame->GetToolBar()->grab().toImage();
+        const QRect button = frame->GetToolBar()->widgetForAction(stop)->geometry();
+        DominantColour(shown, QRect(button.topLeft() * shown.devicePixelRatio(), button.size() * shown.devicePixelRatio()),
+                       &counted);
+        return counted;
     }
 
     // Opens Program Options, runs act in it, then cancels unless act ended
@@ -363,4 +407,123 @@ TEST_F(SkinFixture, TheAboutBoxDrawsItsLogo)
     const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     EXPECT_NE(middle, window);
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), middle);
+}
+
+TEST_F(SkinFixture, ASkinRestylesTheToolbarTheMenusAndDisabledPictures)
+{
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 2));   // Slate
+    ASSERT_TRUE(GetSkinMan()->IsSkinFileInUse());
+    EXPECT_EQ(ToolbarShown(), QColor(0x3C, 0x46, 0x54));
+    EXPECT_EQ(QColor(DominantColour(FirstMenuShown(), FirstMenuShown().rect())), QColor(0x2E, 0x36, 0x40));
+    // On the toolbar's colour a disabled picture is only the popup menu's
+    // shadow colour and, one pixel down and right, its emboss colour.
+    const std::map<QRgb, int> slate = DisabledButtonColours();
+    std::set<QRgb> shown;
+    for (const auto& [rgb, n] : slate)
+        shown.insert(rgb);
+    EXPECT_EQ(shown, (std::set<QRgb>{QColor(0x3C, 0x46, 0x54).rgb(), QColor(0x1B, 0x20, 0x26).rgb(),
+                                     QColor(0x56, 0x60, 0x6D).rgb()}));
+
+    // The browser's toolbar embosses its disabled pictures in the same
+    // colours (its Stop while no page loads).
+    QAction* browserStop = nullptr;
+    for (QAction* a : frame->GetTabbedView()->GetBrowserView()->ToolBar()->actions())
+        if (a->objectName() == QStringLiteral("actStop"))
+            browserStop = a;
+    ASSERT_NE(browserStop, nullptr);
+    EXPECT_FALSE(browserStop->isEnabled());
+    const QImage stopShown = browserStop->icon().pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    std::set<QRgb> ink;
+    for (int y = 0; y < stopShown.height(); ++y)
+        for (int x = 0; x < stopShown.width(); ++x)
+            if (qAlpha(stopShown.pixel(x, y)) != 0)
+                ink.insert(stopShown.pixel(x, y));
+    EXPECT_EQ(ink, (std::set<QRgb>{QColor(0x1B, 0x20, 0x26).rgb(), QColor(0x56, 0x60, 0x6D).rgb()}));
+
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 1));   // Meadow
+    EXPECT_EQ(ToolbarShown(), QColor(0xDC, 0xEB, 0xD2));
+    const QImage menu = FirstMenuShown();
+    EXPECT_EQ(QColor(DominantColour(menu, menu.rect())), QColor(0xF4, 0xFA, 0xEF));
+    // Meadow names no shadow or emboss colour: the palette's.
+    const QXMenuColors colours = QXMenuColors::FromSkin(GetSkinMan(), QApplication::palette());
+    const std::map<QRgb, int> meadow = DisabledButtonColours();
+    EXPECT_GT(meadow.count(colours[kMenuShadow].rgb()), 0u);
+    EXPECT_EQ(meadow.count(QColor(0x1B, 0x20, 0x26).rgb()), 0u);
+
+    // A theme: the style's toolbar and menus, pictures still embossed.
+    ASSERT_TRUE(frame->OnCommand(32903));
+    EXPECT_NE(ToolbarShown(), QColor(0xDC, 0xEB, 0xD2));
+    const std::map<QRgb, int> theme = DisabledButtonColours();
+    EXPECT_GT(theme.count(QXMenuColors::FromSkin(GetSkinMan(), QApplication::palette())[kMenuShadow].rgb()), 0u);
+}
+
+TEST_F(SkinFixture, ProjectSettingsPageListTakesTheSkinAndAnswersMouseAndKeys)
+{
+    // The button background of the list as drawn, and what the mouse and
+    // the arrow keys show.
+    const auto open = [this](const std::function<void(CQXProjectDlg*)>& act) {
+        WhenModal<CQXProjectDlg>([act](CQXProjectDlg* d) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+            act(d);
+            d->reject();
+        });
+        frame->OnProjectSettings(0);
+    };
+    const auto buttonBackground = [](CQXProjectDlg* d) {
+        const QImage button = d->NavList()->GetButton(0)->grab().toImage();
+        return button.pixelColor(2, button.height() - 3);
+    };
+    QColor plain;
+    open([&](CQXProjectDlg* d) { plain = buttonBackground(d); });
+
+    ASSERT_TRUE(frame->OnCommand(ID_QX_SKIN_FILE_FIRST + 2));   // Slate
+    open([&](CQXProjectDlg* d) {
+        CQXButList* nav = d->findChild<CQXButList*>(QStringLiteral("ctl_1119"));
+        ASSERT_EQ(nav, d->NavList());
+        ASSERT_EQ(nav->GetCount(), 5);
+        EXPECT_EQ(buttonBackground(d), QColor(0x2E, 0x36, 0x40));
+        EXPECT_NE(buttonBackground(d), plain);
+        auto* caption = d->findChild<CQXPanel*>();
+        ASSERT_NE(caption, nullptr);
+        // Mouse: the Contents button; keys: down to Advanced, End, Home.
+        QTest::mouseClick(nav->GetButton(2), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(d->CurrentPage(), 2);
+        EXPECT_TRUE(nav->hasFocus());
+        QTest::keyClick(nav, Qt::Key_Down);
+        EXPECT_EQ(d->CurrentPage(), 3);
+        QTest::keyClick(nav, Qt::Key_End);
+        EXPECT_EQ(d->CurrentPage(), 4);
+        QTest::keyClick(nav, Qt::Key_Home);
+        EXPECT_EQ(d->CurrentPage(), 0);
+        // A page shown from elsewhere is where the keys go on from.
+        d->ShowPage(3);
+        QTest::keyClick(nav, Qt::Key_Up);
+        EXPECT_EQ(d->CurrentPage(), 2);
+        // Every button carries its page's picture.
+        for (int i = 0; i < 5; ++i) {
+            std::map<QRgb, int> counted;
+            const QImage shown = nav->GetButton(i)->grab().toImage();
+            DominantColour(shown, shown.rect(), &counted);
+            EXPECT_GT(counted.size(), 3u) << i;
+        }
+        // The Advanced page's tabs lie on Slate's dialog picture.
+        auto* tabs = d->Page(3)->findChild<CQXTabCtrl*>();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->Background().textureImage().size(), QSize(64, 64));
+    });
+}
+
+TEST_F(SkinFixture, TheNewVersionDialogDrawsTheLogoOnItsColour)
+{
+    CQXNewVersionDlg dlg(frame);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CQXLogoBmp* logo = dlg.Logo();
+    ASSERT_EQ(dlg.findChild<CQXLogoBmp*>(QStringLiteral("ctl_1306")), logo);
+    ASSERT_FALSE(logo->GetBitmap().isNull());
+    const QImage shown = logo->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), logo->palette().color(QPalette::Window));
+    const QImage& picture = logo->GetBitmap();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
+              picture.pixelColor(picture.width() / 2, picture.height() / 2));
 }
