@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include "model/QXDeferredLink.h"
+#include "model/LinkAheadLog.h"
 #include "model/QXDownloadStatus.h"
 #include "model/QXStatusCoalescer.h"
 #include "model/QXNodeChangeCoalescer.h"
@@ -805,8 +806,8 @@ public:
     void NoteRedirectToTakenAddress(const std::string& from, const std::string& to);
     // The link from the holder's file to file, with the address's fragment.
     static std::string LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url);
-    std::mutex m_linksAheadLock;
-    std::vector<QXLinkAhead> m_linksAhead;
+    std::mutex m_linksAheadLock;  // m_redirectedToTaken
+    LinkAheadLog m_linksAhead;
     std::unordered_map<std::string, std::string> m_redirectedToTaken;
     // Set while a conversion run answers "was it downloaded" from folder listings.
     std::atomic<class QXFileExistenceCache*> m_existenceCache{nullptr};

@@ -221,8 +221,9 @@ void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         holder->SetQueueState(QX_QUEUE_LINKS_AHEAD);
     }
-    std::lock_guard<std::mutex> lock(m_linksAheadLock);
-    m_linksAhead.push_back(std::move(link));
+    // Out of memory, the link is lost: its page keeps its mark and the
+    // conversion at the end of the run leaves the link as it was written.
+    m_linksAhead.Append(link.holderId, link.pageText, link.localText, link.url);
 }
 
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
@@ -272,42 +273,33 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
 } // namespace
 
 void CQXDoc::SettleLinksAhead() {
-    std::vector<QXLinkAhead> links;
-    {
-        std::lock_guard<std::mutex> lock(m_linksAheadLock);
-        links.swap(m_linksAhead);
-    }
-    std::stable_sort(links.begin(), links.end(),
-                     [](const QXLinkAhead& a, const QXLinkAhead& b) { return a.holderId < b.holderId; });
+    LinkAheadLog links;
+    m_linksAhead.MoveTo(links);
     std::string path, text;
     std::vector<std::string> texts;
     std::vector<std::uint64_t> settled;
     // The run has ended: folder listings answer for the links' files.
     QXFileExistenceCache existing;
-    for (size_t first = 0, next = 0; first < links.size(); first = next) {
-        next = first;
-        while (next < links.size() && links[next].holderId == links[first].holderId)
-            ++next;
-        settled.push_back(links[first].holderId);
+    links.ForEachHolder([&](std::uint64_t holderId, const std::vector<LinkAheadLog::Link>& held) {
+        settled.push_back(holderId);
         path.clear();
         {
             std::lock_guard<std::recursive_mutex> lock(m_treeLock);
-            if (CQXDocNode* holder = FindNodeById(links[first].holderId)) {
+            if (CQXDocNode* holder = FindNodeById(holderId)) {
                 path = holder->GetLocalPath();
                 if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
                     holder->SetQueueState(QX_QUEUE_CONVERTED);
             }
         }
         if (path.empty())
-            continue;
+            return;
         // The holder's folder with its slash ("" for a bare name).
         const std::string_view folder = std::string_view(path).substr(0, path.rfind('/') + 1);
         // Each link's text now: the file its address was saved under (which
         // may differ from the name the link was given), else its address.
         texts.clear();
         bool mayChange = false;
-        for (size_t i = first; i < next; ++i) {
-            const QXLinkAhead& l = links[i];
+        for (const LinkAheadLog::Link& l : held) {
             std::string file = SavedFileOfAddress(l.url, existing);
             if (file.empty()) {
                 const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
@@ -323,19 +315,20 @@ void CQXDoc::SettleLinksAhead() {
         }
         // A page whose links already lead where they should is not read.
         if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
-            continue;
+            return;
         bool changed = false;
-        for (size_t i = first; i < next; ++i) {
-            const QXLinkAhead& l = links[i];
+        for (size_t i = 0; i < held.size(); ++i) {
+            const LinkAheadLog::Link& l = held[i];
             const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-            if (texts[i - first] != now)
-                changed = ReplaceLinkInText(text, now, texts[i - first]) || changed;
+            if (texts[i] != now)
+                changed = ReplaceLinkInText(text, now, texts[i]) || changed;
         }
         if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
                 return std::fwrite(text.data(), 1, text.size(), f) == text.size();
             }))
             LogMessageWithText(65073, path);
-    }
+    });
+    links.Clear();
     SettleMarkedPages(settled, existing);
 }
 
