@@ -271,7 +271,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         links.clear();
         return 1;
     }
-    std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+    // Each worker scans its own page: the links are worked out unlocked and
+    // only the look-ups and adds hold the tree lock, so workers scan in
+    // parallel.
     const std::string pageUrl = node ? node->GetUrl() : std::string();
     bool convert = rewrite && convertedTag && node;
     std::string holder;
@@ -301,8 +303,10 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         if (tagIndex == QX_TAG_BASE) {
             base = CQXDoc::GetBaseFolder(s, base);
             doc->SetLocalNameChanged(1);
-            if (node)
+            if (node) {
+                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                 node->SetQueueState(4);
+            }
             if (rewrite && convertedTag && !convertedTag->empty()) {
                 convertedTag->insert(1, "!--");
                 convertedTag->append("--");
@@ -419,6 +423,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
             // In "Convert only DOWNLOADED links" a link whose file is not
             // saved in the end leads online again: the page is converted.
             doc->SetLocalNameChanged(1);
+            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
             node->SetQueueState(4);
         }
     }

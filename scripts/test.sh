@@ -15,7 +15,7 @@ fi
 echo "== build: thread"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BUILD_BENCH=OFF >/dev/null
 # Only the test programs that hold thread suites and end-to-end runs.
-TSAN_TARGETS="qx_platform_tests qx_model_tests qx_offline_tests qx_engine_tests qx_panels_tests"
+TSAN_TARGETS="qx_platform_tests qx_model_tests qx_offline_tests qx_engine_tests qx_extract_tests qx_panels_tests"
 cmake --build build/tsan -j "$JOBS" --target $TSAN_TARGETS
 echo "== tests: thread (concurrency suites and the end-to-end runs)"
 TSAN_OPTIONS=halt_on_error=1 \

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +24,16 @@ struct NodeRow {
 
 std::ostream& operator<<(std::ostream& os, const NodeRow& r) {
     return os << r.url << " kind " << r.kind << " group " << r.group << " level " << r.level << " '" << r.title << "'";
+}
+
+// A project in the folder that converts links while it downloads.
+void ConvertWhileDownloading(CQXDoc& doc, const std::string& folder) {
+    CQXDoc::SetDefaultSettings(doc.m_settings);
+    doc.m_settings.downloadFolder = folder + "/";
+    doc.SetCurrentFolder(folder);
+    doc.m_settings.linkConversion = 1;
+    doc.m_settings.convertWhileDownloading = 1;
+    EXPECT_TRUE(doc.EnsureRootNode());
 }
 
 class LinkHandbackTest : public ::testing::Test {
@@ -179,12 +191,7 @@ TEST_F(LinkHandbackTest, ReceivedBytesScanLikeTheSavedFile) {
         qxtest::TempDir d;
         CQXDoc doc;
         CQXParser parser;
-        CQXDoc::SetDefaultSettings(doc.m_settings);
-        doc.m_settings.downloadFolder = d.str() + "/";
-        doc.SetCurrentFolder(d.str());
-        doc.m_settings.linkConversion = 1;
-        doc.m_settings.convertWhileDownloading = 1;
-        EXPECT_TRUE(doc.EnsureRootNode());
+        ConvertWhileDownloading(doc, d.str());
         CQXDocNode* page = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/d/index.htm");
         page->level = 1;
         page->typeGroup = 1;
@@ -328,6 +335,93 @@ TEST_F(LinkHandbackTest, DocumentModelParserWithoutAWindowAnswersAtOnce) {
     qxtest::WriteFile(saved, "<a href=a.htm>");
     EXPECT_EQ(doc.ExtractLinks("http://h/d/index.htm", saved, 0, &parser, page), 1);
     EXPECT_TRUE(Children(page).empty());
+}
+
+// Workers hand their pages' links back at the same time (also run under
+// ThreadSanitizer): every address gets one node, and each page is rewritten
+// exactly as when it is scanned alone.
+TEST(LinkHandbackConcurrency, PagesScannedAtOnceShareTargetsAndRewriteAsAlone) {
+    constexpr int kPages = 8;
+    auto pageUrl = [](int p) { return "http://h/d" + std::to_string(p % 3) + "/p" + std::to_string(p) + ".htm"; };
+    // Links to every other page, to shared files and to files of its own,
+    // in the forms pages use.
+    auto pageText = [&](int p) {
+        std::string t = "<html><body>";
+        for (int q = 0; q < kPages; ++q)
+            t += "<a href=\"" + pageUrl(q) + "\">" + std::to_string(q) + "</a>";
+        for (int i = 0; i < 40; ++i) {
+            t += "<a href=\"../shared/s" + std::to_string(i) + ".htm\">s</a>";
+            t += "<img src=\"/img/i" + std::to_string(i % 7) + ".gif\">";
+            t += "<a href=\"own" + std::to_string(p) + "_" + std::to_string(i) + ".htm?x=1#f\">o</a>";
+        }
+        return t + "</body></html>";
+    };
+    struct Copy {
+        qxtest::TempDir dir;
+        CQXDoc doc;
+        std::vector<CQXDocNode*> pages;
+        Copy() { ConvertWhileDownloading(doc, dir.str()); }
+        std::string Scan(int p, const std::string& url, const std::string& text) {
+            CQXParser parser;
+            const std::string saved = dir.str() + "/p" + std::to_string(p) + ".htm";
+            QXPageRewrite rewrite;
+            EXPECT_EQ(doc.ExtractLinks(url, saved, 0, &parser, pages[size_t(p)], &text, &rewrite), 1);
+            EXPECT_TRUE(rewrite.changed);
+            return rewrite.text;
+        }
+    };
+    auto prepare = [&](Copy& c) {
+        for (int p = 0; p < kPages; ++p) {
+            CQXDocNode* n = c.doc.AddNodeWithUrl(c.doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, pageUrl(p));
+            ASSERT_NE(n, nullptr);
+            n->level = 1;
+            n->typeGroup = 1;
+            n->status = QX_STATUS_DOWNLOADING;
+            n->SetLocalPath(c.dir.str() + "/p" + std::to_string(p) + ".htm");
+            c.pages.push_back(n);
+        }
+    };
+    Copy alone;
+    prepare(alone);
+    std::vector<std::string> expected;
+    for (int p = 0; p < kPages; ++p)
+        expected.push_back(alone.Scan(p, pageUrl(p), pageText(p)));
+
+    Copy together;
+    prepare(together);
+    std::vector<std::string> got(kPages);
+    {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int p = 0; p < kPages; ++p)
+            workers.emplace_back([&, p] {
+                const std::string text = pageText(p);
+                ready.fetch_add(1);
+                while (ready.load() < kPages)
+                    std::this_thread::yield();
+                got[size_t(p)] = together.Scan(p, pageUrl(p), text);
+            });
+        for (auto& w : workers)
+            w.join();
+    }
+    for (int p = 0; p < kPages; ++p)
+        EXPECT_EQ(got[size_t(p)], expected[size_t(p)]) << pageUrl(p);
+
+    // 8 pages, 40 shared pages, 7 images and 40 own pages each.
+    EXPECT_EQ(together.doc.GetTree()->GetCount(), alone.doc.GetTree()->GetCount());
+    EXPECT_EQ(together.doc.GetTree()->GetCount(), kPages + 40 + 7 + kPages * 40);
+    for (int p = 0; p < kPages; ++p) {
+        EXPECT_EQ(together.doc.FindNodeByUrl(pageUrl(p), true, true, false), together.pages[size_t(p)]);
+        int own = 0;
+        for (CQXDocNode* c = together.pages[size_t(p)]->firstChild; c; c = c->next)
+            own += c->GetUrl().find("/own" + std::to_string(p) + "_") != std::string::npos;
+        EXPECT_EQ(own, 40) << pageUrl(p);
+    }
+    for (int i = 0; i < 40; ++i) {
+        const CQXDocNode* n = together.doc.FindNodeByUrl("http://h/shared/s" + std::to_string(i) + ".htm", true, true, false);
+        ASSERT_NE(n, nullptr) << i;
+        EXPECT_EQ(n->parent->kind, QX_NODE_PAGE);
+    }
 }
 
 } // namespace
