@@ -52,7 +52,7 @@ CQXDownldInfo::CQXDownldInfo(QWidget* parent) : QWidget(parent)
     m_state.SetUrlFitter([this](const std::string& url) { return FitUrl(url); });
     ApplySkin(QXDownloadInfoSkin::Default(palette()));
     ApplyLanguage(QXViewTexts());
-    setMinimumSize(DesignedSize());
+    setMinimumSize(MinimumFormSize());
 }
 
 CQXDownldInfo::~CQXDownldInfo() = default;
@@ -182,6 +182,21 @@ QSize CQXDownldInfo::DesignedSize() const
     return QSize(t.Width(), t.Height());
 }
 
+QSize CQXDownldInfo::MinimumFormSize() const
+{
+    const QXRect m = GetUnits().ToPixels(QXDownloadInfoLayout::MinimumRect());
+    return QSize(m.Width(), m.Height());
+}
+
+void CQXDownldInfo::SyncMinimumSize()
+{
+    const QSize least = MinimumFormSize();
+    if (least == minimumSize())
+        return;
+    setMinimumSize(least);
+    emit MinimumSizeChanged();
+}
+
 void CQXDownldInfo::SetHost(QXDownloadInfoHost* host)
 {
     m_state.SetHost(host);
@@ -202,6 +217,16 @@ void CQXDownldInfo::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     LayoutControls();
+}
+
+void CQXDownldInfo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The font decides the form's unit.
+    if (event->type() == QEvent::FontChange) {
+        SyncMinimumSize();
+        LayoutControls();
+    }
 }
 
 void CQXDownldInfo::LayoutControls()
@@ -411,7 +436,7 @@ void CQXDownldInfo::ApplyLanguage(const QXViewTexts& texts)
     m_showAction->setText(Q(texts.String(65096, "Show File Location")));
     m_stopAction->setText(Q(texts.String(65097, "Abort File Download")));
     // The texts decide the form's unit: it fits them again.
-    setMinimumSize(DesignedSize());
+    SyncMinimumSize();
     LayoutControls();
     Refresh();
 }
