@@ -15,18 +15,27 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-struct NavItem { const char* text; const char* icon; };
-constexpr NavItem kNav[5] = {{"General", "document-properties"},
-                             {"Download", "folder-download"},
-                             {"Contents", "view-list-tree"},
-                             {"Advanced", "preferences-system"},
-                             {"Pro Settings", "applications-engineering"}};
+// Each page's entry: its text, its theme icon and the style's icon where the
+// theme has none, so every entry shows a picture whatever the language.
+struct NavItem { const char* text; const char* icon; QStyle::StandardPixmap fallback; };
+constexpr NavItem kNav[5] = {{QT_TR_NOOP("General"), "document-properties", QStyle::SP_FileDialogInfoView},
+                             {QT_TR_NOOP("Download"), "folder-download", QStyle::SP_ArrowDown},
+                             {QT_TR_NOOP("Contents"), "view-list-tree", QStyle::SP_FileDialogDetailedView},
+                             {QT_TR_NOOP("Advanced"), "preferences-system", QStyle::SP_ComputerIcon},
+                             {QT_TR_NOOP("Pro Settings"), "applications-engineering", QStyle::SP_DriveHDIcon}};
+
+QIcon NavIcon(const NavItem& n, const QStyle* style)
+{
+    const QIcon themed = QIcon::fromTheme(QLatin1String(n.icon));
+    return themed.isNull() ? style->standardIcon(n.fallback) : themed;
+}
 } // namespace
 
 CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
@@ -40,7 +49,7 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     m_nav->setIconSize(QSize(24, 24));
     m_nav->setSpacing(2);
     for (const NavItem& n : kNav)
-        new QListWidgetItem(QIcon::fromTheme(QLatin1String(n.icon)), tr(n.text), m_nav);
+        new QListWidgetItem(NavIcon(n, style()), tr(n.text), m_nav);
     QXFitNavList(m_nav);
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;
