@@ -450,3 +450,33 @@ TEST_P(GermanWindow, RunSizesUseTheLanguagesUnits)
 
 INSTANTIATE_TEST_SUITE_P(Bars, GermanWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Ribbon" : "Menus"; });
+
+// Started in German: the ribbon's category tabs read German from the start.
+TEST(GermanStart, RibbonTabsReadGerman)
+{
+    qxtest::TempDir dir;
+    setenv("XDG_DATA_HOME", (dir.str() + "/data").c_str(), 1);
+    fs::create_directories(dir.path() / "program");
+    fs::copy_file(ShippedGerman(), dir.path() / "program" / "German.qlg");
+    SetProgramDir((dir.path() / "program").string());
+    SetCommandLineFlags({});
+    auto app = std::make_unique<CQXApp>();
+    app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
+    qxtest::WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini",
+                      "[Options]\nFirstRun=0\nUseRibbonUI=1\nUseLngFile=1\nLngFile=German.qlg\n");
+    ASSERT_TRUE(app->InitInstance({}));
+    CQXMainFrame* frame = app->GetMainFrameWindow();
+    frame->show();
+    qxtest::WaitUntil([] { return false; }, 50);
+    auto* tabs = frame->findChild<QTabBar*>(QStringLiteral("ribbon_tabs"));
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.push_back(tabs->tabText(i).toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Start", "&Download", "&Erweitert"}));
+    app->ExitInstance();
+    app.reset();
+    UnloadLanguageFile();
+    SetProgramDir("");
+    ResetProgramOptions();
+}
