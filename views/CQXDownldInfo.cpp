@@ -1,5 +1,6 @@
 #include "views/CQXDownldInfo.h"
 
+#include "platform/AppServices.h"
 #include "views/CDigistring.h"
 #include "views/CQXPlotCtrl.h"
 #include "views/QXDownloadInfoHost.h"
@@ -36,6 +37,16 @@ QIcon FileTypeIcon(int image)
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The engine's status texts are English; shown in the language in use.
+std::string InLanguage(const std::string& text)
+{
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return text;
+    const std::vector<int>& ids = QxUiTextIds(text.substr(start));
+    return ids.empty() ? text : text.substr(0, start) + LoadUiString(ids.front());
+}
 
 } // namespace
 
@@ -326,7 +337,7 @@ void CQXDownldInfo::Refresh()
 {
     m_refresh.stop();
     const QXInfoTexts& t = m_state.GetTexts();
-    SetValue(1021, t.status);
+    SetValue(1021, InLanguage(t.status));
     SetValue(1025, t.found);
     SetValue(1026, t.speed);
     SetValue(1022, t.processed);

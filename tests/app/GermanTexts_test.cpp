@@ -436,6 +436,27 @@ TEST_P(GermanWindow, HelpPagesTitlesFollowTheLanguage)
     SetBrowserProgramPath("");
 }
 
+// The engine's status line in Download Info reads in the language in use,
+// also when the language changes while it shows.
+TEST_P(GermanWindow, DownloadStatusLineFollowsTheLanguage)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the status line does not depend on the ribbon";
+    CQXDownldInfo* form = frame->GetTabbedView()->GetDownloadInfoView()->GetForm();
+    QXDownloadStatus s;
+    s.mask = QXDS_STATUS_TEXT;
+    s.text = "Downloading...";
+    form->OnDownloadStatus(&s, 1);
+    form->Refresh();
+    auto* line = static_cast<QLabel*>(form->GetControl(1021));
+    EXPECT_EQ(line->text().toStdString(), " Downloading...");
+    Switch("German.qlg");
+    std::string german;
+    ASSERT_TRUE(LoadLanguageString(QxUiTextIds("Downloading...").front(), german));
+    EXPECT_EQ(line->text().toStdString(), " " + german);
+    EXPECT_NE(german, "Downloading...");
+}
+
 // Sizes of a run read in the language in use.
 TEST_P(GermanWindow, RunSizesUseTheLanguagesUnits)
 {
