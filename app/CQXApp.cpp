@@ -649,6 +649,9 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     QXUiTranslator::Install();
     LoadLanguageFile();
     frame->RetranslateUi();
+    // The ribbon was built before the language was read: built again in it.
+    if (frame->GetRibbon())
+        frame->CreateRibbon(false);
     SetConvertLinksUi(m_convertUi.get());
     SetExportUi(m_exportUi.get());
     InstallEndActionHost(this);

@@ -9,6 +9,7 @@
 #include "dialogs/QXLanguageChoice.h"
 #include "dialogs/QXLanguageHub.h"
 #include "dialogs/QXUiTranslator.h"
+#include "model/CQXDoc.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
 #include "panels/CQXProjectsPanel.h"
@@ -53,6 +54,9 @@ void CQXMainFrame::RetranslateUi()
     m_view->RetitleTabs();
     m_view->GetDownloadInfoView()->ApplyLanguage(QXLanguageViewTexts());
     RefreshLanguageCommands();
+    // The caption's untitled name.
+    if (CQXDoc* doc = GetCurrentDoc())
+        doc->UpdateTitle();
     // The engine's status text still shown takes the language too.
     if (!m_downloadStatus.empty() && GetStatusText() == m_downloadStatusShown)
         ShowDownloadStatus();

@@ -2,6 +2,7 @@
 
 #include "app/CQXApp.h"
 #include "app/QXWelcomePages.h"
+#include "dialogs/QXTextTranslator.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
 #include "platform/QXExternalBrowser.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -65,6 +68,24 @@ struct NoBrowserRelay {
 
 } // namespace
 
+QString QXHelpPages::LocalizeHelpPage(const QString& html) {
+    // The text of a title, heading or link, part by part ("Find - Quarrydex Help").
+    static const QRegularExpression element(QStringLiteral("(<(title|h1|h2|a)\\b[^>]*>)([^<]+)(</\\2>)"));
+    static const QString separator = QStringLiteral(" - ");
+    QString out;
+    qsizetype last = 0;
+    for (auto it = element.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList parts = m.captured(3).split(separator);
+        for (QString& part : parts)
+            if (const QString language = QXTextTranslator::Lookup(part); !language.isEmpty())
+                part = language.toHtmlEscaped();
+        out += html.mid(last, m.capturedStart(3) - last) + parts.join(separator);
+        last = m.capturedEnd(3);
+    }
+    return out + html.mid(last);
+}
+
 const char* QXHelpPages::TopicPage(int topicId) {
     for (const Topic& t : kTopics)
         if (t.id == topicId) return t.page;
@@ -88,8 +109,14 @@ bool QXHelpPages::WriteHelpPages(const std::string& appDataDir) {
         const QString res = it.next();
         const QString rel = res.mid(int(std::char_traits<char>::length(kResourceRoot)));
         const QString target = QString::fromStdString(dir) + rel;
-        QFile::remove(target);
-        if (QFile::copy(res, target))
+        QFile in(res);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray data = in.readAll();
+        if (rel.endsWith(QLatin1String(".htm")))
+            data = LocalizeHelpPage(QString::fromUtf8(data)).toUtf8();
+        QSaveFile out(target);
+        if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit())
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return FileExists(index);

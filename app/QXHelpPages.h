@@ -2,6 +2,8 @@
 // The help pages: HTML pages of our own shipped in the program's resources,
 // written into the folder "_QXhelp" of the application data folder and opened
 // in the browser at the page of a topic.
+#include <QString>
+
 #include <string>
 
 class QWidget;
@@ -15,9 +17,13 @@ public:
     static const char* TopicPage(int topicId);
     // The help contents page: "_QXhelp/index.htm" below the application data folder.
     static std::string GetHelpFilePath(const std::string& appDataDir);
-    // Writes every help page below the folder of GetHelpFilePath. False when
-    // the index page could not be written.
+    // Writes every help page below the folder of GetHelpFilePath, their
+    // titles, headings and links in the language in use. False when the
+    // index page could not be written.
     static bool WriteHelpPages(const std::string& appDataDir);
+    // A page with the texts of its titles, headings and links in the language
+    // in use (English where the language has none).
+    static QString LocalizeHelpPage(const QString& html);
     // The address to open for a topic and kind: the contents for kind 11,
     // the topic's page for kind 1 when the table has it, else the contents.
     static std::string TopicAddress(const std::string& helpFile, int topicId, int kind);

@@ -87,10 +87,10 @@ int CQXOptionsDlg::exec()
 
 void CQXOptionsDlg::BuildNavList()
 {
-    std::vector<std::pair<QString, QString>> pages;
+    std::vector<std::pair<QString, QIcon>> pages;
     for (int pos = 0; pos < kOptPageCount; ++pos)
         pages.emplace_back(QString::fromStdString(LoadUiString(OptionsPageNameId(OptionsPageAtPosition(pos)))),
-                           QLatin1String(kNavIcons[pos]));
+                           QIcon::fromTheme(QLatin1String(kNavIcons[pos])));
     QXBuildNavList(m_nav, pages, [this](int pos) { ShowPage(OptionsPageAtPosition(pos)); });
 }
 

@@ -16,18 +16,27 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-struct NavItem { const char* text; const char* icon; };
-constexpr NavItem kNav[5] = {{"General", "document-properties"},
-                             {"Download", "folder-download"},
-                             {"Contents", "view-list-tree"},
-                             {"Advanced", "preferences-system"},
-                             {"Pro Settings", "applications-engineering"}};
+// Each page's entry: its text, its theme icon and the style's icon where the
+// theme has none, so every entry shows a picture whatever the language.
+struct NavItem { const char* text; const char* icon; QStyle::StandardPixmap fallback; };
+constexpr NavItem kNav[5] = {{QT_TR_NOOP("General"), "document-properties", QStyle::SP_FileDialogInfoView},
+                             {QT_TR_NOOP("Download"), "folder-download", QStyle::SP_ArrowDown},
+                             {QT_TR_NOOP("Contents"), "view-list-tree", QStyle::SP_FileDialogDetailedView},
+                             {QT_TR_NOOP("Advanced"), "preferences-system", QStyle::SP_ComputerIcon},
+                             {QT_TR_NOOP("Pro Settings"), "applications-engineering", QStyle::SP_DriveHDIcon}};
+
+QIcon NavIcon(const NavItem& n, const QStyle* style)
+{
+    const QIcon themed = QIcon::fromTheme(QLatin1String(n.icon));
+    return themed.isNull() ? style->standardIcon(n.fallback) : themed;
+}
 } // namespace
 
 CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
@@ -38,9 +47,9 @@ CQXProjectDlg::CQXProjectDlg(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     m_nav = new CQXButList(this);
     m_nav->setObjectName(QStringLiteral("ctl_1119"));
-    std::vector<std::pair<QString, QString>> pages;
+    std::vector<std::pair<QString, QIcon>> pages;
     for (const NavItem& n : kNav)
-        pages.emplace_back(tr(n.text), QLatin1String(n.icon));
+        pages.emplace_back(tr(n.text), NavIcon(n, style()));
     QXBuildNavList(m_nav, pages, [this](int index) { ShowPage(index); });
     row->addWidget(m_nav);
     auto* right = new QVBoxLayout;

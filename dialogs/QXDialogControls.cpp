@@ -71,7 +71,7 @@ bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error)
     return true;
 }
 
-void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QString>>& pages,
+void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QIcon>>& pages,
                     std::function<void(int)> show)
 {
     // Buttons as tall as the picture plus two and a half caption lines, as
@@ -95,7 +95,7 @@ void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QStrin
         picture.fill(skin.navBackground);
         {
             QPainter p(&picture);
-            QIcon::fromTheme(pages[i].second).paint(&p, QRect(0, 0, side, side));
+            pages[i].second.paint(&p, QRect(0, 0, side, side));
         }
         nav->AddButton(picture, pages[i].first, static_cast<int>(i));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Controls of the settings pages and wizard pages, each named after its
 // control id ("ctl_<id>").
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -29,5 +30,5 @@ bool QXReadWholeNumber(QLineEdit* edit, int& out, std::string& error);
 // A settings dialog's page list: one button per page (caption, icon theme
 // name) in the skin's navigation colours, as wide as the widest caption;
 // choosing a button calls show with the page's index.
-void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QString>>& pages,
+void QXBuildNavList(CQXButList* nav, const std::vector<std::pair<QString, QIcon>>& pages,
                     std::function<void(int)> show);

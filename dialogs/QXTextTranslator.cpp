@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -112,6 +113,10 @@ void TranslateWidget(QWidget* w)
         for (int i = 0; header && i < header->columnCount(); ++i)
             Swap(w, QStringLiteral("column%1").arg(i), header->text(i),
                  [header, i](const QString& t) { header->setText(i, t); });
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        for (int i = 0; i < list->count(); ++i)
+            Swap(w, QStringLiteral("item%1").arg(i), list->item(i)->text(),
+                 [list, i](const QString& t) { list->item(i)->setText(t); });
     } else if (auto* page = qobject_cast<QWizardPage*>(w)) {
         Swap(w, QStringLiteral("pageTitle"), page->title(), [page](const QString& t) { page->setTitle(t); });
         Swap(w, QStringLiteral("subTitle"), page->subTitle(), [page](const QString& t) { page->setSubTitle(t); });

@@ -11,12 +11,13 @@
 
 std::string FormatRunByteSize(std::uint64_t size, bool withZeroWord) {
     if (size == 0 && withZeroWord) return LoadUiString(55494);  // "unknown"
+    // The units are texts of the language in use ("bytes", "KB", "MB", "GB").
+    static const double kUnitBytes[] = {1.0, 1024.0, 1024.0 * 1024.0, 1024.0 * 1024.0 * 1024.0};
+    const int unit = size < 1024 ? 0 : size < 1024 * 1024 ? 1 : size < 1024ull * 1024 * 1024 ? 2 : 3;
     char buf[64];
-    if (size < 1024) std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(size));
-    else if (size < 1024 * 1024) std::snprintf(buf, sizeof buf, "%.2f KB", size / 1024.0);
-    else if (size < 1024ull * 1024 * 1024) std::snprintf(buf, sizeof buf, "%.2f MB", size / (1024.0 * 1024.0));
-    else std::snprintf(buf, sizeof buf, "%.2f GB", size / (1024.0 * 1024.0 * 1024.0));
-    return buf;
+    if (unit == 0) std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(size));
+    else std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(size) / kUnitBytes[unit]);
+    return std::string(buf) + " " + LoadUiString(55485 + unit);
 }
 
 bool QXDocInetDocument::GetUserAgent(std::string& out) {

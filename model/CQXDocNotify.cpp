@@ -232,8 +232,11 @@ int CQXDoc::NotifyRibbonRefresh() {
 bool CQXDoc::UpdateTitle(const QXProjectSettings* settings) {
     std::string caption = kProductTitle;
     if (IsProjectOpen()) {
+        // A project without a title yet shows the untitled name.
+        const std::string& title = settings ? settings->title : m_settings.title;
+        const bool blank = title.find_first_not_of(" \t") == std::string::npos;
         caption += " - ";
-        caption += settings ? settings->title : m_settings.title;
+        caption += blank ? LoadUiString(40576) : title;
     }
     return SendLocked(nullptr, WM_QX_WINDOW_TITLE, 0, 0, &caption);
 }

@@ -1,6 +1,7 @@
 #include "panels/CQXProjectTree.h"
 
 #include "dialogs/CQXPrTreePropDlg.h"
+#include "dialogs/QXLanguageHub.h"
 #include "model/QXProjectsClipboard.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr char kRootName[] = QT_TR_NOOP("All Projects");
 
 // Commands of the main window.
 constexpr int kFileNew = 57600;
@@ -88,7 +90,12 @@ CQXProjectTree::CQXProjectTree(QXProjectTreeHost* host, QWidget* parent)
         if (e) e->expanded = false;
         Decorate(item, e);
     });
-    m_list.Root()->name = tr("All Projects").toStdString();
+    // The root keeps the built-in English name; it is shown translated.
+    m_list.Root()->name = kRootName;
+    connect(&QXLanguageHub::Instance(), &QXLanguageHub::LanguageChanged, this, [this] {
+        if (QTreeWidgetItem* root = topLevelItem(0))
+            Decorate(root, m_list.Root());
+    });
     BuildContextMenu();
     Rebuild();
     SelectEntry(m_list.Root());
@@ -169,12 +176,20 @@ int CQXProjectTree::StatusImage(int status)
     return status >= 1 && status <= 6 ? status + 2 : 2;
 }
 
+QString CQXProjectTree::ShownName(const QXProjectEntry* entry) const
+{
+    const QString name = QString::fromStdString(entry->name);
+    if (!entry->parent && (name == QLatin1String(kRootName) || name == tr(kRootName)))
+        return tr(kRootName);
+    return name;
+}
+
 void CQXProjectTree::Decorate(QTreeWidgetItem* item, const QXProjectEntry* entry)
 {
     if (!item || !entry) return;
     const bool was = m_rebuilding;
     m_rebuilding = true;
-    item->setText(0, QString::fromStdString(entry->name));
+    item->setText(0, ShownName(entry));
     int image = entry->IsProject() ? StatusImage(entry->status) : (item->isExpanded() ? 1 : 0);
     item->setIcon(0, ImageIcon(image));
     QFont f = font();

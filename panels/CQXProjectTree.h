@@ -110,6 +110,8 @@ private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void BuildContextMenu();
     void Decorate(QTreeWidgetItem* item, const QXProjectEntry* entry);
+    // An entry's name as shown: the root's built-in name in the language in use.
+    QString ShownName(const QXProjectEntry* entry) const;
     QTreeWidgetItem* MakeItem(QXProjectEntry* entry, QTreeWidgetItem* parent);
     void RemoveEntry(QXProjectEntry* entry);
 

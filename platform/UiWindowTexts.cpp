@@ -581,6 +581,18 @@ const std::vector<std::pair<int, const char*>>& QxWindowTextEntries()
         {40572, "Stopped - Number of Files exceeded the limit"},
         {40573, "Stopped - Total Time exceeded the limit"},
         {40574, "Stopped - Total Disk Space exceeded the limit"},
+        {40575, "Pro Settings"},
+        {40576, "Untitled"},
+        {40577, "Program Options dialog"},
+        {40578, "Project Settings dialog"},
+        {40579, "Importing addresses"},
+        {40580, "Scheduler"},
+        {40581, "File properties"},
+        {40582, "Web site properties"},
+        {40583, "New Project wizard"},
+        {40584, "Connection wizard"},
+        {40585, "Copy Project wizard"},
+        {40586, "Quarrydex Help"},
     };
     return entries;
 }

@@ -30,8 +30,9 @@
 #   31-german*.png       the window and its File menu in German
 #   31-first-start-language.png  the language dialog of the first start
 #   32-<en|de>-*.png     English and German at the window's first size
-#                        (1066 x 666): Download Info during a run (and at
-#                        200 %), Project Settings, Program Options, About
+#                        (1066 x 666): Download Info during a run (with the
+#                        ribbon, and at 200 %), Project Settings, Program
+#                        Options, About
 #   33-ribbon-*.png      the ribbon: Home, Download, Advanced, the main menu,
 #                        a narrow window with collapsed panels
 #   34-options-*.png     the Program Options pages and the Proxy Server tab;
@@ -472,6 +473,12 @@ for lang in en de; do
   first_size_profile $lang info
   info_run $lang-info
   shot "32-$lang-info.png"
+  stop_qx
+  # The ribbon (a fresh profile's bar) leaves the tab lower.
+  first_size_profile $lang info-ribbon
+  sed -i 's/^UseRibbonUI=0$/UseRibbonUI=1/' "$WORK/$lang-info-ribbon/config/Brindlecove/Quarrydex_PRO.ini"
+  info_run $lang-info-ribbon
+  shot "32-$lang-info-ribbon.png"
   stop_qx
   first_size_profile $lang info-scale
   QT_SCALE_FACTOR=2 info_run $lang-info-scale

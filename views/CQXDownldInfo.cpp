@@ -1,5 +1,6 @@
 #include "views/CQXDownldInfo.h"
 
+#include "platform/AppServices.h"
 #include "views/CDigistring.h"
 #include "views/CQXPlotCtrl.h"
 #include "views/QXDownloadInfoHost.h"
@@ -37,6 +38,16 @@ QIcon FileTypeIcon(int image)
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The engine's status texts are English; shown in the language in use.
+std::string InLanguage(const std::string& text)
+{
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return text;
+    const std::vector<int>& ids = QxUiTextIds(text.substr(start));
+    return ids.empty() ? text : text.substr(0, start) + LoadUiString(ids.front());
+}
+
 } // namespace
 
 CQXDownldInfo::CQXDownldInfo(QWidget* parent) : QWidget(parent)
@@ -52,7 +63,7 @@ CQXDownldInfo::CQXDownldInfo(QWidget* parent) : QWidget(parent)
     m_state.SetUrlFitter([this](const std::string& url) { return FitUrl(url); });
     ApplySkin(QXDownloadInfoSkin::Default(palette()));
     ApplyLanguage(QXViewTexts());
-    setMinimumSize(DesignedSize());
+    setMinimumSize(MinimumFormSize());
 }
 
 CQXDownldInfo::~CQXDownldInfo() = default;
@@ -182,6 +193,21 @@ QSize CQXDownldInfo::DesignedSize() const
     return QSize(t.Width(), t.Height());
 }
 
+QSize CQXDownldInfo::MinimumFormSize() const
+{
+    const QXRect m = GetUnits().ToPixels(QXDownloadInfoLayout::MinimumRect());
+    return QSize(m.Width(), m.Height());
+}
+
+void CQXDownldInfo::SyncMinimumSize()
+{
+    const QSize least = MinimumFormSize();
+    if (least == minimumSize())
+        return;
+    setMinimumSize(least);
+    emit MinimumSizeChanged();
+}
+
 void CQXDownldInfo::SetHost(QXDownloadInfoHost* host)
 {
     m_state.SetHost(host);
@@ -202,6 +228,16 @@ void CQXDownldInfo::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     LayoutControls();
+}
+
+void CQXDownldInfo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The font decides the form's unit.
+    if (event->type() == QEvent::FontChange) {
+        SyncMinimumSize();
+        LayoutControls();
+    }
 }
 
 void CQXDownldInfo::LayoutControls()
@@ -301,7 +337,7 @@ void CQXDownldInfo::Refresh()
 {
     m_refresh.stop();
     const QXInfoTexts& t = m_state.GetTexts();
-    SetValue(1021, t.status);
+    SetValue(1021, InLanguage(t.status));
     SetValue(1025, t.found);
     SetValue(1026, t.speed);
     SetValue(1022, t.processed);
@@ -411,7 +447,7 @@ void CQXDownldInfo::ApplyLanguage(const QXViewTexts& texts)
     m_showAction->setText(Q(texts.String(65096, "Show File Location")));
     m_stopAction->setText(Q(texts.String(65097, "Abort File Download")));
     // The texts decide the form's unit: it fits them again.
-    setMinimumSize(DesignedSize());
+    SyncMinimumSize();
     LayoutControls();
     Refresh();
 }

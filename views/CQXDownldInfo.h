@@ -48,15 +48,23 @@ public:
     QWidget* GetControl(int id) const;
     QTreeWidget* GetList() const { return m_list; }
     CQXPlotCtrl* GetPlot() const { return m_plot; }
-    // The template's size for the form's font: the least the form needs.
+    // The template's size for the form's font.
     QSize DesignedSize() const;
+    // The least the form needs: the template with the list at its fewest rows.
+    QSize MinimumFormSize() const;
     QXDownloadInfoLayout::Units GetUnits() const;
+
+signals:
+    // The form's least size changed (its font or texts did).
+    void MinimumSizeChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateControls();
+    void SyncMinimumSize();
     int FittingBaseX() const;
     void InsertColumns();
     void FitFirstColumn();

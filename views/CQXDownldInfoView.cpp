@@ -3,6 +3,8 @@
 #include "views/CQXDownldInfo.h"
 #include "views/QXDocDownloadInfoHost.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -16,6 +18,32 @@ CQXDownldInfoView::CQXDownldInfoView(QWidget* parent) : QWidget(parent)
     m_form = new CQXDownldInfo;
     m_scroll->setWidget(m_form);
     layout->addWidget(m_scroll);
+    m_scroll->installEventFilter(this);
+    connect(m_form, &CQXDownldInfo::MinimumSizeChanged, this, &CQXDownldInfoView::SyncScrollBars);
+}
+
+bool CQXDownldInfoView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        SyncScrollBars();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The scroll area alone keeps bars from a passing size (a window growing to
+// its first size) when the form fits again: they are switched off outright
+// while it fits.
+void CQXDownldInfoView::SyncScrollBars()
+{
+    const QSize room = m_scroll->maximumViewportSize();
+    const QSize least = m_form->minimumSize();
+    const bool fits = least.width() <= room.width() && least.height() <= room.height();
+    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (m_scroll->verticalScrollBarPolicy() == policy && m_scroll->horizontalScrollBarPolicy() == policy)
+        return;
+    m_scroll->setVerticalScrollBarPolicy(policy);
+    m_scroll->setHorizontalScrollBarPolicy(policy);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }
 
 CQXDownldInfoView::~CQXDownldInfoView()

@@ -1,6 +1,6 @@
 #pragma once
 // The Download Info tab: the form in a scroll area, so a tab smaller than
-// the designed form scrolls. Passes the frame's status records and row
+// the form's least size scrolls; a tab the form fits shows no scroll bars. Passes the frame's status records and row
 // commands to the form.
 #include "model/QXDownloadStatus.h"
 
@@ -32,7 +32,12 @@ public:
 
     CQXDownldInfo* GetForm() const { return m_form; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void SyncScrollBars();
+
     QScrollArea* m_scroll;
     CQXDownldInfo* m_form;
     std::unique_ptr<QXDocDownloadInfoHost> m_host;

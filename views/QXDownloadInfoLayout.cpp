@@ -100,7 +100,7 @@ std::vector<QXPlacedItem> QXDownloadInfoLayout::Layout(int width, int height, co
 {
     const QXRect t = units.ToPixels(TemplateRect());
     const int dx = std::max(width, t.Width()) - t.Width();
-    const int dy = std::max(height, t.Height()) - t.Height();
+    const int dy = std::max(height, units.ToPixels(MinimumRect()).Height()) - t.Height();
     int row = 0, shiftL = 0, shiftR = 0;
     if (IsWide(width, height, units)) {
         auto px = [&](int id) { return units.ToPixels(FindItem(id)->rect); };

@@ -32,6 +32,9 @@ public:
     static const std::vector<QXTemplateItem>& TemplateItems();
     static const QXTemplateItem* FindItem(int id);
     static QXRect TemplateRect() { return {0, 0, 227, 256}; }
+    // The least the form takes: the template with the list at three rows.
+    static QXRect MinimumRect() { return {0, 0, 227, 256 - kListShrink}; }
+    static constexpr int kListShrink = 36;   // dialog units the list may give up
 
     // Dialog units of the form's font: baseX is the average character
     // width, baseY the character height, in pixels.
@@ -41,8 +44,10 @@ public:
         QXRect ToPixels(const QXRect& dlu) const;
     };
 
-    // Every control's rectangle for a client of width x height pixels;
-    // with the ribbon the slider and its labels get an empty rectangle.
+    // Every control's rectangle for a client of width x height pixels; a
+    // client lower than the template takes height from the list, down to
+    // the minimum. With the ribbon the slider and its labels get an empty
+    // rectangle.
     static std::vector<QXPlacedItem> Layout(int width, int height, const Units& units, bool ribbon);
     // The wide arrangement: more than twice the template's width.
     static bool IsWide(int width, int height, const Units& units);

@@ -10,6 +10,9 @@
 #include "dialogs/CQXProjectDlg.h"
 #include "dialogs/CQXScheduleDlg.h"
 #include "dialogs/QXLanguageHub.h"
+#include "ui/QXCommandIds.h"
+#include "engine/QXDocInetDocument.h"
+#include "platform/QXExternalBrowser.h"
 #include "platform/AppServices.h"
 #include "platform/CQXLng.h"
 #include "platform/LanguageFiles.h"
@@ -26,6 +29,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -48,10 +52,11 @@ fs::path ShippedGerman()
     return fs::path(QX_QUARRYDEX_EXE).parent_path() / "German.qlg";
 }
 
-// Every tr("...") text of the window's code, as its C literal spells it.
+// Every tr("...") text of the window's code and every text marked for it
+// (QT_TR_NOOP), as its C literal spells it.
 std::set<std::string> TrTextsInSources()
 {
-    static const std::regex call(R"re(\btr\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
+    static const std::regex call(R"re(\b(?:tr|QT_TR_NOOP)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
     static const std::regex piece(R"re("((?:[^"\\]|\\.)*)")re");
     std::set<std::string> out;
     for (const char* folder : {"app", "panels", "views", "browser", "dialogs"})
@@ -145,9 +150,14 @@ Texts Collect(QWidget* root)
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             for (int i = 0; i < bar->count(); ++i)
                 t[{Place(w), QStringLiteral("tab%1").arg(i)}] = bar->tabText(i);
-        else if (auto* tree = qobject_cast<QTreeWidget*>(w))
+        else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             for (int i = 0; i < tree->columnCount(); ++i)
                 t[{Place(w), QStringLiteral("column%1").arg(i)}] = tree->headerItem()->text(i);
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                t[{Place(w), QStringLiteral("item%1").arg(i)}] = tree->topLevelItem(i)->text(0);
+        } else if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i)
+                t[{Place(w), QStringLiteral("item%1").arg(i)}] = list->item(i)->text();
         for (QAction* a : w->actions())
             AddAction(t, a);
     }
@@ -335,5 +345,159 @@ TEST_P(GermanWindow, DialogsShowGerman)
         EXPECT_EQ(Changed(english[i], Collect(dialogs[i].get())), std::set<std::string>{});
 }
 
+// The Project Settings page list shows a picture beside every page in
+// both languages, the same picture whatever the page is called.
+TEST_P(GermanWindow, ProjectSettingsPagesKeepTheirPictures)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the dialogs do not depend on the ribbon";
+    auto pictures = [this] {
+        CQXProjectDlg dlg(frame);
+        auto* nav = dlg.findChild<QListWidget*>(QStringLiteral("ctl_1119"));
+        std::vector<std::pair<QString, QImage>> out;
+        for (int i = 0; nav && i < nav->count(); ++i)
+            out.emplace_back(nav->item(i)->text(), nav->item(i)->icon().pixmap(24, 24).toImage());
+        return out;
+    };
+    const auto english = pictures();
+    Switch("German.qlg");
+    const auto german = pictures();
+    ASSERT_EQ(english.size(), 5u);
+    ASSERT_EQ(german.size(), english.size());
+    EXPECT_EQ(german[2].first.toStdString(), "Inhalt");
+    EXPECT_EQ(german[4].first.toStdString(), "Pro-Einstellungen");
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(english[i].second.isNull()) << english[i].first.toStdString();
+        EXPECT_EQ(german[i].second, english[i].second) << german[i].first.toStdString();
+    }
+}
+
+// A new project has no title yet: the caption names it as untitled, in the
+// language in use, and never ends in a dash.
+TEST_P(GermanWindow, NewProjectCaptionNamesItUntitled)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the caption does not depend on the ribbon";
+    auto captionBehindWizard = [this] {
+        QString caption;
+        qxtest::WhenModal<QDialog>([&caption, this](QDialog* d) {
+            caption = frame->windowTitle();
+            d->reject();
+        });
+        frame->Commands().Action(ID_QX_FILE_NEW)->trigger();
+        EXPECT_TRUE(qxtest::WaitUntil([&caption] { return !caption.isEmpty(); }));
+        return caption.toStdString();
+    };
+    EXPECT_EQ(captionBehindWizard(), "Quarrydex - Untitled");
+    Switch("German.qlg");
+    EXPECT_EQ(captionBehindWizard(), "Quarrydex - Unbenannt");
+}
+
+// The help pages' titles, headings and links read in the language in use.
+TEST_P(GermanWindow, HelpPagesTitlesFollowTheLanguage)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the help does not depend on the ribbon";
+    std::vector<std::string> launched;
+    QXExternalBrowser::SetLauncher([&launched](const std::string&, const std::vector<std::string>& a) {
+        launched.push_back(a.empty() ? std::string() : a[0]);
+        return true;
+    });
+    SetBrowserProgramPath("/usr/bin/xdg-open");
+    const std::string help = app->GetAppDataDir() + "_QXhelp/";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    Switch("German.qlg");
+    frame->Commands().Action(ID_QX_HELP_FINDER)->trigger();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], "file://" + help + "index.htm");
+    std::string index = read(help + "index.htm");
+    EXPECT_NE(index.find("<title>Quarrydex-Hilfe</title>"), std::string::npos);
+    EXPECT_NE(index.find("<h2>Inhalt</h2>"), std::string::npos);
+    EXPECT_NE(index.find("\">Verbindungsassistent</a>"), std::string::npos);
+    std::string page = read(help + "html/connection_wizard.htm");
+    EXPECT_NE(page.find("<title>Verbindungsassistent - Quarrydex-Hilfe</title>"), std::string::npos);
+    EXPECT_NE(page.find("<h1>Verbindungsassistent</h1>"), std::string::npos);
+    // Every page's title is German.
+    for (const auto& e : fs::directory_iterator(help + "html")) {
+        const std::string text = read(e.path().string());
+        EXPECT_NE(text.find(" - Quarrydex-Hilfe</title>"), std::string::npos) << e.path();
+        const auto open = text.find("<h1>") + 4;
+        const std::string heading = text.substr(open, text.find("</h1>") - open);
+        EXPECT_TRUE(QxUiTextIds(heading).empty()) << e.path() << " heading still English: " << heading;
+    }
+    Switch("");
+    frame->Commands().Action(ID_QX_HELP_FINDER)->trigger();
+    page = read(help + "html/connection_wizard.htm");
+    EXPECT_NE(page.find("<title>Connection wizard - Quarrydex Help</title>"), std::string::npos);
+    QXExternalBrowser::SetLauncher(nullptr);
+    SetBrowserProgramPath("");
+}
+
+// The engine's status line in Download Info reads in the language in use,
+// also when the language changes while it shows.
+TEST_P(GermanWindow, DownloadStatusLineFollowsTheLanguage)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the status line does not depend on the ribbon";
+    CQXDownldInfo* form = frame->GetTabbedView()->GetDownloadInfoView()->GetForm();
+    QXDownloadStatus s;
+    s.mask = QXDS_STATUS_TEXT;
+    s.text = "Downloading...";
+    form->OnDownloadStatus(&s, 1);
+    form->Refresh();
+    auto* line = static_cast<QLabel*>(form->GetControl(1021));
+    EXPECT_EQ(line->text().toStdString(), " Downloading...");
+    Switch("German.qlg");
+    std::string german;
+    ASSERT_TRUE(LoadLanguageString(QxUiTextIds("Downloading...").front(), german));
+    EXPECT_EQ(line->text().toStdString(), " " + german);
+    EXPECT_NE(german, "Downloading...");
+}
+
+// Sizes of a run read in the language in use.
+TEST_P(GermanWindow, RunSizesUseTheLanguagesUnits)
+{
+    if (GetParam())
+        GTEST_SKIP() << "sizes do not depend on the ribbon";
+    EXPECT_EQ(FormatRunByteSize(512, false), "512 bytes");
+    Switch("German.qlg");
+    EXPECT_EQ(FormatRunByteSize(512, false), "512 Byte");
+    EXPECT_EQ(FormatRunByteSize(1536, false), "1.50 KB");
+    EXPECT_EQ(FormatRunByteSize(0, true), LoadUiString(55494));
+}
+
 INSTANTIATE_TEST_SUITE_P(Bars, GermanWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Ribbon" : "Menus"; });
+
+// Started in German: the ribbon's category tabs read German from the start.
+TEST(GermanStart, RibbonTabsReadGerman)
+{
+    qxtest::TempDir dir;
+    setenv("XDG_DATA_HOME", (dir.str() + "/data").c_str(), 1);
+    fs::create_directories(dir.path() / "program");
+    fs::copy_file(ShippedGerman(), dir.path() / "program" / "German.qlg");
+    SetProgramDir((dir.path() / "program").string());
+    SetCommandLineFlags({});
+    auto app = std::make_unique<CQXApp>();
+    app->SetProfilePaths(dir.str() + "/cfg/Quarrydex_PRO.ini", dir.str() + "/cfg/secrets");
+    qxtest::WriteFile(dir.str() + "/cfg/Quarrydex_PRO.ini",
+                      "[Options]\nFirstRun=0\nUseRibbonUI=1\nUseLngFile=1\nLngFile=German.qlg\n");
+    ASSERT_TRUE(app->InitInstance({}));
+    CQXMainFrame* frame = app->GetMainFrameWindow();
+    frame->show();
+    qxtest::WaitUntil([] { return false; }, 50);
+    auto* tabs = frame->findChild<QTabBar*>(QStringLiteral("ribbon_tabs"));
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.push_back(tabs->tabText(i).toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Start", "&Download", "&Erweitert"}));
+    app->ExitInstance();
+    app.reset();
+    UnloadLanguageFile();
+    SetProgramDir("");
+    ResetProgramOptions();
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -57,13 +58,32 @@ TEST(DownloadInfoLayout, TwiceTheTemplateWidthIsNarrowOnePixelMoreIsWide)
     }
 }
 
-TEST(DownloadInfoLayout, SmallClientsGetTheDesignedSizeAndTheRibbonHidesTheSlider)
+TEST(DownloadInfoLayout, LowClientsTakeHeightFromTheListDownToTheLeastSize)
 {
     L::Units u;
-    auto small = Placed(50, 40, false, u);
-    for (const QXTemplateItem& item : L::TemplateItems())
-        EXPECT_EQ(small[item.id], u.ToPixels(item.rect)) << item.id;
+    const int full = u.ToPixels(L::TemplateRect()).Height();
+    const int least = u.ToPixels(L::MinimumRect()).Height();
+    ASSERT_LT(least, full);
+    // Lower than the least size: the least arrangement, the form scrolls.
+    for (int h : {40, least, least + 10, full}) {
+        auto p = Placed(50, h, false, u);
+        const int dy = std::max(h, least) - full;
+        for (const QXTemplateItem& item : L::TemplateItems()) {
+            QXRect d = u.ToPixels(item.rect);
+            if (item.id == 1024)
+                d.bottom += dy;   // the list gives the height
+            else if (d.top >= Designed(1024, u).bottom)
+                d.top += dy, d.bottom += dy;
+            EXPECT_EQ(p[item.id], d) << item.id << " at height " << h;
+        }
+        // The list keeps its header and three rows.
+        EXPECT_GE(p[1024].Height(), u.ToPixels({0, 0, 0, 34}).Height()) << h;
+    }
+}
 
+TEST(DownloadInfoLayout, TheRibbonHidesTheSlider)
+{
+    L::Units u;
     auto big = Placed(900, 700, true, u);
     for (int id : {1299, 1300, 1301})
         EXPECT_TRUE(big[id].IsEmpty()) << id;
