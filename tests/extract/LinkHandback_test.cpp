@@ -306,7 +306,7 @@ TEST_F(LinkHandbackTest, ConvertedLinksMatchTheConversionOfEachLink) {
         const std::string open = isPage ? "<a href=\"" : "<img src=\"";
         for (const char* round : {"new target", "known target"}) {
             SCOPED_TRACE(std::string(c.link) + ", " + round);
-            doc.m_linksAhead.clear();
+            doc.m_linksAhead.Clear();
             doc.SetLocalNameChanged(0);
             std::string tag = open + c.link + "\">";
             QXLinkList links = {c.link};
@@ -314,14 +314,17 @@ TEST_F(LinkHandbackTest, ConvertedLinksMatchTheConversionOfEachLink) {
             EXPECT_EQ(tag, open + (kept ? std::string(c.link) : expected) + "\">");
             EXPECT_EQ(doc.GetLocalNameChanged(), flag);
             if (kept) {
-                EXPECT_TRUE(doc.m_linksAhead.empty());
+                EXPECT_EQ(doc.m_linksAhead.Size(), 0u);
                 continue;
             }
-            ASSERT_EQ(doc.m_linksAhead.size(), 1u);
-            EXPECT_EQ(doc.m_linksAhead[0].url, abs);
-            EXPECT_EQ(doc.m_linksAhead[0].localText, local);
-            EXPECT_EQ(doc.m_linksAhead[0].pageText, "");
-            EXPECT_EQ(doc.m_linksAhead[0].holderId, page->GetId());
+            ASSERT_EQ(doc.m_linksAhead.Size(), 1u);
+            doc.m_linksAhead.ForEachHolder([&](std::uint64_t holderId, const std::vector<LinkAheadLog::Link>& held) {
+                EXPECT_EQ(holderId, page->GetId());
+                ASSERT_EQ(held.size(), 1u);
+                EXPECT_EQ(held[0].url, abs);
+                EXPECT_EQ(held[0].localText, local);
+                EXPECT_EQ(held[0].pageText, "");
+            });
         }
     }
     // The start folder named without its '/' is one node, under the folder's address.
