@@ -98,7 +98,8 @@ bool LinkAheadLog::AppendTo(Shard& shard, std::uint64_t holderId, const std::arr
         const std::size_t shared = SharedLength(shard.last[i], texts[i]);
         p = PutVarint(p, shared);
         p = PutVarint(p, texts[i].size() - shared);
-        std::memcpy(p, texts[i].data() + shared, texts[i].size() - shared);
+        if (texts[i].size() > shared)
+            std::memcpy(p, texts[i].data() + shared, texts[i].size() - shared);
         p += texts[i].size() - shared;
         shard.last[i].assign(texts[i]);
     }

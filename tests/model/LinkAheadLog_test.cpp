@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -87,7 +88,7 @@ TEST(LinkAheadLog, KeepsEveryLinkByHolderInOrder) {
     ExpectSame(want, Collect(taken));
 
     // The emptied log takes links again and knows nothing of the old ones.
-    ASSERT_TRUE(log.Append(2, "", "b.html", "http://h/a/b.html"));
+    ASSERT_TRUE(log.Append(2, std::string_view(), "b.html", "http://h/a/b.html"));
     ExpectSame(Expected{{2, {{"", "b.html", "http://h/a/b.html"}}}}, Collect(log));
     taken.Clear();
     EXPECT_EQ(taken.Size(), 0u);
