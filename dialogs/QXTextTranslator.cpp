@@ -1,6 +1,8 @@
 #include "dialogs/QXTextTranslator.h"
 
 #include "platform/AppServices.h"
+#include "views/CQXButList.h"
+#include "views/CQXButton.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -117,6 +119,11 @@ void TranslateWidget(QWidget* w)
         for (int i = 0; i < list->count(); ++i)
             Swap(w, QStringLiteral("item%1").arg(i), list->item(i)->text(),
                  [list, i](const QString& t) { list->item(i)->setText(t); });
+    } else if (auto* buttons = qobject_cast<CQXButList*>(w)) {
+        for (int i = 0; i < buttons->GetCount(); ++i) {
+            CQXButton* b = buttons->GetButton(i);
+            Swap(w, QStringLiteral("item%1").arg(i), b->GetRawCaption(), [b](const QString& t) { b->SetCaption(t); });
+        }
     } else if (auto* page = qobject_cast<QWizardPage*>(w)) {
         Swap(w, QStringLiteral("pageTitle"), page->title(), [page](const QString& t) { page->setTitle(t); });
         Swap(w, QStringLiteral("subTitle"), page->subTitle(), [page](const QString& t) { page->setSubTitle(t); });

@@ -271,9 +271,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         links.clear();
         return 1;
     }
-    // Each worker scans its own page: the links are worked out unlocked and
-    // only the look-ups and adds hold the tree lock, so workers scan in
-    // parallel.
+    // A batch reaches the tree whole: the batches of all workers and of the
+    // window one at a time.
+    std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
     const std::string pageUrl = node ? node->GetUrl() : std::string();
     bool convert = rewrite && convertedTag && node;
     std::string holder;

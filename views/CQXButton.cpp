@@ -42,6 +42,12 @@ CQXButton::CQXButton(const QString& caption, int id, const QImage& picture, bool
     setFocusPolicy(Qt::ClickFocus);
 }
 
+void CQXButton::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
 QString CQXButton::GetCaption() const
 {
     QString c = m_caption.left(127);

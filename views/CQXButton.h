@@ -23,6 +23,10 @@ public:
     bool IsHovered() const { return m_hovered; }
     // The caption without its first "&".
     QString GetCaption() const;
+    // The caption as set, "&" included.
+    const QString& GetRawCaption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+    const QImage& GetPicture() const { return m_picture; }
 
     // The frame for a client of width x height, as the states ask.
     static void DrawFrame(QPainter& p, int width, int height, const QColor& background, bool hoverFlag,

@@ -11,6 +11,8 @@
 #include "dialogs/CQXScheduleDlg.h"
 #include "dialogs/QXLanguageHub.h"
 #include "ui/QXCommandIds.h"
+#include "views/CQXButList.h"
+#include "views/CQXButton.h"
 #include "engine/QXDocInetDocument.h"
 #include "platform/QXExternalBrowser.h"
 #include "platform/AppServices.h"
@@ -353,10 +355,10 @@ TEST_P(GermanWindow, ProjectSettingsPagesKeepTheirPictures)
         GTEST_SKIP() << "the dialogs do not depend on the ribbon";
     auto pictures = [this] {
         CQXProjectDlg dlg(frame);
-        auto* nav = dlg.findChild<QListWidget*>(QStringLiteral("ctl_1119"));
+        auto* nav = dlg.findChild<CQXButList*>(QStringLiteral("ctl_1119"));
         std::vector<std::pair<QString, QImage>> out;
-        for (int i = 0; nav && i < nav->count(); ++i)
-            out.emplace_back(nav->item(i)->text(), nav->item(i)->icon().pixmap(24, 24).toImage());
+        for (int i = 0; nav && i < nav->GetCount(); ++i)
+            out.emplace_back(nav->GetButton(i)->GetCaption(), nav->GetButton(i)->GetPicture());
         return out;
     };
     const auto english = pictures();
