@@ -177,7 +177,7 @@ bool CQXDoc::MapLinkToLocalPath(std::string_view link, std::string_view base, st
     std::string abs;
     MakeAbsoluteUrl(link, abs, base, hashTarget);
     std::string target;
-    if (m_settings.movedExtensions) {
+    if (std::atomic_ref<int>(m_settings.movedExtensions).load(std::memory_order_relaxed)) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* node = SearchNodeByUrl(abs))
             target = node->GetLocalPath();
@@ -204,7 +204,7 @@ void CQXDoc::MapLinkParts(std::string_view link, std::string_view base, std::str
     abs.clear();
     target.clear();
     MakeAbsoluteUrl(link, abs, base, holderPath);
-    if (m_settings.movedExtensions) {
+    if (std::atomic_ref<int>(m_settings.movedExtensions).load(std::memory_order_relaxed)) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* found = SearchNodeByUrl(abs))
             target = found->GetLocalPath();
