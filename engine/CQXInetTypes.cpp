@@ -188,7 +188,10 @@ int CQXInet::CheckBeforeBody(std::string& localPath, const std::string& url, int
     contentGroup = group;
     if (group != 0 && group != nameGroup && !ext.empty()) {
         const std::string safe = SafeExtension(ext);
-        if (!safe.empty()) doc->MoveExtensionAfterQuery(localPath, safe);
+        if (!safe.empty()) {
+            doc->MoveExtensionAfterQuery(localPath, safe);
+            doc->ClaimRenamedLocalName(localPath, url);
+        }
     }
     if (doc->GetDownloadType() == 4 || (isPage && doc->GetFolderLayout() == 2)) {
         SendRowStatus(0, localPath, url, worker, doc);

@@ -84,6 +84,10 @@ void QXDocInetDocument::MoveExtensionAfterQuery(std::string& localPath, std::str
     m_doc->MoveExtensionAfterQuery(localPath, ext);
 }
 
+void QXDocInetDocument::ClaimRenamedLocalName(std::string& localPath, const std::string& url) {
+    m_doc->ClaimRenamedLocalName(localPath, url);
+}
+
 bool QXDocInetDocument::CheckSizeLimitsByType(std::uint64_t size, const std::string& path,
                                               bool smallest, bool& applied) {
     int used = 0;

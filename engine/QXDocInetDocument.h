@@ -32,6 +32,7 @@ public:
     bool MayReadLocalFile(CQXDocNode* node) override;
     int GetFileTypeGroupOf(const std::string& name) override;
     void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) override;
+    void ClaimRenamedLocalName(std::string& localPath, const std::string& url) override;
     bool CheckSizeLimitsByType(std::uint64_t size, const std::string& path, bool smallest,
                                bool& applied) override;
     bool IsBelowMaxFileSize(std::uint64_t size) override;

@@ -65,6 +65,12 @@ public:
     virtual std::string GetSaveFolder() = 0;
     virtual int GetFileTypeGroupOf(const std::string& name) = 0;
     virtual void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) = 0;
+    // Called when the content type renamed url's file to localPath: keeps
+    // it off a name that another URL's file has, by numbering it.
+    virtual void ClaimRenamedLocalName(std::string& localPath, const std::string& url) {
+        (void)localPath;
+        (void)url;
+    }
     // Per-type limit of the file's extension: false when it refuses the
     // size; applied tells whether a limit of that kind was switched on.
     virtual bool CheckSizeLimitsByType(std::uint64_t size, const std::string& path,

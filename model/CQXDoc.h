@@ -545,6 +545,11 @@ public:
     void ShortenLongFileName(std::string& path, std::string_view url);
     static void ReplaceInvalidFileNameChars(char* buffer);
     static void ReplaceInvalidFileNameChars(std::string& text);
+    // Keeps a file renamed for its content type (localPath) off the file of
+    // another URL: the one whose own name it is, or an earlier renamed one.
+    // It takes the first free numbered name then; the same URL gets the
+    // same name again.
+    void ClaimRenamedLocalName(std::string& localPath, const std::string& url);
 
     // Link and path mapping.
     static std::string GetUrlFolder(std::string_view url);
@@ -636,7 +641,10 @@ public:
     std::string GetSyncId();
 
 private:
+    bool IsLocalNameOfOtherUrl(const std::string& path, const std::string& url);  // under m_renamedLock
     std::atomic<int> m_localNameChanged{0};
+    std::mutex m_renamedLock;
+    std::unordered_map<std::string, std::string> m_renamedFiles;  // local path -> URL
     std::atomic<bool> m_savePagesAfterScan{true};
 public:
 

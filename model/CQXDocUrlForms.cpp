@@ -52,5 +52,6 @@ std::string CQXDoc::GetRefererUrl() const { return m_settings.referrer; }
 void CQXDoc::MoveExtensionAfterQuery(std::string& name, std::string_view ext)
 {
     ::MoveExtensionAfterQuery(name, ext, IsKnownMediaExtension);
-    m_settings.movedExtensions = 1;
+    // Workers set it while others read it (link mapping).
+    std::atomic_ref<int>(m_settings.movedExtensions).store(1, std::memory_order_relaxed);
 }

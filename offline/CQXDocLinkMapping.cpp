@@ -10,6 +10,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <sys/stat.h>
 #include <vector>
@@ -177,7 +178,7 @@ bool CQXDoc::MapLinkToLocalPath(std::string_view link, std::string_view base, st
     std::string abs;
     MakeAbsoluteUrl(link, abs, base, hashTarget);
     std::string target;
-    if (m_settings.movedExtensions) {
+    if (std::atomic_ref<int>(m_settings.movedExtensions).load(std::memory_order_relaxed)) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* node = SearchNodeByUrl(abs))
             target = node->GetLocalPath();
@@ -210,7 +211,7 @@ void CQXDoc::MapAbsoluteLinkParts(std::string& abs, std::string_view holderFolde
                                   std::string& target, std::string& local)
 {
     target.clear();
-    if (m_settings.movedExtensions) {
+    if (std::atomic_ref<int>(m_settings.movedExtensions).load(std::memory_order_relaxed)) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         if (CQXDocNode* found = SearchNodeByUrl(abs))
             target = found->GetLocalPath();

@@ -179,3 +179,39 @@ std::string CQXDoc::GetSyncId()
     }
     return m_settings.syncId;
 }
+
+// Under m_renamedLock.
+bool CQXDoc::IsLocalNameOfOtherUrl(const std::string& path, const std::string& url)
+{
+    const auto it = m_renamedFiles.find(path);
+    if (it != m_renamedFiles.end())
+        return it->second != url;
+    // The URL beside this one whose own file name this is: "a.svg" served
+    // as a page becomes "a.html", the name of the page "a.html".
+    const size_t slash = path.find_last_of('/');
+    std::string other = GetUrlFolder(url);
+    other.append(path, slash == std::string::npos ? 0 : slash + 1);
+    if (other == url)
+        return false;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_treeLock);
+        CQXDocNode* node = SearchNodeByUrl(other);
+        if (!node)
+            return false;
+        if (node->GetLocalPath() == path)
+            return true;
+    }
+    std::string otherPath;
+    MakeLocalFileName(other, otherPath, false, true);
+    return otherPath == path;
+}
+
+void CQXDoc::ClaimRenamedLocalName(std::string& localPath, const std::string& url)
+{
+    std::lock_guard<std::mutex> g(m_renamedLock);
+    std::string path = localPath;
+    for (int n = 2; IsLocalNameOfOtherUrl(path, url); ++n)
+        path = NumberedLocalName(localPath, n);
+    m_renamedFiles.emplace(path, url);
+    localPath = std::move(path);
+}

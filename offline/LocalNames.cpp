@@ -522,3 +522,17 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
     ShortenLongFileName(ctx, out, url);
     ConfineLocalPath(out, from);
 }
+
+std::string NumberedLocalName(std::string_view path, int n)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t end = std::min(path.find('^', name), path.size());
+    const size_t dot = path.substr(0, end).rfind('.');
+    const size_t at = dot != std::string_view::npos && dot > name ? dot : end;
+    std::string out(path.substr(0, at));
+    out += '_';
+    out += std::to_string(n);
+    out.append(path.substr(at));
+    return out;
+}

@@ -86,3 +86,6 @@ int CountSeparators(std::string_view text);
 // "." and ".." segments, NUL and control characters after `from` made harmless,
 // so that text stays below its first `from` characters.
 void ConfineLocalPath(std::string& text, size_t from);
+// path with "_n" before the extension of its file name (before a "^query"
+// tail, which follows the extension): "a/b.html" -> "a/b_2.html".
+std::string NumberedLocalName(std::string_view path, int n);

@@ -439,6 +439,108 @@ TEST_F(RunFixture, FullDiskStopsTheRunAndKeepsWhatWasSaved) {
     ExpectCopiesEqual(site, nginx);
 }
 
+// A graph "g/a.svg" served as text/html is renamed "g/a.html", the name of
+// the page beside it. Whichever comes first, each keeps its own bytes, the
+// page its own name, and the page's link leads to the graph's file.
+TEST_F(RunFixture, FileRenamedForItsTypeKeepsOffAnotherUrlsFile) {
+    const std::string graph = "<svg xmlns=\"http://www.w3.org/2000/svg\"><title>graph</title></svg>\n";
+    const std::string page = "<html><head><title>page</title></head><body><iframe src=\"a.svg\"></iframe>"
+                             "<a href=\"../index.html\">home</a></body></html>\n";
+    struct Case {
+        const char* name;
+        const char* index;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"page first", "<a href=\"g/a.html\">page</a>", {"/index.html", "/g/a.html", "/g/a.svg"}},
+        {"graph first", "<iframe src=\"g/a.svg\"></iframe><a href=\"g/a.html\">page</a>",
+         {"/index.html", "/g/a.svg", "/g/a.html"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Site s;
+        s.Put("/index.html", std::string("<html><body>") + c.index + "</body></html>\n");
+        s.Put("/g/a.html", page);
+        s.Put("/g/a.svg", graph);
+        TempDir logs;
+        NginxServer nginx(s.Root(), "user", "secret",
+                          "    access_log " + logs.str() + "/access.log;\n    types { text/html html svg; }\n");
+        ASSERT_TRUE(nginx.ok()) << nginx.error();
+        fs::remove_all(out.path());
+        fs::create_directories(out.path());
+        SetUpDoc(nginx.Url("/index.html"), 1);
+        Run(1);
+        EXPECT_EQ(doc->GetLastDownloadState(), 2);
+        EXPECT_EQ(NginxRequestedPaths(ReadFile(logs.str() + "/access.log")), c.order);
+
+        const std::string pageFile = LocalCopyOf(nginx.Url("/g/a.html"));
+        const std::string graphFile = LocalCopyOf(nginx.Url("/g/a.svg"));
+        EXPECT_EQ(pageFile, out.str() + "/g/a.html");
+        EXPECT_EQ(graphFile, out.str() + "/g/a_2.html");
+        EXPECT_EQ(ReadFile(graphFile), graph);
+        const std::string saved = ReadFile(pageFile);
+        EXPECT_NE(saved.find("<title>page</title>"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("<iframe src=\"a_2.html\">"), std::string::npos) << saved;
+        auto savedFiles = [&] {
+            std::set<std::string> files;
+            for (const auto& e : fs::recursive_directory_iterator(out.path()))
+                if (e.is_regular_file()) files.insert(fs::relative(e.path(), out.path()).string());
+            return files;
+        };
+        EXPECT_EQ(savedFiles(), (std::set<std::string>{"index.html", "g/a.html", "g/a_2.html"}));
+
+        // A later run of the project read back finds the same names again.
+        const std::string project = logs.str() + "/site.qxp";
+        ASSERT_TRUE(doc->SaveProjectFile(project));
+        doc.reset();
+        doc = std::make_unique<CQXDoc>();
+        ASSERT_TRUE(doc->LoadProjectFile(project, false));
+        doc->m_projectPath = project;
+        Run(1);
+        EXPECT_EQ(doc->GetLastDownloadState(), 2);
+        EXPECT_EQ(NginxRequestedPaths(ReadFile(logs.str() + "/access.log")).size(), 2 * c.order.size());
+        EXPECT_EQ(LocalCopyOf(nginx.Url("/g/a.svg")), graphFile);
+        EXPECT_EQ(ReadFile(graphFile), graph);
+        EXPECT_NE(ReadFile(pageFile).find("<title>page</title>"), std::string::npos);
+        EXPECT_EQ(savedFiles(), (std::set<std::string>{"index.html", "g/a.html", "g/a_2.html"}));
+    }
+}
+
+// The same with ten connections over many pairs, pages and graphs arriving
+// interleaved: every file keeps its bytes and its own name.
+TEST_F(RunFixture, RenamedFilesKeepOffPagesUnderTenConnections) {
+    Site s;
+    std::string index = "<html><body>\n";
+    const int pairs = 40;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        index += "<a href=\"g/a" + n + ".html\">p</a>\n";
+        s.Put("/g/a" + n + ".html", "<html><head><title>page " + n + "</title></head><body><iframe src=\"a" + n +
+                                        ".svg\"></iframe></body></html>\n");
+        s.Put("/g/a" + n + ".svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><title>graph " + n + "</title></svg>\n");
+    }
+    s.Put("/index.html", index + "</body></html>\n");
+    NginxServer nginx(s.Root(), "user", "secret", "    types { text/html html svg; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 10);
+    Run(1);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    std::set<std::string> files;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string pageFile = LocalCopyOf(nginx.Url("/g/a" + n + ".html"));
+        const std::string graphFile = LocalCopyOf(nginx.Url("/g/a" + n + ".svg"));
+        EXPECT_EQ(pageFile, out.str() + "/g/a" + n + ".html");
+        EXPECT_EQ(graphFile, out.str() + "/g/a" + n + "_2.html");
+        EXPECT_EQ(ReadFile(graphFile), ReadFile(s.Root() + "/g/a" + n + ".svg"));
+        const std::string saved = ReadFile(pageFile);
+        EXPECT_NE(saved.find("<title>page " + n + "</title>"), std::string::npos) << saved;
+        files.insert(pageFile);
+        files.insert(graphFile);
+    }
+    EXPECT_EQ(files.size(), 2u * pairs);
+}
+
 TEST(RunControl, LimitChecksAndConnectionAborts) {
     CQXDoc doc;
     doc.m_running = 1;

@@ -269,6 +269,21 @@ void ExpectContained(const std::string& path, const std::string& folder, const s
     }
 }
 
+TEST(LocalNamesHelpers, NumberedLocalName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/g/a.html", "/d/g/a_2.html"},
+        {"/d/g/a", "/d/g/a_2"},
+        {"/d/g.v/a", "/d/g.v/a_2"},
+        {"/d/g/a.b.html", "/d/g/a.b_2.html"},
+        {"/d/g/.html", "/d/g/.html_2"},
+        {"/d/g/a.htm^x=1", "/d/g/a_2.htm^x=1"},
+        {"/d/g/a^x=1.5", "/d/g/a_2^x=1.5"},
+    };
+    for (auto [in, expected] : cases)
+        EXPECT_EQ(NumberedLocalName(in, 2), expected) << in;
+}
+
 TEST(LocalNamesSafety, HostileUrlsStayInsideFolder)
 {
     const std::string hostile[] = {
