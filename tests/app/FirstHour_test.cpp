@@ -297,6 +297,13 @@ TEST_F(FirstHour, FromFirstStartToExportedCopy)
         saveFolder = fd->directory().absolutePath().toStdString();
         Press(w, Qt::Key_Return);
     });
+    // The shortcut acts once the window is in front with File > New on.
+    ASSERT_TRUE(WaitUntil([&] {
+        frame->Commands().Update(ID_QX_FILE_NEW);
+        if (!frame->isActiveWindow())
+            frame->activateWindow();
+        return frame->isActiveWindow() && frame->Commands().Action(ID_QX_FILE_NEW)->isEnabled();
+    }));
     Press(frame, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Doc()->HasProjectPath(); }))
         << ::testing::PrintToString(pages) << " " << ::testing::PrintToString(pilot.unexpected) << " "
