@@ -52,7 +52,8 @@ std::string QXExportWizardModel::ProposedFolder() const {
 std::string QXExportWizardModel::LoadTargetPath() const {
     const std::string& t = m_job.target;
     switch (m_job.type) {
-    case QX_EXPORT_COPY: return t;
+    // A folder named after the project, beside its file.
+    case QX_EXPORT_COPY: return t.empty() ? ProposedFolder() + ExportFileName(QX_EXPORT_COPY) : t;
     case QX_EXPORT_CARD: return t.empty() && !m_drive.empty() ? GetCardDocumentsFolder(m_drive) : t;
     case QX_EXPORT_ZIP:
         if (t.empty()) return ProposedFolder() + ExportFileName(QX_EXPORT_ZIP);

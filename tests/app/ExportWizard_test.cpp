@@ -48,6 +48,7 @@ TEST(ExportWizardModel, TargetPathPerType) {
     };
     const Case cases[] = {
         {QX_EXPORT_COPY, "/e", "/e", "/f", "/f"},
+        {QX_EXPORT_COPY, "", "/p/news", "/p/news", "/p/news"},
         // A ZIP keeps the whole file path typed.
         {QX_EXPORT_ZIP, "", "/p/news.zip", "/z/my archive.zip", "/z/my archive.zip"},
         {QX_EXPORT_ZIP, "/e", "/e/news.zip", "/e/news.zip", "/e/news.zip"},
