@@ -80,7 +80,7 @@ void OnDownloadWorkerFailed(int code, QXWorkerParam* param) {
     doc->m_workerActive[static_cast<size_t>(param->index)].store(0);
 }
 
-CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url) {
+CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url, bool* rescan) {
     CQXDocNode* node = nullptr;
     {
         TreeGuard g(m_treeLock);
@@ -89,6 +89,7 @@ CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url) {
         // The cursor bounds the walk to its subtree; due nodes elsewhere are
         // only seen from the root.
         if (!node && fromCursor) node = GetNextNodeToDownload();
+        if (rescan) *rescan = node && m_claimWantsRescan;
         if (node) {
             url = node->GetUrl();
             if (slot >= 0 && slot < kMaxWorkers) m_workerIdle[static_cast<size_t>(slot)].store(0);
@@ -155,15 +156,36 @@ int CQXDoc::ExtractLinksOrDefer(const std::string& url, const std::string& local
         return 1;
     }
     const int result = ExtractLinks(url, localPath, index, parser, node);
+    const bool cut = parser->scanCutByStop;
     std::string u, p;
     CQXDocNode* n = nullptr;
-    while (!IsStopping() && PopDeferredLink(u, p, n)) ExtractLinks(u, p, index, parser, n);
+    while (!IsStopping() && PopDeferredLink(u, p, n)) {
+        parser->scanCutByStop = false;
+        ExtractLinks(u, p, index, parser, n);
+        if (parser->scanCutByStop) ReturnUnscannedPage(n);
+    }
+    parser->scanCutByStop = cut;
     return result;
 }
 
+// Pages whose scan waited for worker 0 and never ran are fetched again by a
+// continue.
 void CQXDoc::ClearDeferredLinks() {
-    std::lock_guard<std::recursive_mutex> g(m_deferredLinkLock);
-    m_deferredLinks.clear();
+    std::string u, p;
+    CQXDocNode* n = nullptr;
+    while (PopDeferredLink(u, p, n)) ReturnUnscannedPage(n);
+}
+
+// A saved page whose links were not all found goes back to waiting, so that
+// a continued run fetches and scans it again.
+void CQXDoc::ReturnUnscannedPage(CQXDocNode* node) {
+    if (!node) return;
+    {
+        TreeGuard g(m_treeLock);
+        if (node->status != QX_STATUS_DOWNLOADED) return;
+        node->status = QX_STATUS_WAITING;
+    }
+    NotifyNodeChanged(0, node);
 }
 
 bool CQXDoc::KeepOrDeletePage(CQXDocNode* node, std::uint64_t size) {
@@ -240,6 +262,7 @@ struct WorkerState {
     std::string rangeUrl;
     std::int64_t lastTime = 0;
     bool firstDelay = true;
+    bool rescan = false;  // the node's earlier scan was cut
 
     WorkerState(CQXDoc* d, int i, bool f) : doc(d), index(i), first(f), idoc(d), firstPending(f) {}
 };
@@ -308,6 +331,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     if (w.node) doc->NotifyNodeChanged(0, w.node);
     w.parser.SetServerCharset(QxCharsetOfContentType(inet.GetContentType()));
     const int kind = inet.GetResultKind();
+    w.parser.scanCutByStop = false;
     if (kind == QX_RESULT_BODY && !ScanAndSave(w, localPath)) {
         if (w.node) {
             std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
@@ -315,7 +339,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         }
         return false;
     }
-    if (kind != QX_RESULT_BODY && (kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild)) {
+    if (kind != QX_RESULT_BODY && (kind == QX_RESULT_FROM_CACHE || !w.node || !hasChild || w.rescan)) {
         // The copy of an earlier run, whose links may have been converted.
         w.parser.readsSavedCopy = kind == QX_RESULT_UNCHANGED;
         doc->ExtractLinksOrDefer(w.url, localPath, w.index, &w.parser, w.node, nullptr);
@@ -348,6 +372,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
             doc->NotifyNodeChanged(0, w.node);
         }
     }
+    if (w.parser.scanCutByStop) doc->ReturnUnscannedPage(w.node);
     return true;
 }
 
@@ -525,7 +550,7 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
     }
     w.firstPending = false;
     w.startNodeAdded = false;
-    w.node = doc->TakeNextNode(w.index, w.url);
+    w.node = doc->TakeNextNode(w.index, w.url, &w.rescan);
 }
 
 // Fetches w.url; false when the worker has to leave.
@@ -583,7 +608,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
     if (first) {
         const int type = doc->GetDownloadType();
         if (type != 1 && !(type == 2 && !doc->IsBranchDownload() && !HasStartNode(w, startAddress))) {
-            w.node = doc->TakeNextNode(index, w.url);
+            w.node = doc->TakeNextNode(index, w.url, &w.rescan);
             if (IsSelectionType(type))
                 doc->SendDownloadStatus(QXDS_STATUS_TEXT, {}, {}, doc->IsPreviewMode() ? "Scanning..." : "Downloading...",
                                         {}, {}, QXDS_NO_ROW, 0, 0, true);
@@ -609,7 +634,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                 doc->SleepUnlessStopping(500);
             }
             const std::uint64_t seen = doc->GetTree()->DueNotes();
-            w.node = doc->TakeNextNode(index, w.url);
+            w.node = doc->TakeNextNode(index, w.url, &w.rescan);
             if (!w.node) {
                 w.url.clear();
                 doc->m_workerIdle[static_cast<size_t>(index)].store(1);

@@ -84,6 +84,8 @@ public:
     // Set while a style sheet is scanned: each url( value there is a link,
     // whatever its name looks like.
     bool readsStyleSheet = false;
+    // Set when Stop cut a scan short: the file's links were not all found.
+    bool scanCutByStop = false;
 
     // ---- Entry points by file type (CQXParserDispatch.cpp) ----
     // received, when given, holds the saved file's bytes (read in place of

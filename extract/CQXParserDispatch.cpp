@@ -32,7 +32,12 @@ public:
                  std::string* convertedTag) override {
         p_.AddFoundLinks(links, base, tagIndex, node, doc_, rewrite, convertedTag);
     }
-    bool IsStopping() override { return doc_ && doc_->IsStopping(); }
+    bool IsStopping() override {
+        if (!doc_ || !doc_->IsStopping())
+            return false;
+        p_.scanCutByStop = true;
+        return true;
+    }
     void Throttle() override {
         if (doc_)
             doc_->ThrottleBySpeed();

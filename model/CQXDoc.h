@@ -133,6 +133,7 @@ public:
     int m_branchOnly = 0;
     CQXDocNode* m_branchNode = nullptr;
     CQXDocNode* m_nextNodeCursor = nullptr;
+    bool m_claimWantsRescan = false;  // of the last claim (tree lock)
     std::intptr_t m_currentProjectItem = 0;    // Projects-pane entry of the running project
     std::string m_currentFolder;               // under m_currentFolderLock
     std::string m_currentStartUrl;             // under m_startAddressLock
@@ -899,12 +900,13 @@ public:
                             class CQXParser* parser, CQXDocNode* node, const std::string* received = nullptr,
                             struct QXPageRewrite* rewrite = nullptr);
     void ClearDeferredLinks();
+    void ReturnUnscannedPage(CQXDocNode* node);
     bool KeepOrDeletePage(CQXDocNode* node, std::uint64_t size);
     bool KeepOrDeletePreviewPage(CQXDocNode* node);
     bool RetryWithoutTrailingSlash(CQXDocNode* node);
     // Search and claim under the tree lock; a search from the cursor that
     // finds nothing is repeated once from the root. url gets the node's URL.
-    CQXDocNode* TakeNextNode(int slot, std::string& url);
+    CQXDocNode* TakeNextNode(int slot, std::string& url, bool* rescan = nullptr);
     // Sleeps in short slices; false when Stop cut it short.
     bool SleepUnlessStopping(int ms) const;
 

@@ -38,6 +38,9 @@ bool CQXDoc::IsNodeForDownloadType(const CQXDocNode* node) const {
 
 bool CQXDoc::ClaimNodeForDownload(CQXDocNode* node) {
     if (!node || !IsNodeForDownloadType(node)) return false;
+    // A waiting page that already has links was saved before and its scan
+    // cut short: it is scanned again even when it comes back unchanged.
+    m_claimWantsRescan = node->status == QX_STATUS_WAITING && node->firstChild != nullptr;
     node->status = QX_STATUS_DOWNLOADING;
     return true;
 }

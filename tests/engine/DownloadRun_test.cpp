@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -235,6 +236,77 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
         if (finished.count(p)) EXPECT_EQ(seen[p], 0) << p << " finished, but fetched again";
     }
     ExpectCopiesEqual(site, nginx);
+}
+
+// Stop pressed while a long page is being scanned: the page is not left as
+// finished with half its links found; a continue scans it again, also when
+// the update rule takes the copy on disk as unchanged, and fetches every
+// page it links to.
+TEST_F(RunFixture, StopDuringAPageScanLeavesThePageToTheContinue) {
+    Site site;
+    std::string big = "<html><body>\n";
+    for (int i = 0; i < 10; ++i) big += "<a href=\"a" + std::to_string(i) + ".html\">a</a>\n";
+    for (int i = 0; i < 400000; ++i) big += "<p>filler line of text</p>\n";
+    for (int i = 0; i < 10; ++i) big += "<a href=\"b" + std::to_string(i) + ".html\">b</a>\n";
+    big += "</body></html>\n";
+    site.Put("/big.html", big);
+    site.Put("/index.html", "<html><body><a href=\"big.html\">big</a></body></html>\n");
+    std::vector<std::string> leaves;
+    for (const char* k : {"a", "b"})
+        for (int i = 0; i < 10; ++i) {
+            leaves.push_back(std::string("/") + k + std::to_string(i) + ".html");
+            site.Put(leaves.back(), "<html><body>leaf</body></html>\n");
+        }
+    TempDir logs;
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.Root(), "user", "secret", NginxExtra(accessLog));
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string bigUrl = nginx.Url("/big.html");
+    auto linksFound = [&] {
+        int found = 0;
+        for (const auto& path : leaves) found += NodeOf(nginx.Url(path)) != nullptr;
+        return found;
+    };
+    for (const int updateMethod : {0, 1, 2}) {
+        SCOPED_TRACE("update method " + std::to_string(updateMethod));
+        const size_t before = NginxRequestedPaths(ReadFile(accessLog)).size();
+        ASSERT_NO_FATAL_FAILURE(NewDoc(false));
+        SetRunSettings(nginx.Url("/index.html"), 1, out.str() + "/m" + std::to_string(updateMethod) + "/");
+        doc->m_settings.linkConversion = 0;
+        doc->m_settings.updateMethod = updateMethod;
+        doc->SetDownloadType(1);
+        ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
+        // Stop once the scan has passed the page's first links.
+        const std::string firstLinks = nginx.Url("/a9.html");
+        bool seen = false;
+        for (int i = 0; i < 2000000 && !seen && doc->IsRunThreadActive(); ++i) {
+            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            seen = NodeOf(firstLinks) != nullptr;
+        }
+        doc->StopDownload();
+        ASSERT_TRUE(doc->WaitForDownloadEnd(10000));
+        ASSERT_TRUE(seen);
+        CQXDocNode* page = NodeOf(bigUrl);
+        ASSERT_NE(page, nullptr);
+        const bool cut = linksFound() < 20;
+        // A page left as finished has every link it holds in the tree.
+        EXPECT_EQ(page->status, cut ? QX_STATUS_WAITING : QX_STATUS_DOWNLOADED);
+
+        ASSERT_TRUE(doc->ChooseDownloadType(true));
+        Run(2);
+        EXPECT_EQ(doc->GetLastDownloadState(), 2);
+        EXPECT_EQ(linksFound(), 20);
+        for (const auto& path : leaves) {
+            CQXDocNode* n = NodeOf(nginx.Url(path));
+            ASSERT_NE(n, nullptr) << path;
+            EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << path;
+        }
+        // Method 2 takes any copy on disk as it is, without a request.
+        const auto all = NginxRequestedPaths(ReadFile(accessLog));
+        EXPECT_EQ(std::count(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), "/big.html"),
+                  cut && updateMethod != 2 ? 2 : 1);
+        EXPECT_TRUE(ReadFile(LocalCopyOf(bigUrl)) == big);
+    }
 }
 
 TEST_F(RunFixture, LimitsStopTheRunWithTheirReason) {
