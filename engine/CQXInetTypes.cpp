@@ -1,6 +1,7 @@
 // What the response says about the file: length, time, content type and
 // name; the decision before the body; the worker's row; the type probe.
 #include "engine/CQXInet.h"
+#include "engine/HttpDate.h"
 #include "platform/AsciiCase.h"
 #include "engine/CQXInetTransfer.h"
 
@@ -129,7 +130,7 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
     m_size = ParseLength(t->Header("Content-Length"));
     const std::string lm = t->Header("Last-Modified");
     if (!lm.empty()) {
-        const time_t when = curl_getdate(lm.c_str(), nullptr);
+        const time_t when = ParseHttpDate(lm);
         if (when > 0) {
             const QXSystemTime st = UnixToSystemTime(when);
             if (IsValidSystemTime(st)) m_lastModified = st;

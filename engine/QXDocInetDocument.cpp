@@ -9,15 +9,33 @@
 #include <cstdio>
 #include <mutex>
 
+namespace {
+
+// size / 2^shift with two decimals, rounded as printf's "%.2f" rounds the
+// exact quotient (half to even).
+std::string FormatHundredths(std::uint64_t size, int shift) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(size) * 100;
+    const unsigned __int128 unitBytes = static_cast<unsigned __int128>(1) << shift;
+    std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
+    const unsigned __int128 rest = scaled & (unitBytes - 1);
+    if (rest * 2 > unitBytes || (rest * 2 == unitBytes && (q & 1))) ++q;
+    std::string text = std::to_string(q / 100);
+    text += '.';
+    text += static_cast<char>('0' + q % 100 / 10);
+    text += static_cast<char>('0' + q % 10);
+    return text;
+}
+
+}  // namespace
+
 std::string FormatRunByteSize(std::uint64_t size, bool withZeroWord) {
     if (size == 0 && withZeroWord) return LoadUiString(55494);  // "unknown"
     // The units are texts of the language in use ("bytes", "KB", "MB", "GB").
-    static const double kUnitBytes[] = {1.0, 1024.0, 1024.0 * 1024.0, 1024.0 * 1024.0 * 1024.0};
     const int unit = size < 1024 ? 0 : size < 1024 * 1024 ? 1 : size < 1024ull * 1024 * 1024 ? 2 : 3;
-    char buf[64];
-    if (unit == 0) std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(size));
-    else std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(size) / kUnitBytes[unit]);
-    return std::string(buf) + " " + LoadUiString(55485 + unit);
+    std::string text = unit == 0 ? std::to_string(size) : FormatHundredths(size, 10 * unit);
+    text += ' ';
+    text += LoadUiString(55485 + unit);
+    return text;
 }
 
 bool QXDocInetDocument::GetUserAgent(std::string& out) {

@@ -100,6 +100,18 @@ bool Convert(std::string_view bytes, const std::string& from, std::string& out)
     return true;
 }
 
+// Whether a "<meta" in any case starts at at.
+bool IsMetaOpenAt(std::string_view s, size_t at)
+{
+    static constexpr std::string_view kOpen = "<meta";
+    if (s.size() - at < kOpen.size())
+        return false;
+    for (size_t i = 1; i < kOpen.size(); ++i)
+        if ((static_cast<unsigned char>(s[at + i]) | 0x20) != static_cast<unsigned char>(kOpen[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string QxCharsetOfContentType(std::string_view contentType)
@@ -109,13 +121,17 @@ std::string QxCharsetOfContentType(std::string_view contentType)
 
 std::string QxFindMetaCharset(std::string_view head)
 {
-    const std::string lower = Lower(head);
-    for (size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
-        const size_t end = lower.find('>', at);
-        const size_t stop = end == std::string::npos ? lower.size() : end;
-        std::string value = CharsetAfterKey(head.substr(at, stop - at), std::string_view(lower).substr(at, stop - at));
+    // Only the meta tags are lowered, not the whole head.
+    for (size_t at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
+        if (!IsMetaOpenAt(head, at))
+            continue;
+        const size_t end = head.find('>', at);
+        const size_t stop = end == std::string_view::npos ? head.size() : end;
+        const std::string_view tag = head.substr(at, stop - at);
+        std::string value = CharsetAfterKey(tag, Lower(tag));
         if (!value.empty())
             return value;
+        at += 4;
     }
     return {};
 }

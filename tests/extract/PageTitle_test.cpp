@@ -82,6 +82,11 @@ TEST(PageTitle, CharsetSources)
     EXPECT_EQ(QxCharsetOfContentType("text/html"), "");
     EXPECT_EQ(QxFindMetaCharset("<META HTTP-EQUIV=content-type CONTENT='text/html; CHARSET=iso-8859-2'>"), "iso-8859-2");
     EXPECT_EQ(QxFindMetaCharset("<p>charset=koi8-r</p>"), "");
+    // The first meta tag that names one, in any case; a tag cut off at the end still counts.
+    EXPECT_EQ(QxFindMetaCharset("<<meta name=x><p>charset=a<MeTa Charset=\"windows-1251\">"), "windows-1251");
+    EXPECT_EQ(QxFindMetaCharset("<title>x</title><meta charset=utf-8"), "utf-8");
+    EXPECT_EQ(QxFindMetaCharset("<met"), "");
+    EXPECT_EQ(QxFindMetaCharset("<"), "");
     EXPECT_EQ(QxPageCharset("\xEF\xBB\xBF<meta charset=latin1>", "koi8-r"), "UTF-8");
     EXPECT_EQ(QxFoldWhiteSpace(""), "");
 }
