@@ -1,4 +1,6 @@
-// Copies a site with the download engine: site_copy_bench URL OUTDIR [CONNECTIONS].
+// Copies a site with the download engine:
+//   site_copy_bench URL OUTDIR [CONNECTIONS [START_DELAY_MS]]
+// (the delay between worker starts, 500 ms unless given).
 // Prints files, seconds and files per second. bench/site_copy_bench.sh runs
 // it next to wget2 over generated sites served by nginx.
 #include "model/CQXDoc.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     doc.m_settings.connections = argc > 3 ? std::atoi(argv[3]) : 10;
     doc.m_settings.retries = 0;
     doc.m_settings.treeLimitOn = 0;
+    if (argc > 4) doc.SetWorkerStartDelay(std::atoi(argv[4]));
     doc.SetDownloadType(1);
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::string> urls{argv[1]};
