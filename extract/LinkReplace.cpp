@@ -6,6 +6,8 @@
 #include "model/StringSearch.h"
 #include "platform/AsciiCase.h"
 
+#include <unordered_map>
+
 namespace {
 
 constexpr size_t kTextLineBuffer = 4160;   // lines of style sheets and scripts
@@ -115,6 +117,93 @@ bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_
     int replaced = 0;
     ReplacePass(text, oldText, newText, true, &replaced);
     return replaced > 0;
+}
+
+namespace {
+
+// The characters that may stand just before or just after an accepted
+// occurrence (see AcceptOccurrence).
+bool IsLinkBorder(char c) {
+    switch (c) {
+    case '"': case '\'': case '(': case ')': case '=': case ' ': case '\t': case '\n': case '\r':
+    case '>': case ',': case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasLinkBorder(std::string_view s) {
+    for (char c : s)
+        if (IsLinkBorder(c))
+            return true;
+    return false;
+}
+
+bool MayStandBefore(char c) { return IsLinkBorder(c) && c != ')' && c != '\\'; }
+
+// With no border character inside any old or new text, accepted occurrences
+// neither overlap nor border on each other, and no replacement makes a new
+// one: all pairs can be replaced in one pass. The first pair of an old text
+// is the one that counts, as in turn.
+bool BuildOnePassMap(const std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                     std::unordered_map<std::string_view, std::string_view>& map) {
+    for (const auto& [oldText, newText] : pairs) {
+        if (oldText.empty() || oldText == newText)
+            continue;
+        if (HasLinkBorder(oldText) || HasLinkBorder(newText))
+            return false;
+        map.emplace(oldText, newText);
+    }
+    for (const auto& [oldText, newText] : pairs)
+        if (!oldText.empty() && oldText != newText && map.count(newText))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ReplaceLinksInText(std::string& text,
+                        const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    std::unordered_map<std::string_view, std::string_view> map;
+    if (!BuildOnePassMap(pairs, map)) {
+        bool changed = false;
+        for (const auto& [oldText, newText] : pairs)
+            changed = ReplaceLinkInText(text, oldText, newText) || changed;
+        return changed;
+    }
+    if (map.empty())
+        return false;
+    std::string out;
+    size_t copied = 0;
+    const size_t n = text.size();
+    for (size_t p = 0; p < n;) {
+        if (p > 0 && !MayStandBefore(text[p - 1])) {
+            ++p;
+            continue;
+        }
+        // An old text holds no border character, so its occurrence here ends
+        // at the first one.
+        size_t end = p;
+        while (end < n && !IsLinkBorder(text[end]))
+            ++end;
+        const auto hit = end > p ? map.find(std::string_view(text).substr(p, end - p)) : map.end();
+        if (hit == map.end() || !AcceptOccurrence(text, p, end - p, true)) {
+            p = end > p ? end : p + 1;
+            continue;
+        }
+        if (out.empty())
+            out.reserve(n + n / 8);
+        out.append(text, copied, p - copied);
+        out.append(hit->second);
+        copied = end;
+        p = end;
+    }
+    if (copied == 0)
+        return false;
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
+    return true;
 }
 
 void JoinLinesInsideTags(std::string& buffer) {

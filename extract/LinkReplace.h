@@ -3,6 +3,8 @@
 // joining of lines that break inside a tag.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Replaces each properly delimited occurrence of oldText in text by newText.
 // When none is found, line feeds are removed and the search made once more;
@@ -14,6 +16,12 @@ bool ReplaceLinkInTag(std::string& text, std::string_view oldText, std::string_v
 // Replaces each properly delimited occurrence of oldText in a whole file's
 // text, nothing else; true when one was replaced.
 bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_view newText);
+
+// Replaces several links in a whole file's text, as ReplaceLinkInText called
+// for each pair in turn would; true when one was replaced. One pass over the
+// text where no pair can touch another's text, else one pass per pair.
+bool ReplaceLinksInText(std::string& text,
+                        const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
 
 // Joins lines of script or style text that break inside a tag of the tag
 // table: such a carriage return becomes a blank, any other is removed.

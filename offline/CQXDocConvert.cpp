@@ -2,6 +2,7 @@
 // over every start address or one branch, and the pass over a subtree.
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
+#include "extract/LinkReplace.h"
 #include "offline/ConvertLinksUi.h"
 #include "offline/FileExistenceCache.h"
 #include "offline/LexicalPath.h"
@@ -277,6 +278,7 @@ void CQXDoc::SettleLinksAhead() {
     m_linksAhead.MoveTo(links);
     std::string path, text;
     std::vector<std::string> texts;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
     std::vector<std::uint64_t> settled;
     // The run has ended: folder listings answer for the links' files.
     QXFileExistenceCache existing;
@@ -316,13 +318,14 @@ void CQXDoc::SettleLinksAhead() {
         // A page whose links already lead where they should is not read.
         if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
             return;
-        bool changed = false;
+        pairs.clear();
         for (size_t i = 0; i < held.size(); ++i) {
             const LinkAheadLog::Link& l = held[i];
             const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
             if (texts[i] != now)
-                changed = ReplaceLinkInText(text, now, texts[i]) || changed;
+                pairs.emplace_back(now, texts[i]);
         }
+        const bool changed = ReplaceLinksInText(text, pairs);
         if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
                 return std::fwrite(text.data(), 1, text.size(), f) == text.size();
             }))
