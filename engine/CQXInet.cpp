@@ -663,19 +663,25 @@ std::string CQXInet::CurrentUrl() const {
     url += std::to_string(m_port);
     static const char hex[] = "0123456789ABCDEF";
     bool query = false;
-    for (char ch : m_objectPath) {
-        const auto c = static_cast<unsigned char>(ch);
+    size_t run = 0;  // start of the bytes copied as they are
+    for (size_t i = 0; i < m_objectPath.size(); ++i) {
+        const auto c = static_cast<unsigned char>(m_objectPath[i]);
         if (c == '?') query = true;
-        if (c == '\\' && !query) { url += '/'; continue; }
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
-            c == '}' || c == '|' || c == '^' || c == '\\') {
+        const bool slash = c == '\\' && !query;
+        if (!slash && c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '`' &&
+            c != '{' && c != '}' && c != '|' && c != '^' && c != '\\')
+            continue;
+        url.append(m_objectPath, run, i - run);
+        run = i + 1;
+        if (slash) {
+            url += '/';
+        } else {
             url += '%';
             url += hex[c >> 4];
             url += hex[c & 15];
-        } else {
-            url += ch;
         }
     }
+    url.append(m_objectPath, run, std::string::npos);
     return url;
 }
 
