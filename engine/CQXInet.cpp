@@ -71,16 +71,35 @@ std::string FormatText(const std::string& fmt, std::initializer_list<std::string
 }
 
 
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The number in the three bytes after the first space of a status line
+// (as atoi reads them); 0 without one.
+int StatusCode(std::string_view line) {
+    const size_t sp = line.find(' ');
+    if (sp == std::string_view::npos) return 0;
+    size_t i = sp + 1;
+    const size_t end = std::min(line.size(), sp + 4);
+    while (i < end && IsBlankByte(line[i])) ++i;
+    const bool negative = i < end && line[i] == '-';
+    if (i < end && (line[i] == '-' || line[i] == '+')) ++i;
+    int code = 0;
+    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) code = code * 10 + (line[i] - '0');
+    return negative ? -code : code;
+}
+
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<CQXInet::Transfer*>(user);
     const size_t n = size * count;
     std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (StartsWithNoCase(line, "http/")) {
-        t->headers.clear();
+        t->headerLines.clear();
+        t->headerLines.reserve(512);
         t->headersDone = false;
-        const size_t sp = line.find(' ');
-        t->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+        t->status = StatusCode(line);
         return n;
     }
     if (line.empty()) {
@@ -94,9 +113,12 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     }
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-        std::string value(line.substr(colon + 1));
-        TrimString(value);
-        t->headers.emplace_back(std::string(line.substr(0, colon)), std::move(value));
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && IsBlankByte(value.front())) value.remove_prefix(1);
+        while (!value.empty() && IsBlankByte(value.back())) value.remove_suffix(1);
+        t->headerLines.append(line.data(), colon + 1);
+        t->headerLines.append(value);
+        t->headerLines += '\n';
     }
     return n;
 }
@@ -177,20 +199,22 @@ int XferInfoCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // ---------------------------------------------------------------------------
 // Transfer
 // ---------------------------------------------------------------------------
-std::string CQXInet::Transfer::Header(std::string_view name) const {
-    for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
-        if (it->first.size() != name.size()) continue;
-        bool eq = true;
-        for (size_t i = 0; i < name.size() && eq; ++i)
-            eq = std::tolower(static_cast<unsigned char>(it->first[i])) ==
-                 std::tolower(static_cast<unsigned char>(name[i]));
-        if (eq) return it->second;
+std::string_view CQXInet::Transfer::HeaderView(std::string_view name) const {
+    std::string_view found;
+    const std::string_view all(headerLines);
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\n', at);
+        const std::string_view line = all.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            EqualsNoCase(line.substr(0, name.size()), name))
+            found = line.substr(name.size() + 1);
     }
-    return {};
+    return found;
 }
 
 bool CQXInet::Transfer::HasAnnouncedLength() const {
-    return !Header("Content-Length").empty();
+    return !HeaderView("Content-Length").empty();
 }
 
 bool CQXInet::Transfer::CloseFile() {
@@ -439,6 +463,7 @@ CQXInet::CQXInet() { RegisterInetStrings(); }
 CQXInet::~CQXInet() {
     SaveHeldPage(nullptr);
     if (m_headers) curl_slist_free_all(m_headers);
+    if (m_acceptOnly) curl_slist_free_all(m_acceptOnly);
     // The handle belongs to CloseSession; a client dropped without it still
     // must not leak the connection.
     if (m_session) curl_easy_cleanup(m_session);
@@ -481,6 +506,7 @@ CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
     }
     if (!m_session) m_session = curl_easy_init();
     if (!m_session) return nullptr;
+    m_handleUse = HandleUse::Reset;
     if (!m_multi) m_multi = curl_multi_init();
     const int secs = doc ? doc->GetTimeoutSeconds() : 30;
     m_timeoutMs = std::max(1, secs) * 1000;
@@ -499,6 +525,7 @@ bool CQXInet::CloseSession(bool restore) {
         curl_easy_cleanup(m_session);
         m_session = nullptr;
     }
+    m_handleUse = HandleUse::Reset;
     if (m_multi) {
         curl_multi_cleanup(m_multi);
         m_multi = nullptr;
@@ -520,25 +547,25 @@ bool CQXInet::ParseUrl(const std::string& url) {
     for (const auto& s : schemes)
         if (StartsWithNoCase(url, s.prefix)) { sc = &s; break; }
     if (!sc) return false;
-    std::string rest = url.substr(std::char_traits<char>::length(sc->prefix));
+    const std::string_view rest = std::string_view(url).substr(std::char_traits<char>::length(sc->prefix));
     if (sc->service == QX_SERVICE_FILE) {
         m_serviceType = sc->service;
         m_server.clear();
-        m_objectPath = rest;
+        m_objectPath.assign(rest);
         m_port = 0;
         return true;
     }
-    size_t end = rest.find_first_of("/\\?#");
-    std::string authority = rest.substr(0, end);
-    std::string path = end == std::string::npos ? std::string() : rest.substr(end);
+    const size_t end = rest.find_first_of("/\\?#");
+    std::string_view authority = rest.substr(0, end);
+    std::string_view path = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     const size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority.erase(0, at + 1);
-    std::string host = authority;
+    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
     std::uint16_t port = sc->port;
-    size_t portAt = std::string::npos;
+    size_t portAt = std::string_view::npos;
     if (!authority.empty() && authority[0] == '[') {
         const size_t close = authority.find(']');
-        if (close == std::string::npos) return false;
+        if (close == std::string_view::npos) return false;
         host = authority.substr(0, close + 1);
         if (close + 1 < authority.size()) {
             if (authority[close + 1] != ':') return false;
@@ -546,16 +573,19 @@ bool CQXInet::ParseUrl(const std::string& url) {
         }
     } else {
         const size_t colon = authority.find(':');
-        if (colon != std::string::npos) {
+        if (colon != std::string_view::npos) {
             host = authority.substr(0, colon);
             portAt = colon + 1;
         }
     }
-    if (portAt != std::string::npos && portAt < authority.size()) {
-        const std::string ps = authority.substr(portAt);
-        if (ps.size() > 5 || !std::all_of(ps.begin(), ps.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            return false;
-        const int p = std::atoi(ps.c_str());
+    if (portAt != std::string_view::npos && portAt < authority.size()) {
+        const std::string_view ps = authority.substr(portAt);
+        if (ps.size() > 5) return false;
+        int p = 0;
+        for (char c : ps) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+            p = p * 10 + (c - '0');
+        }
         if (p < 1 || p > 65535) return false;
         port = static_cast<std::uint16_t>(p);
     }
@@ -563,12 +593,16 @@ bool CQXInet::ParseUrl(const std::string& url) {
     for (char c : host)
         if (static_cast<unsigned char>(c) <= 0x20 || c == '/' || c == '\\') return false;
     const size_t hash = path.find('#');
-    if (hash != std::string::npos) path.resize(hash);
-    if (path.empty() || path[0] == '?') path.insert(0, "/");
+    if (hash != std::string_view::npos) path = path.substr(0, hash);
     m_serviceType = sc->service;
-    m_server = host;
+    m_server.assign(host);
     m_port = port;
-    m_objectPath = path;
+    if (path.empty() || path[0] == '?') {
+        m_objectPath.assign(1, '/');
+        m_objectPath.append(path);
+    } else {
+        m_objectPath.assign(path);
+    }
     return true;
 }
 
@@ -619,35 +653,57 @@ bool CQXInet::SetWorkOffline(bool offline) {
 }
 
 std::string CQXInet::CurrentUrl() const {
-    std::string url = m_serviceType == QX_SERVICE_HTTPS ? "https://"
-                      : m_serviceType == QX_SERVICE_FTP ? "ftp://"
-                                                        : "http://";
+    std::string url;
+    url.reserve(m_server.size() + m_objectPath.size() + 16);
+    url = m_serviceType == QX_SERVICE_HTTPS ? "https://"
+          : m_serviceType == QX_SERVICE_FTP ? "ftp://"
+                                            : "http://";
     url += m_server;
     url += ':';
     url += std::to_string(m_port);
     static const char hex[] = "0123456789ABCDEF";
     bool query = false;
-    for (char ch : m_objectPath) {
-        const auto c = static_cast<unsigned char>(ch);
+    size_t run = 0;  // start of the bytes copied as they are
+    for (size_t i = 0; i < m_objectPath.size(); ++i) {
+        const auto c = static_cast<unsigned char>(m_objectPath[i]);
         if (c == '?') query = true;
-        if (c == '\\' && !query) { url += '/'; continue; }
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
-            c == '}' || c == '|' || c == '^' || c == '\\') {
+        const bool slash = c == '\\' && !query;
+        if (!slash && c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '`' &&
+            c != '{' && c != '}' && c != '|' && c != '^' && c != '\\')
+            continue;
+        url.append(m_objectPath, run, i - run);
+        run = i + 1;
+        if (slash) {
+            url += '/';
+        } else {
             url += '%';
             url += hex[c >> 4];
             url += hex[c & 15];
-        } else {
-            url += ch;
         }
     }
+    url.append(m_objectPath, run, std::string::npos);
     return url;
 }
 
-void CQXInet::PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects) {
-    (void)doc;
+void CQXInet::PrepareHandle(QXInetDocument*, const std::string& url, bool followRedirects,
+                            HandleUse use) {
     CURL* h = m_session;
-    curl_easy_reset(h);
+    const bool reset = use == HandleUse::Other || use != m_handleUse;
+    if (reset) {
+        curl_easy_reset(h);
+        SetSessionOptions(followRedirects);
+    }
+    m_handleUse = use;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (!m_user.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, m_user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.c_str());
+        if (reset) curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+}
+
+void CQXInet::SetSessionOptions(bool followRedirects) {
+    CURL* h = m_session;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, m_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeoutMs));
@@ -672,12 +728,12 @@ void CQXInet::PrepareHandle(QXInetDocument* doc, const std::string& url, bool fo
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxyUser.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, m_proxyPassword.c_str());
     }
-    if (!m_user.empty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, m_user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, m_password.c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    }
     if (m_serviceType == QX_SERVICE_FTP) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+}
+
+curl_slist* CQXInet::AcceptOnlyHeaders() {
+    if (!m_acceptOnly) m_acceptOnly = curl_slist_append(nullptr, "Accept: */*");
+    return m_acceptOnly;
 }
 
 // ---------------------------------------------------------------------------

@@ -204,8 +204,17 @@ private:
                        int worker, QXInetDocument* doc);
     void SendProgress(const std::string& localPath, std::uint64_t received, int worker,
                       size_t n, QXInetDocument* doc);
-    // Sets the per-request options on the handle (after a reset).
-    void PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects);
+    // What the handle carries beyond the session's options. A GET of the
+    // worker sets its own URL, headers, referer and login each time; after
+    // a GET of the same kind the handle is kept as it is, anything else
+    // (posts, FTP, one-shot requests, a changed session) resets it first.
+    enum class HandleUse { Reset, Get, LoginGet, Other };
+    // Sets the options of a request of that use on the handle.
+    void PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects,
+                       HandleUse use = HandleUse::Other);
+    void SetSessionOptions(bool followRedirects);
+    // "Accept: */*", the header list of a request with no other header.
+    struct curl_slist* AcceptOnlyHeaders();
     std::string CurrentUrl() const;
     bool OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& t);
     bool LoginAllowed(QXInetDocument* doc) const;
@@ -251,4 +260,6 @@ private:
     int m_timeoutMs = 30000;
     std::string m_lastRequestHeaders;
     struct curl_slist* m_headers = nullptr;
+    struct curl_slist* m_acceptOnly = nullptr;
+    HandleUse m_handleUse = HandleUse::Reset;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -159,21 +160,24 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         m_headers = nullptr;
     }
     m_lastRequestHeaders = "Accept: */*\r\n";
-    m_headers = curl_slist_append(m_headers, "Accept: */*");
-    if (have > 0) {
-        const std::string range = "Range: bytes=" + std::to_string(have) + "-";
-        m_headers = curl_slist_append(m_headers, range.c_str());
-        m_lastRequestHeaders += range + "\r\n";
+    if (have > 0 || post) {
+        m_headers = curl_slist_append(m_headers, "Accept: */*");
+        if (have > 0) {
+            const std::string range = "Range: bytes=" + std::to_string(have) + "-";
+            m_headers = curl_slist_append(m_headers, range.c_str());
+            m_lastRequestHeaders += range + "\r\n";
+        }
+        if (post) {
+            m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+            m_headers = curl_slist_append(m_headers, "Expect:");
+            m_lastRequestHeaders += "Content-Type: application/x-www-form-urlencoded\r\n";
+        }
     }
-    if (post) {
-        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
-        m_headers = curl_slist_append(m_headers, "Expect:");
-        m_lastRequestHeaders += "Content-Type: application/x-www-form-urlencoded\r\n";
-    }
-    PrepareHandle(doc, CurrentUrl(), false);
+    const HandleUse use = post ? HandleUse::Other : m_user.empty() ? HandleUse::Get : HandleUse::LoginGet;
+    PrepareHandle(doc, CurrentUrl(), false, use);
     CURL* h = m_session;
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headers);
-    if (!referer.empty()) curl_easy_setopt(h, CURLOPT_REFERER, referer.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headers ? m_headers : AcceptOnlyHeaders());
+    curl_easy_setopt(h, CURLOPT_REFERER, referer.empty() ? nullptr : referer.c_str());
     if (post) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, postData.c_str());
@@ -190,7 +194,9 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     bool folderFailed = false;
     bool rangeMismatch = false;
     std::uint64_t already = 0;
-    t.onHeaders = [&](Transfer& tr) {
+    // Held by reference: no allocation per request.
+    const auto progress = [&](size_t n) { SendProgress(localPath, already + t.received, worker, n, doc); };
+    const auto onHeaders = [&](Transfer& tr) {
         m_httpStatus = tr.status;
         if (!(tr.status == 200 || (tr.status == 206 && cont))) return true;  // drain
         if (tr.status == 206 && !RangeStartsAt(tr.Header("Content-Range"), have)) {
@@ -228,11 +234,10 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         }
         tr.limitUnannounced = doc->GetDownloadType() != 4 && !doc->IsPreviewMode() &&
                               contentGroup != 1 && !(isPage && doc->GetFolderLayout() == 2);
-        tr.onProgress = [&, pathCopy = localPath](size_t n) {
-            SendProgress(pathCopy, already + tr.received, worker, n, doc);
-        };
+        tr.onProgress = std::ref(progress);
         return true;
     };
+    t.onHeaders = std::ref(onHeaders);
     const CURLcode rc = t.Perform(h, m_multi);
 
     if (!t.headersDone) {

@@ -157,11 +157,9 @@ bool CQXInet::OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& 
     if (!ParseUrl(url)) return false;
     if (m_serviceType != QX_SERVICE_HTTP && m_serviceType != QX_SERVICE_HTTPS) return false;
     if (!Connect(doc, true)) return false;
-    if (m_headers) curl_slist_free_all(m_headers);
-    m_headers = curl_slist_append(nullptr, "Accept: */*");
     m_lastRequestHeaders = "Accept: */*\r\n";
     PrepareHandle(doc, CurrentUrl(), GetOptRedirect());
-    curl_easy_setopt(m_session, CURLOPT_HTTPHEADER, m_headers);
+    curl_easy_setopt(m_session, CURLOPT_HTTPHEADER, AcceptOnlyHeaders());
     t.self = this;
     t.doc = doc;
     const CURLcode rc = t.Perform(m_session, m_multi);

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 struct CQXInet::Transfer {
     CQXInet* self = nullptr;
     QXInetDocument* doc = nullptr;
     int worker = -1;
 
-    // Response of the last header block.
+    // Response of the last header block: its lines as "name:value\n", the
+    // value trimmed.
     int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::string headerLines;
     bool headersDone = false;
     // Called once the final header block is complete (HTTP); false ends the
     // transfer before the body (intended, not an error).
@@ -63,7 +63,9 @@ struct CQXInet::Transfer {
     bool tooBig = false;
     int openError = 0;               // client code when the local file failed to open
 
-    std::string Header(std::string_view name) const;
+    // Value of the last header of that name (any case); empty when none.
+    std::string_view HeaderView(std::string_view name) const;
+    std::string Header(std::string_view name) const { return std::string(HeaderView(name)); }
     bool HasAnnouncedLength() const;
     // Closes the file and ends the claim; false when the close reported a
     // write error. A held page keeps its claim.

@@ -37,11 +37,17 @@ std::string SafeExtension(std::string_view ext) {
     return out;
 }
 
-std::uint64_t ParseLength(const std::string& v) {
-    if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0]))) return 0;
-    char* end = nullptr;
-    const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-    return static_cast<std::uint64_t>(n);
+// The leading digits of a length, saturated as strtoull does; 0 without any.
+std::uint64_t ParseLength(std::string_view v) {
+    constexpr std::uint64_t kMax = ~std::uint64_t(0);
+    std::uint64_t n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') break;
+        const unsigned d = static_cast<unsigned>(c - '0');
+        if (n > (kMax - d) / 10) return kMax;
+        n = n * 10 + d;
+    }
+    return n;
 }
 
 } // namespace
@@ -127,7 +133,7 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
     m_size = 0;
     m_lastModified = QXSystemTime{};
     if (!t) return true;
-    m_size = ParseLength(t->Header("Content-Length"));
+    m_size = ParseLength(t->HeaderView("Content-Length"));
     const std::string lm = t->Header("Last-Modified");
     if (!lm.empty()) {
         const time_t when = ParseHttpDate(lm);
@@ -136,16 +142,15 @@ bool CQXInet::ReadHeaders(const Transfer* t, bool http, bool& textFlag, int& con
             if (IsValidSystemTime(st)) m_lastModified = st;
         }
     }
-    const std::string type = t->Header("Content-Type");
-    m_contentType = type;
-    if (!type.empty()) {
-        textFlag = FindNoCase(type, "text/") != std::string::npos;
-        contentGroup = ClassifyContentType(type, ext, doc, pageKind);
+    m_contentType = t->HeaderView("Content-Type");
+    if (!m_contentType.empty()) {
+        textFlag = FindNoCase(m_contentType, "text/") != std::string::npos;
+        contentGroup = ClassifyContentType(m_contentType, ext, doc, pageKind);
         return true;
     }
-    const std::string disp = t->Header("Content-Disposition");
+    const std::string_view disp = t->HeaderView("Content-Disposition");
     if (!disp.empty()) {
-        contentGroup = ClassifyDisposition(disp, ext, doc);
+        contentGroup = ClassifyDisposition(std::string(disp), ext, doc);
         textFlag = contentGroup == 1;
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -339,6 +340,95 @@ TEST_F(InetScript, SendsTheRequestHeaders) {
     EXPECT_NE(log2.find("User-Agent: Mozilla/4.0\r\n"), std::string::npos);
     EXPECT_NE(log2.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
     EXPECT_NE(log2.find("BODY:user=a%20b&pw=c"), std::string::npos);
+}
+
+// One client, one kept-alive handle: each request carries its own range,
+// post body, referer, login and proxy, and nothing of the one before it.
+TEST_F(InetScript, EachRequestSendsOnlyItsOwnOptions) {
+    const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+    // Where the proxy steps send the request: the script server itself.
+    QXProgramOptions viaProxy = DirectOptions();
+    viaProxy.UseProxy = 1;
+    viaProxy.ProxyAddress = "127.0.0.1";
+    viaProxy.ProxyPort = server_->port();
+    viaProxy.ProxyUserID = "pu";
+    viaProxy.ProxyPassword = "pp";
+    auto reopen = [&](const QXProgramOptions& o) {
+        QXScopedProgramOptions scoped(o);
+        ASSERT_TRUE(inet_.OpenSession(&doc_, false));
+    };
+    struct Step {
+        std::string name;
+        std::function<void()> setUp;
+        std::string url;
+        std::string referer;
+        bool partial;  // 4 bytes of the file already on disk
+        std::string requestLine;
+        std::vector<std::string> sent;    // header lines as the server saw them
+        std::vector<std::string> absent;  // header names (and "BODY:")
+    };
+    const std::string auth = "Authorization: Basic dXNlcjpzZWNyZXQ=";  // user:secret
+    const std::vector<std::string> optional = {"Range:", "Referer:", "Authorization:", "Content-Type:",
+                                               "Proxy-Authorization:", "BODY:"};
+    auto none = [] {};
+    const std::vector<Step> steps = {
+        {"referer", none, server_->Url("/body?s=1"), "http://ref.example/a.htm", false,
+         "GET /body?s=1 HTTP/1.1", {"Referer: http://ref.example/a.htm", "Accept: */*"}, {"Range:"}},
+        {"range", none, server_->Url("/body?s=2"), "", true, "GET /body?s=2 HTTP/1.1",
+         {"Range: bytes=4-"}, {"Referer:"}},
+        {"post", none, server_->Url("/form.php?qxpost.a=1&b=2"), "http://ref.example/f.htm", false,
+         "POST /form.php HTTP/1.1",
+         {"Content-Type: application/x-www-form-urlencoded", "BODY:a=1&b=2", "Referer: http://ref.example/f.htm"},
+         {"Range:"}},
+        {"plain after post", none, server_->Url("/body?s=4"), "", false, "GET /body?s=4 HTTP/1.1",
+         {"Accept: */*"}, optional},
+        {"login",
+         [&] {
+             doc_.user = "user";
+             doc_.password = "secret";
+             doc_.startUrls = {server_->Url("/")};
+         },
+         server_->Url("/body?s=5"), "", false, "GET /body?s=5 HTTP/1.1", {auth}, {"Referer:"}},
+        {"login with range", none, server_->Url("/body?s=6"), "http://ref.example/b.htm", true,
+         "GET /body?s=6 HTTP/1.1", {auth, "Range: bytes=4-", "Referer: http://ref.example/b.htm"}, {}},
+        {"login given up", [&] { doc_.password.clear(); }, server_->Url("/body?s=7"), "", false,
+         "GET /body?s=7 HTTP/1.1", {}, optional},
+        {"proxy", [&] { reopen(viaProxy); }, "http://far.example:81/body?s=8", "", false,
+         "GET http://far.example:81/body?s=8 HTTP/1.1",
+         {"Host: far.example:81", "Proxy-Authorization: Basic cHU6cHA="}, {"Referer:", "Range:"}},
+        {"direct again", [&] { reopen(DirectOptions()); }, server_->Url("/body?s=9"), "", false,
+         "GET /body?s=9 HTTP/1.1", {"Host: " + host}, optional},
+    };
+    for (const Step& step : steps) {
+        step.setUp();
+        const std::string local = out_.str() + "/" + std::to_string(&step - steps.data()) + ".bin";
+        if (step.partial) WriteFile(local, Body1000().substr(0, 4));
+        std::string url = step.url, path = local;
+        bool retry = false, stopped = false, incomplete = step.partial;
+        int group = 0;
+        EXPECT_TRUE(inet_.Request(url, path, 0, &doc_, false, retry, stopped, 0, step.referer, group, nullptr,
+                                  0, nullptr, &incomplete))
+            << step.name;
+    }
+    // The server's log: one block per request, in order.
+    std::vector<std::string> blocks;
+    const std::string log = server_->RequestLog();
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find("\r\n\r\n", at);
+        if (end == std::string::npos) break;
+        blocks.push_back(log.substr(at, end + 2 - at));
+        at = end + 4;
+    }
+    ASSERT_EQ(blocks.size(), steps.size()) << log;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const std::string& b = blocks[i];
+        EXPECT_EQ(b.substr(0, b.find("\r\n")), step.requestLine) << step.name;
+        for (const auto& line : step.sent)
+            EXPECT_NE(b.find("\r\n" + line + "\r\n"), std::string::npos) << step.name << ": " << line << "\n" << b;
+        for (const auto& name : step.absent)
+            EXPECT_EQ(b.find("\r\n" + name), std::string::npos) << step.name << ": " << name << "\n" << b;
+    }
 }
 
 TEST_F(InetScript, Redirects) {
