@@ -46,49 +46,52 @@ TEST(QXFileReadAhead, ItemsComeBackInOrderWithWhatWasFound) {
         if (KindOf(i) != kNoPath) paths[i] = path;
     }
     std::atomic<int> transforms{0};
-    QXFileReadAhead ahead(kWholeLimit, [&] {
-        ++transforms;
-        return QXFileReadAhead::Transform([](QXFileReadAhead::Item& item) { item.data += "|t"; });
-    });
-    size_t added = 0;
-    for (size_t i = 0; i < kFiles; ++i) {
-        while (added < kFiles && !ahead.Full()) {
-            ahead.Add(paths[added], added, &paths[added]);
-            ++added;
+    {
+        QXFileReadAhead ahead(kWholeLimit, [&] {
+            ++transforms;
+            return QXFileReadAhead::Transform([](QXFileReadAhead::Item& item) { item.data += "|t"; });
+        });
+        size_t added = 0;
+        for (size_t i = 0; i < kFiles; ++i) {
+            while (added < kFiles && !ahead.Full()) {
+                ahead.Add(paths[added], added, &paths[added]);
+                ++added;
+            }
+            const QXFileReadAhead::Item& item = ahead.Take();
+            ASSERT_EQ(item.tag, i);
+            ASSERT_EQ(item.ref, &paths[i]);
+            ASSERT_EQ(item.path, paths[i]);
+            switch (KindOf(i)) {
+            case kFile:
+                ASSERT_EQ(item.state, QXFileReadAhead::Item::kRead) << i;
+                ASSERT_EQ(item.data, Content(i) + "|t");
+                ASSERT_EQ(item.size, Content(i).size());
+                ASSERT_TRUE(S_ISREG(item.mode));
+                break;
+            case kMissing:
+                ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing);
+                ASSERT_EQ(item.error, ENOENT);
+                break;
+            case kLoop:
+                ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing);
+                ASSERT_EQ(item.error, ELOOP);
+                break;
+            case kFolder:
+            case kFifo:
+            case kNoPath:
+                ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing) << i;
+                ASSERT_EQ(item.error, 0);
+                break;
+            case kLarge:
+                ASSERT_EQ(item.state, QXFileReadAhead::Item::kDeferred);
+                ASSERT_EQ(item.size, kWholeLimit + 1);
+                ASSERT_TRUE(item.data.empty());
+                break;
+            }
         }
-        const QXFileReadAhead::Item& item = ahead.Take();
-        ASSERT_EQ(item.tag, i);
-        ASSERT_EQ(item.ref, &paths[i]);
-        ASSERT_EQ(item.path, paths[i]);
-        switch (KindOf(i)) {
-        case kFile:
-            ASSERT_EQ(item.state, QXFileReadAhead::Item::kRead) << i;
-            ASSERT_EQ(item.data, Content(i) + "|t");
-            ASSERT_EQ(item.size, Content(i).size());
-            ASSERT_TRUE(S_ISREG(item.mode));
-            break;
-        case kMissing:
-            ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing);
-            ASSERT_EQ(item.error, ENOENT);
-            break;
-        case kLoop:
-            ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing);
-            ASSERT_EQ(item.error, ELOOP);
-            break;
-        case kFolder:
-        case kFifo:
-        case kNoPath:
-            ASSERT_EQ(item.state, QXFileReadAhead::Item::kMissing) << i;
-            ASSERT_EQ(item.error, 0);
-            break;
-        case kLarge:
-            ASSERT_EQ(item.state, QXFileReadAhead::Item::kDeferred);
-            ASSERT_EQ(item.size, kWholeLimit + 1);
-            ASSERT_TRUE(item.data.empty());
-            break;
-        }
+        EXPECT_TRUE(ahead.Empty());
     }
-    EXPECT_TRUE(ahead.Empty());
+    // Counted once the readers are joined: one may start after the last take.
     EXPECT_EQ(transforms.load(), static_cast<int>(QXFileReadAhead::ReaderCount()));
 }
 
