@@ -76,17 +76,35 @@ bool ReplaceFileByPath(const std::string& path, const std::function<bool(const s
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer) {
-    return ReplaceFileByPath(path, [&](const std::string& tmp) {
-        std::FILE* out = std::fopen(tmp.c_str(), "wb");
-        if (!out)
-            return false;
-        bool ok = false;
-        try {
-            ok = writer(out);
-        } catch (...) {
-            ok = false;
-        }
-        ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
-        return (std::fclose(out) == 0) && ok;
-    });
+    struct stat st {};
+    bool have = false;
+    if (!StatRegular(path, st, have) || !ReachedWithoutLinks(path))
+        return false;
+    std::string tmp;
+    int fd = -1;
+    if (!MakeTempBeside(path, tmp, fd))
+        return false;
+    // The temporary file stays open: written, given the original's mode and
+    // times through its descriptor, then renamed.
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    std::setvbuf(out, nullptr, _IOFBF, 64 << 10);
+    bool ok = false;
+    try {
+        ok = writer(out);
+    } catch (...) {
+        ok = false;
+    }
+    ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
+    if (ok && have) {
+        ::fchmod(fd, st.st_mode & 07777);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(fd, times);
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return FinishReplace(tmp, path, nullptr, ok);
 }

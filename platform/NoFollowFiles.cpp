@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <atomic>
@@ -167,6 +168,48 @@ int WithRoot(const std::string& root, Op op) {
     return r;
 }
 
+// The folder below a root a thread made or found last: asked for again
+// within kRecheck it is taken as there. A write below root that then
+// finds it missing makes it again (see Forget).
+class MadeFolderCache {
+public:
+    static constexpr auto kRecheck = std::chrono::milliseconds(50);
+
+    bool Knows(const std::string& root, const std::string& folder) const {
+        return !m_folder.empty() && m_folder == folder && m_root == root &&
+               std::chrono::steady_clock::now() - m_noted < kRecheck;
+    }
+    void Note(const std::string& root, const std::string& folder) {
+        m_root = root;
+        m_folder = folder;
+        m_noted = std::chrono::steady_clock::now();
+    }
+    // True when folder was the one taken as there; it is no longer.
+    bool Forget(const std::string& root, const std::string& folder) {
+        const bool was = !m_folder.empty() && m_folder == folder && m_root == root;
+        if (was) m_folder.clear();
+        return was;
+    }
+
+    static MadeFolderCache& ForThread() {
+        thread_local MadeFolderCache cache;
+        return cache;
+    }
+
+private:
+    std::string m_root, m_folder;
+    std::chrono::steady_clock::time_point m_noted;
+};
+
+std::string JoinParts(const std::vector<std::string>& parts, size_t count) {
+    std::string r;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) r += '/';
+        r += parts[i];
+    }
+    return r;
+}
+
 bool MakeFoldersPlain(const std::string& folder) {
     if (folder.empty()) return false;
     if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return true;
@@ -187,11 +230,7 @@ int OpenBeneath(int dir, const std::vector<std::string>& parts, size_t count, in
         errno = ENOSYS;
         return -1;
     }
-    std::string rel;
-    for (size_t i = 0; i < count; ++i) {
-        if (i) rel += '/';
-        rel += parts[i];
-    }
+    const std::string rel = JoinParts(parts, count);
     struct open_how how {};
     how.flags = static_cast<std::uint64_t>(flags);
     how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
@@ -263,6 +302,18 @@ int InHoldingFolder(const std::string& root, const std::vector<std::string>& par
     });
 }
 
+// After a write below root failed for want of the folder holding
+// parts.back(): makes it again when MakeFolders skipped it on the word of
+// the cache. Keeps errno when it does not.
+bool RemadeVouchedFolder(const std::string& root, const std::vector<std::string>& parts) {
+    if (errno != ENOENT || !MadeFolderCache::ForThread().Forget(root, JoinParts(parts, parts.size() - 1)))
+        return false;
+    Fd dir;
+    const bool made = OpenFolderChain(root, parts, parts.size() - 1, true, dir);
+    if (!made) errno = ENOENT;
+    return made;
+}
+
 // A new file with a name of its own in dir, or -1.
 int CreateTempIn(int dir, std::string& name) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -287,26 +338,54 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The bytes, then the mode and time asked for.
+bool FillFile(int fd, std::string_view bytes, const mode_t* keepMode, std::int64_t mtime) {
+    if (!WriteAll(fd, bytes)) return false;
+    if (keepMode && ::fchmod(fd, *keepMode & 07777) != 0) return false;
+    if (mtime < 0) return true;
+    struct timespec ts[2];
+    ts[0].tv_sec = static_cast<time_t>(mtime);
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    return ::futimens(fd, ts) == 0;
+}
+
+std::atomic<bool> g_linkUnnamed{true};
+
+// Writes a new name in dir as an unnamed file (O_TMPFILE) linked in once
+// whole: one directory change instead of a create and a rename. 1 when
+// written, 0 when this way is unavailable or the name exists (nothing
+// changed), -1 on a failure with errno set.
+int WriteNewByLink(int dir, const std::string& name, std::string_view bytes, const mode_t* keepMode,
+                   std::int64_t mtime) {
+    if (!g_linkUnnamed.load(std::memory_order_relaxed)) return 0;
+    // Any refusal (a file system without unnamed files among them) takes
+    // the named way, which reports the error that counts.
+    Fd file(::openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644));
+    if (file.get() < 0) return 0;
+    if (!FillFile(file.get(), bytes, keepMode, mtime)) return -1;
+    // Linking by descriptor alone (AT_EMPTY_PATH) needs a privilege on older
+    // kernels; its /proc name does not.
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
+    if (::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == ENOENT && ::access("/proc/self/fd", X_OK) != 0)
+            g_linkUnnamed.store(false, std::memory_order_relaxed);
+        return 0;
+    }
+    return ::close(file.Release()) == 0 ? 1 : -1;
+}
+
 // Writes name in dir through a temporary file renamed onto it; the
 // temporary file never stays.
-bool WriteWholeIn(int dir, const std::string& name, std::string_view bytes, const mode_t* keepMode,
-                  std::int64_t mtime) {
+bool WriteByRename(int dir, const std::string& name, std::string_view bytes, const mode_t* keepMode,
+                   std::int64_t mtime) {
     std::string tmp;
     Fd file(CreateTempIn(dir, tmp));
     if (file.get() < 0) return false;
-    bool ok = WriteAll(file.get(), bytes);
-    if (ok && keepMode) ok = ::fchmod(file.get(), *keepMode & 07777) == 0;
-    if (ok && mtime >= 0) {
-        struct timespec ts[2];
-        ts[0].tv_sec = static_cast<time_t>(mtime);
-        ts[0].tv_nsec = 0;
-        ts[1] = ts[0];
-        ok = ::futimens(file.get(), ts) == 0;
-    }
-    if (ok) {
-        // The close's own failure counts (delayed write errors).
-        ok = ::close(file.Release()) == 0;
-    }
+    bool ok = FillFile(file.get(), bytes, keepMode, mtime);
+    // The close's own failure counts (delayed write errors).
+    if (ok) ok = ::close(file.Release()) == 0;
     if (ok) ok = ::renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
     if (!ok) {
         const int saved = errno;
@@ -315,6 +394,17 @@ bool WriteWholeIn(int dir, const std::string& name, std::string_view bytes, cons
         errno = saved;
     }
     return ok;
+}
+
+// Writes name in dir whole: a file known to exist (keepMode) is replaced
+// by a rename, a new one linked in; never a part under the name.
+bool WriteWholeIn(int dir, const std::string& name, std::string_view bytes, const mode_t* keepMode,
+                  std::int64_t mtime) {
+    if (!keepMode) {
+        const int linked = WriteNewByLink(dir, name, bytes, keepMode, mtime);
+        if (linked != 0) return linked > 0;
+    }
+    return WriteByRename(dir, name, bytes, keepMode, mtime);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -327,6 +417,8 @@ std::string FolderOf(const std::string& path) {
 
 void NoFollowFiles::UseOneCallLookup(bool use) { g_openat2Usable.store(use); }
 
+void NoFollowFiles::UseUnnamedFiles(bool use) { g_linkUnnamed.store(use); }
+
 bool NoFollowFiles::IsBelow(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;
     return SplitBelow(root, path, parts) == Place::Below;
@@ -338,13 +430,16 @@ int NoFollowFiles::Open(const std::string& root, const std::string& path, int fl
     if (place == Place::Refused) return -1;
     if (place == Place::Outside) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     flags |= O_NOFOLLOW | O_CLOEXEC;
-    return WithRoot(root, [&](int rootFd) {
+    const auto open = [&](int rootFd) {
         const int fd = OpenBeneath(rootFd, parts, parts.size(), flags, mode);
         if (fd >= 0 || errno != ENOSYS) return fd;
         Fd dir;
         if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
         return ::openat(dir.get(), parts.back().c_str(), flags, mode);
-    });
+    };
+    const int fd = WithRoot(root, open);
+    if (fd >= 0 || !(flags & O_CREAT) || !RemadeVouchedFolder(root, parts)) return fd;
+    return WithRoot(root, open);
 }
 
 bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& folder) {
@@ -353,8 +448,14 @@ bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& fold
     const Place place = SplitBelow(root, folder, parts);
     if (place == Place::Refused) return false;
     if (place == Place::Outside) return MakeFoldersPlain(WithoutTrailingSlashes(folder));
+    // Files of one folder come one after another: it was made a moment ago.
+    MadeFolderCache& made = MadeFolderCache::ForThread();
+    std::string key = JoinParts(parts, parts.size());
+    if (made.Knows(root, key)) return true;
     Fd dir;
-    return OpenFolderChain(root, parts, parts.size(), true, dir);
+    if (!OpenFolderChain(root, parts, parts.size(), true, dir)) return false;
+    made.Note(root, key);
+    return true;
 }
 
 bool NoFollowFiles::MakeFileFolders(const std::string& root, const std::string& filePath) {
@@ -389,7 +490,10 @@ bool NoFollowFiles::WriteWhole(const std::string& root, const std::string& path,
     std::vector<std::string> parts;
     const Place place = SplitBelow(root, path, parts);
     if (place == Place::Refused) return false;
-    if (place == Place::Below) return InHoldingFolder(root, parts, write) == 0;
+    if (place == Place::Below) {
+        if (InHoldingFolder(root, parts, write) == 0) return true;
+        return RemadeVouchedFolder(root, parts) && InHoldingFolder(root, parts, write) == 0;
+    }
     const size_t sep = path.find_last_of('/');
     if (sep == std::string::npos || sep + 1 == path.size()) {
         errno = EINVAL;

@@ -24,8 +24,10 @@ public:
     static bool RemoveFolder(const std::string& root, const std::string& folder);
     // Renames within root; the target's folders are reached like Open's.
     static bool Rename(const std::string& root, const std::string& from, const std::string& to);
-    // Writes a whole file in one go: the bytes go to a new temporary file in
-    // path's folder that is then renamed onto path. keepMode (when given)
+    // Writes a whole file in one go: the bytes go to a new unnamed file in
+    // path's folder linked in as path once whole, or, where path exists
+    // (always when keepMode is given) or the file system has no unnamed
+    // files, to a temporary file renamed onto path. keepMode (when given)
     // is set on it, else 0644 under the umask; mtime when >= 0 (seconds).
     // False with errno set; the temporary file never stays.
     static bool WriteWhole(const std::string& root, const std::string& path, std::string_view bytes,
@@ -33,6 +35,8 @@ public:
     // Paths below the root resolve in one openat2 call where the kernel has
     // it (else folder by folder); false forces the walk (tests).
     static void UseOneCallLookup(bool use);
+    // False makes WriteWhole always take the temporary-file way (tests).
+    static void UseUnnamedFiles(bool use);
     // True when path lies lexically below root (both absolute).
     static bool IsBelow(const std::string& root, const std::string& path);
 };

@@ -198,7 +198,7 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
 }
 
 // A page converted while downloading is written once: its name appears
-// only by one rename of a finished file, never created or written under it.
+// only for a finished file (linked in or renamed), never written under it.
 // The copy is byte for byte the one the write-then-rewrite way gives; a page
 // too large to hold in memory still goes that way.
 TEST(OfflineCopyWrites, PagesConvertedWhileDownloadingAreWrittenOnce) {
@@ -251,7 +251,9 @@ TEST(OfflineCopyWrites, PagesConvertedWhileDownloadingAreWrittenOnce) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(once.events.count(page));
         const auto& seen = once.events.at(page);
-        EXPECT_EQ(seen, (std::map<std::uint32_t, int>{{IN_MOVED_TO, 1}}));
+        const bool linked = seen == std::map<std::uint32_t, int>{{IN_CREATE, 1}};
+        const bool renamed = seen == std::map<std::uint32_t, int>{{IN_MOVED_TO, 1}};
+        EXPECT_TRUE(linked || renamed) << ::testing::PrintToString(seen);
     }
     // The other way writes a page under its name, then renames over it.
     ASSERT_TRUE(twice.events.count("p1.html") && once.events.count("big.html"));

@@ -73,45 +73,95 @@ TEST_P(NoFollowFilesLookup, NeverThroughALinkBelowTheRoot) {
     EXPECT_EQ(qxtest::ReadFile(away + "/victim"), "V");
 }
 
-// A whole file is written under a name of its own and renamed into place:
-// bytes, mode and time as asked, never through a link, nothing left over.
-TEST_P(NoFollowFilesLookup, WritesAWholeFileByRenamingIntoPlace) {
+// A whole file is written in full before it takes its name (a new file
+// linked in, an existing one replaced by a rename; where the file system has
+// no unnamed files always the rename): bytes, mode and time as asked, never
+// through a link, nothing left over.
+TEST_P(NoFollowFilesLookup, WritesAWholeFileBeforeItTakesItsName) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "renamed");
+        NoFollowFiles::UseUnnamedFiles(unnamed);
+        qxtest::TempDir dir;
+        const std::string root = dir.str() + "/root", away = dir.str() + "/away";
+        fs::create_directories(root + "/sub");
+        fs::create_directories(away);
+        fs::create_directory_symlink(away, root + "/sym");
+        const std::string bytes("page\0with a NUL", 15);
+
+        const std::string path = root + "/sub/p.html";
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, bytes, nullptr, 1500000000));
+        EXPECT_TRUE(qxtest::ReadFile(path) == bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1500000000);
+        const mode_t made = st.st_mode & 07777;
+        const ino_t first = st.st_ino;
+
+        // Over an existing file: a new file with the mode given.
+        const mode_t mode = 0600;
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, "new", &mode, -1));
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(qxtest::ReadFile(path), "new");
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_NE(st.st_ino, first);
+        EXPECT_GT(st.st_mtime, 1500000000);
+        // One nobody said was there is replaced as well, with a new file's mode.
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, "newer", nullptr, 1500000000));
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(qxtest::ReadFile(path), "newer");
+        EXPECT_EQ(st.st_mode & 07777, made);
+        EXPECT_EQ(st.st_mtime, 1500000000);
+
+        EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sym/p.html", "x", nullptr, -1));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_FALSE(fs::exists(away + "/p.html"));
+        // A link under the name is replaced, never written through.
+        fs::create_symlink(away + "/target", root + "/sub/link.html");
+        EXPECT_TRUE(NoFollowFiles::WriteWhole(root, root + "/sub/link.html", "x", nullptr, -1));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/sub/link.html")));
+        EXPECT_FALSE(fs::exists(away + "/target"));
+        fs::remove(root + "/sub/link.html");
+        // A folder in the way: the rename fails and the temporary file goes.
+        fs::create_directories(root + "/sub/dir.html/inner");
+        EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sub/dir.html", "x", nullptr, -1));
+        EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/missing/p.html", "x", nullptr, -1));
+        EXPECT_EQ(errno, ENOENT);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root + "/sub")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
+    }
+    NoFollowFiles::UseUnnamedFiles(true);
+}
+
+// A folder made a moment ago is not made again; a file written into it
+// after it went away makes it again, a folder never made stays missing.
+TEST_P(NoFollowFilesLookup, MakesAgainAFolderTakenAsMade) {
     qxtest::TempDir dir;
-    const std::string root = dir.str() + "/root", away = dir.str() + "/away";
-    fs::create_directories(root + "/sub");
-    fs::create_directories(away);
-    fs::create_directory_symlink(away, root + "/sym");
-    const std::string bytes("page\0with a NUL", 15);
+    const std::string root = dir.str() + "/root";
+    fs::create_directories(root);
+    ASSERT_TRUE(NoFollowFiles::MakeFolders(root, root + "/a/b"));
+    fs::remove_all(root + "/a");
+    ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, root + "/a/b/p.html"));
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, root + "/a/b/p.html", "p", nullptr, -1));
+    EXPECT_EQ(qxtest::ReadFile(root + "/a/b/p.html"), "p");
 
-    const std::string path = root + "/sub/p.html";
-    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, bytes, nullptr, 1500000000));
-    EXPECT_TRUE(qxtest::ReadFile(path) == bytes);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1500000000);
-    const ino_t first = st.st_ino;
+    fs::remove_all(root + "/a");
+    ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, root + "/a/b/q.bin"));
+    const int fd = NoFollowFiles::Open(root, root + "/a/b/q.bin", O_WRONLY | O_CREAT);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(fs::is_regular_file(root + "/a/b/q.bin"));
 
-    // Over an existing file: a new file with the mode given.
-    const mode_t mode = 0600;
-    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, path, "new", &mode, -1));
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(qxtest::ReadFile(path), "new");
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_NE(st.st_ino, first);
-    EXPECT_GT(st.st_mtime, 1500000000);
-
-    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sym/p.html", "x", nullptr, -1));
-    EXPECT_EQ(errno, ELOOP);
-    EXPECT_FALSE(fs::exists(away + "/p.html"));
-    // A folder in the way: the rename fails and the temporary file goes.
-    fs::create_directories(root + "/sub/dir.html/inner");
-    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/sub/dir.html", "x", nullptr, -1));
-    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/missing/p.html", "x", nullptr, -1));
+    // Only the folder asked for is made again, and only by a creating write.
+    fs::remove_all(root + "/a");
+    ASSERT_TRUE(NoFollowFiles::MakeFolders(root, root + "/a/b"));
+    fs::remove_all(root + "/a");
+    EXPECT_LT(NoFollowFiles::Open(root, root + "/a/b/q.bin", O_RDONLY), 0);
     EXPECT_EQ(errno, ENOENT);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root + "/sub")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
+    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, root + "/a/c/p.html", "p", nullptr, -1));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(root + "/a"));
 }
 
 // The root stays open between calls. A root deleted and made again is
