@@ -6,6 +6,8 @@
 #include "model/StringSearch.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
+#include <bitset>
 #include <unordered_map>
 
 namespace {
@@ -174,6 +176,19 @@ bool ReplaceLinksInText(std::string& text,
     }
     if (map.empty())
         return false;
+    // The first two bytes and the longest length of the old texts: most
+    // words of a page are passed over without reading them whole.
+    std::bitset<65536> heads;
+    std::bitset<256> singles;
+    size_t longest = 0;
+    for (const auto& [oldText, newText] : map) {
+        const auto c0 = static_cast<unsigned char>(oldText[0]);
+        if (oldText.size() == 1)
+            singles.set(c0);
+        else
+            heads.set(c0 << 8 | static_cast<unsigned char>(oldText[1]));
+        longest = std::max(longest, oldText.size());
+    }
     std::string out;
     size_t copied = 0;
     const size_t n = text.size();
@@ -182,12 +197,19 @@ bool ReplaceLinksInText(std::string& text,
             ++p;
             continue;
         }
+        const auto c0 = static_cast<unsigned char>(text[p]);
+        if (!singles.test(c0) && (p + 1 == n || !heads.test(c0 << 8 | static_cast<unsigned char>(text[p + 1])))) {
+            ++p;
+            continue;
+        }
         // An old text holds no border character, so its occurrence here ends
         // at the first one.
         size_t end = p;
-        while (end < n && !IsLinkBorder(text[end]))
+        const size_t limit = std::min(n, p + longest + 1);
+        while (end < limit && !IsLinkBorder(text[end]))
             ++end;
-        const auto hit = end > p ? map.find(std::string_view(text).substr(p, end - p)) : map.end();
+        const bool whole = end < limit || end == n;
+        const auto hit = end > p && whole ? map.find(std::string_view(text).substr(p, end - p)) : map.end();
         if (hit == map.end() || !AcceptOccurrence(text, p, end - p, true)) {
             p = end > p ? end : p + 1;
             continue;
