@@ -570,6 +570,10 @@ public:
     // may end it with '/'), seen from the folder of its holder's file.
     void MapAbsoluteLinkParts(std::string& absolute, std::string_view holderFolder, bool isPage,
                               std::string& target, std::string& local);
+    // The last step of MapAbsoluteLinkParts: the relative link to a named
+    // target, with the fragment of absolute.
+    static void MapNamedLinkText(const std::string& target, std::string_view holderFolder,
+                                 std::string_view absolute, std::string& local);
     // The absolute address that a link refused in "Convert only DOWNLOADED
     // links" takes instead; false when it stays as it is.
     bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,

@@ -221,6 +221,12 @@ void CQXDoc::MapAbsoluteLinkParts(std::string& abs, std::string_view holderFolde
     local = RelativeLinkText(target, holderFolder, abs);
 }
 
+void CQXDoc::MapNamedLinkText(const std::string& target, std::string_view holderFolder, std::string_view absolute,
+                              std::string& local)
+{
+    local = RelativeLinkText(target, holderFolder, absolute);
+}
+
 bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
                           std::string& out)
 {
