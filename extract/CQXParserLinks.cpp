@@ -278,6 +278,7 @@ struct PreparedLink {
     bool mapMade = false; // the conversion parts for an absolute the batch leaves as it is
     bool mapRoot = false;
     bool mapSets = false;
+    bool replace = false; // written becomes localText in the tag, after the batch
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
 };
@@ -298,7 +299,7 @@ struct PrepareInputs {
 
 void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
     p.skip = true;
-    p.resolved = p.nameMade = p.mapMade = false;
+    p.resolved = p.nameMade = p.mapMade = p.replace = false;
     if (s.empty())
         return;
     if (in.convert)
@@ -417,160 +418,160 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     for (size_t i = 0; i < links.size(); ++i)
         PrepareLink(links[i], prepared[i], in);
 
-    // A batch reaches the tree whole: the batches of all workers and of the
-    // window one at a time.
-    std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
-    for (size_t i = 0; i < links.size(); ++i) {
-        std::string& s = links[i];
-        PreparedLink& p = prepared[i];
-        if (p.skip)
-            continue;
-        if (tagIndex == QX_TAG_BASE) {
-            base = CQXDoc::GetBaseFolder(s, base);
-            doc->SetLocalNameChanged(1);
-            if (node) {
+    {
+        // A batch reaches the tree whole: the batches of all workers and of the
+        // window one at a time.
+        std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+        for (size_t i = 0; i < links.size(); ++i) {
+            std::string& s = links[i];
+            PreparedLink& p = prepared[i];
+            if (p.skip)
+                continue;
+            if (tagIndex == QX_TAG_BASE) {
+                base = CQXDoc::GetBaseFolder(s, base);
+                doc->SetLocalNameChanged(1);
+                if (node) {
+                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                    node->SetQueueState(4);
+                }
+                if (rewrite && convertedTag && !convertedTag->empty()) {
+                    convertedTag->insert(1, "!--");
+                    convertedTag->append("--");
+                }
+                continue;
+            }
+            std::string& absolute = p.absolute;
+            if (!p.resolved) {
+                if (in.savedCopy) {
+                    std::string mapped;
+                    const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
+                    // A file of the copy: its node is in the tree already.
+                    if (named == CQXDoc::QXSavedLink::Unknown)
+                        continue;
+                    if (named == CQXDoc::QXSavedLink::Mapped)
+                        s = std::move(mapped);
+                }
+                p.rootRelative = false;
+                doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &p.rootRelative);
+                if (!IsFollowableUrl(s) || absolute.empty())
+                    continue;
+                // Only a local page may name a local file.
+                if (StartsWithNoCase(absolute, "file://") && !StartsWithNoCase(pageUrl, "file://"))
+                    continue;
+            }
+            const bool rootRelative = p.rootRelative;
+            // A login link goes nowhere but to the hosts of the start addresses.
+            if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
+                continue;
+            // The mapping below resolves the link against the saved file rather
+            // than the page's address; only a fragment reads that name.
+            const bool sameMapping = s != "#" && absolute.find('#') == std::string::npos;
+            const size_t absoluteSize = absolute.size();
+            int changed = rootRelative ? 1 : 0;
+            bool nameMade = false;
+            std::string& local = p.local;
+            // Made only when read: for a known target only whether it changes the name counts.
+            auto nameChanged = [&] {
+                if (!nameMade) {
+                    if (p.nameMade) {
+                        absolute.swap(p.named);
+                        if (p.nameSets)
+                            changed = 1;
+                    } else {
+                        doc->MakeLocalFileName(absolute, local, true, true, &changed);
+                    }
+                    nameMade = true;
+                }
+                return changed != 0;
+            };
+            CQXDocNode* target = nullptr;
+            {
+                // Workers write node states under the tree lock.
+                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                target = doc->FindNodeByUrl(absolute, true, false, false);
+                if (target && target->GetStatus() == QX_STATUS_WAITING)
+                    target->SetTitle(TitleOf(s, absolute));
+            }
+            if (!target && node) {
+                nameChanged();
+                int enabled = 1;
+                const int group = GetFileTypeGroupOf(local, &enabled);
+                const int hint = 0; // the server is asked only while a download runs
+                const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
+                const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
+                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                // Looked up again in the same hold of the lock as the add: a
+                // redirect may have given another node this URL meanwhile.
+                target = doc->FindNodeByUrl(absolute, true, false, false);
+                if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
+                    target->typeGroup = static_cast<std::uint16_t>(group);
+                    target->parseHint = static_cast<std::uint16_t>(hint);
+                    target->typeEnabled = static_cast<std::uint8_t>(enabled);
+                    target->folderDepth = doc->GetLevelFromBase(absolute);
+                    target->level = doc->GetChildLevel(node, target, counts);
+                    target->SetTitle(TitleOf(s, absolute));
+                }
+            }
+            if (!target || !node)
+                continue;
+            if (convert) {
+                if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
+                    int depth;
+                    bool saved;
+                    {
+                        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                        depth = target->folderDepth;
+                        // A redirect's second node is done without a file of its own.
+                        saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
+                    }
+                    const bool isPage = tagIndex != QX_TAG_IMG;
+                    const bool converting = doc->GetLinkConversion() == 1;
+                    // A link to a place in the page itself stays as it is.
+                    if (s[0] == '#')
+                        continue;
+                    // The parts of the link's conversion, made once for the tag and for the
+                    // record of a link ahead.
+                    std::string& mapped = p.mapped;
+                    const bool untouched = absolute.size() == absoluteSize;
+                    if (p.mapMade && (untouched || !sameMapping) && !MovedExtensions(doc)) {
+                        // As resolving and naming it here would.
+                        if (p.mapRoot || p.mapSets)
+                            doc->SetLocalNameChanged(1);
+                    } else {
+                        if (sameMapping && untouched) {
+                            mapped = absolute;
+                            // As resolving it again would.
+                            if (rootRelative)
+                                doc->SetLocalNameChanged(1);
+                        } else {
+                            mapped.clear();
+                            doc->MakeAbsoluteUrl(s, mapped, base, holder);
+                        }
+                        doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, p.file, p.localText);
+                    }
+                    std::string& localText = p.localText;
+                    const std::string& written = p.written;
+                    const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
+                    p.replace = converted;
+                    // Whether the target is saved is known only at the end of the run.
+                    if (converting && (!converted || !saved))
+                        doc->RecordLinkAhead(node->GetId(), converted ? std::string_view() : std::string_view(written),
+                                             localText, mapped, node);
+                }
+            } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
+                // In "Convert only DOWNLOADED links" a link whose file is not
+                // saved in the end leads online again: the page is converted.
+                doc->SetLocalNameChanged(1);
                 std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                 node->SetQueueState(4);
             }
-            if (rewrite && convertedTag && !convertedTag->empty()) {
-                convertedTag->insert(1, "!--");
-                convertedTag->append("--");
-            }
-            continue;
-        }
-        std::string& absolute = p.absolute;
-        if (!p.resolved) {
-            if (in.savedCopy) {
-                std::string mapped;
-                const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
-                // A file of the copy: its node is in the tree already.
-                if (named == CQXDoc::QXSavedLink::Unknown)
-                    continue;
-                if (named == CQXDoc::QXSavedLink::Mapped)
-                    s = std::move(mapped);
-            }
-            p.rootRelative = false;
-            doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &p.rootRelative);
-            if (!IsFollowableUrl(s) || absolute.empty())
-                continue;
-            // Only a local page may name a local file.
-            if (StartsWithNoCase(absolute, "file://") && !StartsWithNoCase(pageUrl, "file://"))
-                continue;
-        }
-        const bool rootRelative = p.rootRelative;
-        // A login link goes nowhere but to the hosts of the start addresses.
-        if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
-            continue;
-        // The mapping below resolves the link against the saved file rather
-        // than the page's address; only a fragment reads that name.
-        const bool sameMapping = s != "#" && absolute.find('#') == std::string::npos;
-        const size_t absoluteSize = absolute.size();
-        int changed = rootRelative ? 1 : 0;
-        bool nameMade = false;
-        std::string& local = p.local;
-        // Made only when read: for a known target only whether it changes the name counts.
-        auto nameChanged = [&] {
-            if (!nameMade) {
-                if (p.nameMade) {
-                    absolute.swap(p.named);
-                    if (p.nameSets)
-                        changed = 1;
-                } else {
-                    doc->MakeLocalFileName(absolute, local, true, true, &changed);
-                }
-                nameMade = true;
-            }
-            return changed != 0;
-        };
-        CQXDocNode* target = nullptr;
-        {
-            // Workers write node states under the tree lock.
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            target = doc->FindNodeByUrl(absolute, true, true, false);
-            if (target && target->GetStatus() == QX_STATUS_WAITING)
-                target->SetTitle(TitleOf(s, absolute));
-        }
-        if (!target && node) {
-            nameChanged();
-            int enabled = 1;
-            const int group = GetFileTypeGroupOf(local, &enabled);
-            const int hint = 0; // the server is asked only while a download runs
-            const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
-            const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            // Looked up again in the same hold of the lock as the add: a
-            // redirect may have given another node this URL meanwhile.
-            target = doc->FindNodeByUrl(absolute, true, true, false);
-            if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
-                target->typeGroup = static_cast<std::uint16_t>(group);
-                target->parseHint = static_cast<std::uint16_t>(hint);
-                target->typeEnabled = static_cast<std::uint8_t>(enabled);
-                target->folderDepth = doc->GetLevelFromBase(absolute);
-                target->level = doc->GetChildLevel(node, target, counts);
-                target->SetTitle(TitleOf(s, absolute));
-            }
-        }
-        if (!target || !node)
-            continue;
-        if (convert) {
-            if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
-                int depth;
-                bool saved;
-                {
-                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-                    depth = target->folderDepth;
-                    // A redirect's second node is done without a file of its own.
-                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
-                }
-                const bool isPage = tagIndex != QX_TAG_IMG;
-                const bool converting = doc->GetLinkConversion() == 1;
-                // A link to a place in the page itself stays as it is.
-                if (s[0] == '#')
-                    continue;
-                // The parts of the link's conversion, made once for the tag and for the
-                // record of a link ahead.
-                std::string& mapped = p.mapped;
-                const bool untouched = absolute.size() == absoluteSize;
-                if (p.mapMade && (untouched || !sameMapping) && !MovedExtensions(doc)) {
-                    // As resolving and naming it here would.
-                    if (p.mapRoot || p.mapSets)
-                        doc->SetLocalNameChanged(1);
-                } else {
-                    if (sameMapping && untouched) {
-                        mapped = absolute;
-                        // As resolving it again would.
-                        if (rootRelative)
-                            doc->SetLocalNameChanged(1);
-                    } else {
-                        mapped.clear();
-                        doc->MakeAbsoluteUrl(s, mapped, base, holder);
-                    }
-                    doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, p.file, p.localText);
-                }
-                std::string& localText = p.localText;
-                const std::string& written = p.written;
-                const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
-                if (converted)
-                    ReplaceLinkInTag(*convertedTag, written, localText, true);
-                // Whether the target is saved is known only at the end of the run.
-                if (converting && (!converted || !saved)) {
-                    CQXDoc::QXLinkAhead ahead;
-                    ahead.holderId = node->GetId();
-                    if (!converted)
-                        ahead.pageText = written;
-                    ahead.url = std::move(mapped);
-                    ahead.localText = std::move(localText);
-                    doc->RecordLinkAhead(std::move(ahead), node);
-                }
-            }
-        } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
-            // In "Convert only DOWNLOADED links" a link whose file is not
-            // saved in the end leads online again: the page is converted.
-            doc->SetLocalNameChanged(1);
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            node->SetQueueState(4);
         }
     }
+    // The page's own tag: no other batch reads it.
+    if (convert)
+        for (size_t i = 0; i < links.size(); ++i)
+            if (prepared[i].replace)
+                ReplaceLinkInTag(*convertedTag, prepared[i].written, prepared[i].localText, true);
     links.clear();
     return 1;
 }

@@ -540,6 +540,9 @@ public:
     // the name departs from the URL's path. Always true.
     bool MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
                            int* changed = nullptr);
+    // The download folder (ending with '/') and the start address the
+    // local names are made with.
+    void ReadNamingFolders(std::string& folder, std::string& base);
     // Steps of the finishing pipeline (path in local form).
     void AppendDefaultPageName(std::string& path, bool isPage, int* changed);
     void AppendHtmToDynamicPage(std::string& path, bool isPage, int* changed);
@@ -804,6 +807,8 @@ public:
     };
     // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
+    void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
+                         std::string_view url, CQXDocNode* holder);
     // Rewrites the pages of the recorded links and forgets them; then
     // settles from disk the pages marked by runs whose records are gone (a
     // stop, a close). A link leads to the file its address was saved under,

@@ -89,16 +89,14 @@ namespace {
 inline std::uint64_t KeyWord(const char* p, size_t n, size_t fold)
 {
     std::uint64_t w = 0;
-    if (fold >= n) {
-        std::memcpy(&w, p, n);
+    std::memcpy(&w, p, n);
+    if (fold >= n)
         return Lower8(w);
-    }
-    char b[8] = {};
-    std::memcpy(b, p, n);
-    for (size_t k = 0; k < fold; ++k)
-        b[k] = QxToLower(b[k]);
-    std::memcpy(&w, b, 8);
-    return w;
+    if (fold == 0)
+        return w;
+    // The first fold bytes are the low ones of the loaded word.
+    const std::uint64_t folded = (std::uint64_t(1) << (8 * fold)) - 1;
+    return (Lower8(w) & folded) | (w & ~folded);
 }
 
 // Hash of a key range (UrlIndexKeyRange's result), its scheme and host
@@ -131,6 +129,8 @@ bool KeyRangesEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
     const size_t fold = UrlIndexFoldLength(a);
     if (fold != UrlIndexFoldLength(b))
         return false;
