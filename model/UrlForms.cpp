@@ -315,10 +315,13 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         linkIn = copy;
     }
     std::string_view link = linkIn;
-    for (std::string_view s : kSchemes) {
-        const std::string_view name = s.substr(0, s.size() - 2); // "http:"
-        if (StartsWithNoCase(link, name) && !StartsWithNoCase(link, s))
-            link.remove_prefix(name.size());
+    // Every scheme of the table begins with 'h' or 'f'.
+    if (const char c0 = QxToLower(link[0]); c0 == 'h' || c0 == 'f') {
+        for (std::string_view s : kSchemes) {
+            const std::string_view name = s.substr(0, s.size() - 2); // "http:"
+            if (StartsWithNoCase(link, name) && !StartsWithNoCase(link, s))
+                link.remove_prefix(name.size());
+        }
     }
 
     if (FindFirstSeparator(link) < 0) {
@@ -472,16 +475,16 @@ bool IsValidSystemTime(const QXSystemTime& t)
 
 void FixPathSeparators(std::string& text, bool toLocalPath)
 {
+    if (!toLocalPath) {
+        for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\\', text.size() - size_t(p - text.data()))));)
+            *p++ = '/';
+        return;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         char& c = text[i];
-        if (!toLocalPath) {
-            if (c == '\\')
-                c = '/';
-        } else {
-            if (c == '\\')
-                c = '/';
-            if (c == '/' && i > 0 && text[i - 1] == ' ')
-                text[i - 1] = '_';
-        }
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && i > 0 && text[i - 1] == ' ')
+            text[i - 1] = '_';
     }
 }

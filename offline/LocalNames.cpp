@@ -72,8 +72,10 @@ bool DecodeFrom(std::string& text, size_t from, bool slashToUnderscore)
 {
     bool met = false;
     size_t n = text.size();
-    size_t w = from;
-    for (size_t r = from; r < n;) {
+    // Up to the first '%' every byte stays where it is.
+    const size_t first = from < n ? text.find('%', from) : std::string::npos;
+    size_t w = first == std::string::npos ? n : first;
+    for (size_t r = w; r < n;) {
         char c = text[r];
         if (c != '%') {
             text[w++] = c;
