@@ -8,12 +8,13 @@
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "model/UrlIndex.h"
 #include "extract/LinkReplace.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -279,6 +280,7 @@ struct PreparedLink {
     bool mapRoot = false;
     bool mapSets = false;
     bool replace = false; // written becomes localText in the tag, after the batch
+    std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
 };
@@ -324,6 +326,7 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
         return;
     }
     p.resolved = true;
+    p.keyHash = HashUrlIndexKey(p.absolute, false);
     int sets = 0;
     if (in.name) {
         p.named = p.absolute;
@@ -362,9 +365,11 @@ bool MovedExtensions(CQXDoc* doc) {
     return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
 }
 
-// A thread's prepared links, kept over its batches; a nested batch takes its own.
+// A thread's prepared links and page strings, kept over its batches; a
+// nested batch takes its own.
 struct PreparedBuffers {
     std::vector<PreparedLink> links;
+    std::string pageUrl, holder;
     bool busy = false;
 };
 
@@ -376,18 +381,6 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         links.clear();
         return 1;
     }
-    const std::string pageUrl = node ? node->GetUrl() : std::string();
-    bool convert = rewrite && convertedTag && node;
-    std::string holder;
-    if ((convert || readsSavedCopy) && node) {
-        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-        holder = node->GetLocalPath();
-    }
-    // Links are made relative to the saved page; without one nothing is converted.
-    if (holder.empty())
-        convert = false;
-    const std::string_view holderFolder = std::string_view(holder).substr(0, holder.find_last_of("/\\"));
-
     thread_local PreparedBuffers buffers;
     PreparedBuffers nested;
     PreparedBuffers& own = buffers.busy ? nested : buffers;
@@ -396,6 +389,20 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         PreparedBuffers& b;
         ~Release() { b.busy = false; }
     } release{own};
+
+    std::string& pageUrl = own.pageUrl;
+    pageUrl.assign(node ? node->UrlView() : std::string_view());
+    bool convert = rewrite && convertedTag && node;
+    std::string& holder = own.holder;
+    holder.clear();
+    if ((convert || readsSavedCopy) && node) {
+        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+        holder.assign(node->LocalPathView());
+    }
+    // Links are made relative to the saved page; without one nothing is converted.
+    if (holder.empty())
+        convert = false;
+    const std::string_view holderFolder = std::string_view(holder).substr(0, holder.find_last_of("/\\"));
     std::vector<PreparedLink>& prepared = own.links;
     if (prepared.size() < links.size())
         prepared.resize(links.size());
@@ -460,6 +467,8 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                     continue;
             }
             const bool rootRelative = p.rootRelative;
+            // The key's hash made before the lock holds while absolute is the address it was made of.
+            bool keyed = p.resolved;
             // A login link goes nowhere but to the hosts of the start addresses.
             if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
                 continue;
@@ -475,9 +484,11 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 if (!nameMade) {
                     if (p.nameMade) {
                         absolute.swap(p.named);
+                        keyed = keyed && absolute == p.named;
                         if (p.nameSets)
                             changed = 1;
                     } else {
+                        keyed = false;
                         doc->MakeLocalFileName(absolute, local, true, true, &changed);
                     }
                     nameMade = true;
@@ -485,10 +496,14 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 return changed != 0;
             };
             CQXDocNode* target = nullptr;
+            auto find = [&] {
+                return keyed ? doc->FindNodeByUrlKey(absolute, p.keyHash, false)
+                             : doc->FindNodeByUrl(absolute, true, false, false);
+            };
             {
                 // Workers write node states under the tree lock.
                 std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-                target = doc->FindNodeByUrl(absolute, true, false, false);
+                target = find();
                 if (target && target->GetStatus() == QX_STATUS_WAITING)
                     target->SetTitle(TitleOf(s, absolute));
             }
@@ -502,7 +517,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                 // Looked up again in the same hold of the lock as the add: a
                 // redirect may have given another node this URL meanwhile.
-                target = doc->FindNodeByUrl(absolute, true, false, false);
+                target = find();
                 if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
                     target->typeGroup = static_cast<std::uint16_t>(group);
                     target->parseHint = static_cast<std::uint16_t>(hint);

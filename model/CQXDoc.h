@@ -394,6 +394,9 @@ public:
     bool IndexNodeUrl(CQXDocNode* node);
     bool RemoveUrlFromIndex(CQXDocNode* node);
     CQXDocNode* FindNodeByUrl(std::string_view url, bool useIndex, bool takeTreeLock, bool exact);
+    // FindNodeByUrl(url, true, takeTreeLock, false) with the index key's hash
+    // made beforehand (HashUrlIndexKey(url, false)), e.g. outside a lock.
+    CQXDocNode* FindNodeByUrlKey(std::string_view url, std::uint64_t keyHash, bool takeTreeLock);
     CQXDocNode* IndexLookup(std::string_view url, bool exact);
     CQXDocNode* FindNodeByUrlLinear(std::string_view url, bool exact);
     bool HasUrlIndex();
@@ -650,6 +653,8 @@ public:
 
 private:
     bool IsLocalNameOfOtherUrl(const std::string& path, const std::string& url);  // under m_renamedLock
+    CQXDocNode* FindNodeByUrlHashed(std::string_view url, bool useIndex, bool takeTreeLock, bool exact,
+                                    const std::uint64_t* keyHash);
     std::atomic<int> m_localNameChanged{0};
     std::mutex m_renamedLock;
     std::unordered_map<std::string, std::string> m_renamedFiles;  // local path -> URL

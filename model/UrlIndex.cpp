@@ -284,7 +284,14 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
     const std::string_view key = UrlIndexKeyRange(url, false);
     if (key.empty())
         return nullptr;
-    const std::uint64_t hash = HashKeyRange(key);
+    return Find(url, exact, HashKeyRange(key));
+}
+
+CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact, std::uint64_t hash) const
+{
+    const std::string_view key = UrlIndexKeyRange(url, false);
+    if (key.empty())
+        return nullptr;
     const std::size_t mask = m_capacity - 1;
     for (std::size_t i = Home(hash); m_slots[i].node; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
