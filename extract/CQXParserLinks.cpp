@@ -402,7 +402,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     // Links are made relative to the saved page; without one nothing is converted.
     if (holder.empty())
         convert = false;
-    const std::string_view holderFolder = std::string_view(holder).substr(0, holder.find_last_of("/\\"));
+    const int holderSep = FindLastSeparator(holder);
+    const std::string_view holderFolder =
+        holderSep < 0 ? std::string_view(holder) : std::string_view(holder).substr(0, size_t(holderSep));
     std::vector<PreparedLink>& prepared = own.links;
     if (prepared.size() < links.size())
         prepared.resize(links.size());

@@ -470,11 +470,12 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
     } else if (!b.empty() && StartsWithPathNoCase(url, b)) {
         if (urls) {
             out.append(schemeLess(url));
-        } else {
+        } else if (oneDir) {
             std::string r = url.substr(b.size());
-            if (oneDir)
-                Flatten(ctx, r, flags);
+            Flatten(ctx, r, flags);
             out += r;
+        } else {
+            out.append(url, b.size(), std::string::npos);
         }
     } else if (!url.empty() && StartsWithPathNoCase(b, url)) {
         if (urls) {
