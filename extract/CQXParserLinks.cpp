@@ -410,9 +410,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         prepared.resize(links.size());
 
     // Before the batch lock: decoding, resolving and naming read only the
-    // page, the settings and the thread's own caches. The one-directory
-    // layout tells the caller of more names than the document, so its
-    // names are made in the batch.
+    // page, the settings and the local-name cache (locked on its own). The
+    // one-directory layout tells the caller of more names than the
+    // document, so its names are made in the batch.
     const bool oneDir = doc->GetDirStructureMode() == kOneDirectoryLayout;
     const PrepareInputs in{doc,
                            tagIndex,
