@@ -520,7 +520,8 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 // Looked up again in the same hold of the lock as the add: a
                 // redirect may have given another node this URL meanwhile.
                 target = find();
-                if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
+                if (!target &&
+                    (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
                     target->typeGroup = static_cast<std::uint16_t>(group);
                     target->parseHint = static_cast<std::uint16_t>(hint);
                     target->typeEnabled = static_cast<std::uint8_t>(enabled);

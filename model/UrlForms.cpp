@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -310,7 +311,8 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     }
     // The link is read while out is written: a link inside out is copied first.
     std::string copy;
-    if (linkIn.data() >= out.data() && linkIn.data() <= out.data() + out.size()) {
+    const std::less_equal<const char*> notAfter;
+    if (notAfter(out.data(), linkIn.data()) && notAfter(linkIn.data(), out.data() + out.size())) {
         copy.assign(linkIn);
         linkIn = copy;
     }
@@ -476,7 +478,8 @@ bool IsValidSystemTime(const QXSystemTime& t)
 void FixPathSeparators(std::string& text, bool toLocalPath)
 {
     if (!toLocalPath) {
-        for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\\', text.size() - size_t(p - text.data()))));)
+        char* const end = text.data() + text.size();
+        for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\\', size_t(end - p))));)
             *p++ = '/';
         return;
     }

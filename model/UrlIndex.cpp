@@ -4,6 +4,7 @@
 #include "model/QXHugeBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -94,8 +95,10 @@ inline std::uint64_t KeyWord(const char* p, size_t n, size_t fold)
         return Lower8(w);
     if (fold == 0)
         return w;
-    // The first fold bytes are the low ones of the loaded word.
-    const std::uint64_t folded = (std::uint64_t(1) << (8 * fold)) - 1;
+    // The first fold bytes: the low ones of the loaded word on a little-endian machine.
+    const std::uint64_t low = (std::uint64_t(1) << (8 * fold)) - 1;
+    const std::uint64_t high = ~(~std::uint64_t(0) >> (8 * fold));
+    const std::uint64_t folded = std::endian::native == std::endian::little ? low : high;
     return (Lower8(w) & folded) | (w & ~folded);
 }
 
@@ -129,7 +132,7 @@ bool KeyRangesEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
-    if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)
         return true;
     const size_t fold = UrlIndexFoldLength(a);
     if (fold != UrlIndexFoldLength(b))

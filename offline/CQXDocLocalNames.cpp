@@ -128,10 +128,11 @@ struct SharedLocalNames {
     Part& Of(size_t hash) { return parts[(hash / LocalNameCache::kEntries) % parts.size()]; }
 };
 
+// Never destroyed: a worker may still name a file while the process ends.
 SharedLocalNames& LocalNames()
 {
-    static SharedLocalNames names;
-    return names;
+    static SharedLocalNames* const names = new SharedLocalNames;
+    return *names;
 }
 
 } // namespace
