@@ -8,17 +8,22 @@
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "model/UrlIndex.h"
 #include "extract/LinkReplace.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 constexpr size_t kMaxLink = 1039;
+// QXProjectSettings::folderLayout of "One directory".
+constexpr int kOneDirectoryLayout = 2;
 
 struct NamedRef {
     const char* name; // without '&' and ';'
@@ -263,6 +268,111 @@ std::string TitleOf(std::string_view link, const std::string& absolute) {
     return name.empty() ? absolute : name;
 }
 
+// A link made ready before the batch lock: all that reads neither the tree
+// nor what other batches change.
+struct PreparedLink {
+    bool skip = true;
+    bool resolved = false; // absolute made and followable; else the batch makes it
+    bool rootRelative = false;
+    bool nameMade = false; // named and local: the local name of absolute as a page
+    bool nameSets = false;
+    bool mapMade = false; // the conversion parts for an absolute the batch leaves as it is
+    bool mapRoot = false;
+    bool mapSets = false;
+    bool replace = false; // written becomes localText in the tag, after the batch
+    std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
+    std::string written; // the link as the page writes it (converted pages only)
+    std::string absolute, named, local, mapped, file, localText;
+};
+
+// What a batch's links are made ready with.
+struct PrepareInputs {
+    CQXDoc* doc;
+    int tagIndex;
+    const std::string& base;
+    const std::string& pageUrl;
+    const std::string& holder;
+    std::string_view holderFolder;
+    bool convert;
+    bool savedCopy; // links read back from a saved copy: the batch resolves them
+    bool name;      // the local name is read for known targets too
+    bool map;
+};
+
+void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
+    p.skip = true;
+    p.resolved = p.nameMade = p.mapMade = p.replace = false;
+    if (s.empty())
+        return;
+    if (in.convert)
+        p.written.assign(s);
+    DecodeEntities(s);
+    RemoveTabs(s);
+    if (s.size() > kMaxLink)
+        s.resize(kMaxLink);
+    TrimString(s);
+    // An empty value names no file; it would only resolve to the page's folder.
+    if (s.empty())
+        return;
+    p.skip = false;
+    if (in.tagIndex == QX_TAG_BASE || in.savedCopy)
+        return;
+    p.rootRelative = false;
+    in.doc->MakeAbsoluteUrl(s, p.absolute, in.base, in.pageUrl, &p.rootRelative);
+    // Only a local page may name a local file.
+    if (!IsFollowableUrl(s) || p.absolute.empty() ||
+        (StartsWithNoCase(p.absolute, "file://") && !StartsWithNoCase(in.pageUrl, "file://"))) {
+        p.skip = true;
+        return;
+    }
+    p.resolved = true;
+    p.keyHash = HashUrlIndexKey(p.absolute, false);
+    int sets = 0;
+    if (in.name) {
+        p.named = p.absolute;
+        in.doc->MakeLocalFileName(p.named, p.local, true, true, &sets);
+        p.nameMade = true;
+        p.nameSets = sets != 0;
+    }
+    if (!in.map || s[0] == '#')
+        return;
+    const bool isPage = in.tagIndex != QX_TAG_IMG;
+    if (s != "#" && p.absolute.find('#') == std::string::npos) {
+        p.mapRoot = p.rootRelative;
+        if (isPage && p.nameMade) {
+            p.mapped = p.named;
+            p.file = p.local;
+            p.mapSets = p.nameSets;
+        } else {
+            p.mapped = p.absolute;
+            sets = 0;
+            in.doc->MakeLocalFileName(p.mapped, p.file, true, isPage, &sets);
+            p.mapSets = sets != 0;
+        }
+    } else {
+        p.mapped.clear();
+        p.mapRoot = false;
+        in.doc->MakeAbsoluteUrl(s, p.mapped, in.base, in.holder, &p.mapRoot);
+        sets = 0;
+        in.doc->MakeLocalFileName(p.mapped, p.file, true, isPage, &sets);
+        p.mapSets = sets != 0;
+    }
+    CQXDoc::MapNamedLinkText(p.file, in.holderFolder, p.mapped, p.localText);
+    p.mapMade = true;
+}
+
+bool MovedExtensions(CQXDoc* doc) {
+    return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
+}
+
+// A thread's prepared links and page strings, kept over its batches; a
+// nested batch takes its own.
+struct PreparedBuffers {
+    std::vector<PreparedLink> links;
+    std::string pageUrl, holder;
+    bool busy = false;
+};
+
 } // namespace
 
 int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
@@ -271,162 +381,215 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         links.clear();
         return 1;
     }
-    // A batch reaches the tree whole: the batches of all workers and of the
-    // window one at a time.
-    std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
-    const std::string pageUrl = node ? node->GetUrl() : std::string();
+    thread_local PreparedBuffers buffers;
+    PreparedBuffers nested;
+    PreparedBuffers& own = buffers.busy ? nested : buffers;
+    own.busy = true;
+    struct Release {
+        PreparedBuffers& b;
+        ~Release() { b.busy = false; }
+    } release{own};
+
+    std::string& pageUrl = own.pageUrl;
+    pageUrl.assign(node ? node->UrlView() : std::string_view());
     bool convert = rewrite && convertedTag && node;
-    std::string holder;
+    std::string& holder = own.holder;
+    holder.clear();
     if ((convert || readsSavedCopy) && node) {
         std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-        holder = node->GetLocalPath();
+        holder.assign(node->LocalPathView());
     }
     // Links are made relative to the saved page; without one nothing is converted.
     if (holder.empty())
         convert = false;
-    const std::string_view holderFolder = std::string_view(holder).substr(0, holder.find_last_of("/\\"));
-    // Buffers of the loop, kept over its links.
-    std::string absolute, local, mappedUrl, file, localText;
-    for (std::string& s : links) {
-        if (s.empty())
-            continue;
-        // The link as the page writes it: the text replaced in the tag.
-        const std::string written = convert ? s : std::string();
-        DecodeEntities(s);
-        RemoveTabs(s);
-        if (s.size() > kMaxLink)
-            s.resize(kMaxLink);
-        TrimString(s);
-        // An empty value names no file; it would only resolve to the page's folder.
-        if (s.empty())
-            continue;
-        if (tagIndex == QX_TAG_BASE) {
-            base = CQXDoc::GetBaseFolder(s, base);
-            doc->SetLocalNameChanged(1);
-            if (node) {
+    const int holderSep = FindLastSeparator(holder);
+    const std::string_view holderFolder =
+        holderSep < 0 ? std::string_view(holder) : std::string_view(holder).substr(0, size_t(holderSep));
+    std::vector<PreparedLink>& prepared = own.links;
+    if (prepared.size() < links.size())
+        prepared.resize(links.size());
+
+    // Before the batch lock: decoding, resolving and naming read only the
+    // page, the settings and the local-name cache (locked on its own). The
+    // one-directory layout tells the caller of more names than the
+    // document, so its names are made in the batch.
+    const bool oneDir = doc->GetDirStructureMode() == kOneDirectoryLayout;
+    const PrepareInputs in{doc,
+                           tagIndex,
+                           base,
+                           pageUrl,
+                           holder,
+                           holderFolder,
+                           convert,
+                           readsSavedCopy && !holder.empty(),
+                           node && !oneDir && (convert || (!rewrite && doc->GetLinkConversion() != 1)),
+                           convert && !oneDir && !MovedExtensions(doc)};
+    for (size_t i = 0; i < links.size(); ++i)
+        PrepareLink(links[i], prepared[i], in);
+
+    {
+        // A batch reaches the tree whole: the batches of all workers and of the
+        // window one at a time.
+        std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+        for (size_t i = 0; i < links.size(); ++i) {
+            std::string& s = links[i];
+            PreparedLink& p = prepared[i];
+            if (p.skip)
+                continue;
+            if (tagIndex == QX_TAG_BASE) {
+                base = CQXDoc::GetBaseFolder(s, base);
+                doc->SetLocalNameChanged(1);
+                if (node) {
+                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                    node->SetQueueState(4);
+                }
+                if (rewrite && convertedTag && !convertedTag->empty()) {
+                    convertedTag->insert(1, "!--");
+                    convertedTag->append("--");
+                }
+                continue;
+            }
+            std::string& absolute = p.absolute;
+            if (!p.resolved) {
+                if (in.savedCopy) {
+                    std::string mapped;
+                    const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
+                    // A file of the copy: its node is in the tree already.
+                    if (named == CQXDoc::QXSavedLink::Unknown)
+                        continue;
+                    if (named == CQXDoc::QXSavedLink::Mapped)
+                        s = std::move(mapped);
+                }
+                p.rootRelative = false;
+                doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &p.rootRelative);
+                if (!IsFollowableUrl(s) || absolute.empty())
+                    continue;
+                // Only a local page may name a local file.
+                if (StartsWithNoCase(absolute, "file://") && !StartsWithNoCase(pageUrl, "file://"))
+                    continue;
+            }
+            const bool rootRelative = p.rootRelative;
+            // The key's hash made before the lock holds while absolute is the address it was made of.
+            bool keyed = p.resolved;
+            // A login link goes nowhere but to the hosts of the start addresses.
+            if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
+                continue;
+            // The mapping below resolves the link against the saved file rather
+            // than the page's address; only a fragment reads that name.
+            const bool sameMapping = s != "#" && absolute.find('#') == std::string::npos;
+            const size_t absoluteSize = absolute.size();
+            int changed = rootRelative ? 1 : 0;
+            bool nameMade = false;
+            std::string& local = p.local;
+            // Made only when read: for a known target only whether it changes the name counts.
+            auto nameChanged = [&] {
+                if (!nameMade) {
+                    if (p.nameMade) {
+                        absolute.swap(p.named);
+                        keyed = keyed && absolute == p.named;
+                        if (p.nameSets)
+                            changed = 1;
+                    } else {
+                        keyed = false;
+                        doc->MakeLocalFileName(absolute, local, true, true, &changed);
+                    }
+                    nameMade = true;
+                }
+                return changed != 0;
+            };
+            CQXDocNode* target = nullptr;
+            auto find = [&] {
+                return keyed ? doc->FindNodeByUrlKey(absolute, p.keyHash, false)
+                             : doc->FindNodeByUrl(absolute, true, false, false);
+            };
+            {
+                // Workers write node states under the tree lock.
+                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                target = find();
+                if (target && target->GetStatus() == QX_STATUS_WAITING)
+                    target->SetTitle(TitleOf(s, absolute));
+            }
+            if (!target && node) {
+                nameChanged();
+                int enabled = 1;
+                const int group = GetFileTypeGroupOf(local, &enabled);
+                const int hint = 0; // the server is asked only while a download runs
+                const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
+                const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
+                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                // Looked up again in the same hold of the lock as the add: a
+                // redirect may have given another node this URL meanwhile.
+                target = find();
+                if (!target &&
+                    (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
+                    target->typeGroup = static_cast<std::uint16_t>(group);
+                    target->parseHint = static_cast<std::uint16_t>(hint);
+                    target->typeEnabled = static_cast<std::uint8_t>(enabled);
+                    target->folderDepth = doc->GetLevelFromBase(absolute);
+                    target->level = doc->GetChildLevel(node, target, counts);
+                    target->SetTitle(TitleOf(s, absolute));
+                }
+            }
+            if (!target || !node)
+                continue;
+            if (convert) {
+                if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
+                    int depth;
+                    bool saved;
+                    {
+                        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                        depth = target->folderDepth;
+                        // A redirect's second node is done without a file of its own.
+                        saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
+                    }
+                    const bool isPage = tagIndex != QX_TAG_IMG;
+                    const bool converting = doc->GetLinkConversion() == 1;
+                    // A link to a place in the page itself stays as it is.
+                    if (s[0] == '#')
+                        continue;
+                    // The parts of the link's conversion, made once for the tag and for the
+                    // record of a link ahead.
+                    std::string& mapped = p.mapped;
+                    const bool untouched = absolute.size() == absoluteSize;
+                    if (p.mapMade && (untouched || !sameMapping) && !MovedExtensions(doc)) {
+                        // As resolving and naming it here would.
+                        if (p.mapRoot || p.mapSets)
+                            doc->SetLocalNameChanged(1);
+                    } else {
+                        if (sameMapping && untouched) {
+                            mapped = absolute;
+                            // As resolving it again would.
+                            if (rootRelative)
+                                doc->SetLocalNameChanged(1);
+                        } else {
+                            mapped.clear();
+                            doc->MakeAbsoluteUrl(s, mapped, base, holder);
+                        }
+                        doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, p.file, p.localText);
+                    }
+                    std::string& localText = p.localText;
+                    const std::string& written = p.written;
+                    const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
+                    p.replace = converted;
+                    // Whether the target is saved is known only at the end of the run.
+                    if (converting && (!converted || !saved))
+                        doc->RecordLinkAhead(node->GetId(), converted ? std::string_view() : std::string_view(written),
+                                             localText, mapped, node);
+                }
+            } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
+                // In "Convert only DOWNLOADED links" a link whose file is not
+                // saved in the end leads online again: the page is converted.
+                doc->SetLocalNameChanged(1);
                 std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
                 node->SetQueueState(4);
             }
-            if (rewrite && convertedTag && !convertedTag->empty()) {
-                convertedTag->insert(1, "!--");
-                convertedTag->append("--");
-            }
-            continue;
-        }
-        if (readsSavedCopy && !holder.empty()) {
-            std::string mapped;
-            const CQXDoc::QXSavedLink named = doc->MapSavedLinkBack(s, holder, base, pageUrl, mapped);
-            // A file of the copy: its node is in the tree already.
-            if (named == CQXDoc::QXSavedLink::Unknown)
-                continue;
-            if (named == CQXDoc::QXSavedLink::Mapped)
-                s = std::move(mapped);
-        }
-        bool rootRelative = false;
-        doc->MakeAbsoluteUrl(s, absolute, base, pageUrl, &rootRelative);
-        if (!IsFollowableUrl(s) || absolute.empty())
-            continue;
-        // Only a local page may name a local file.
-        if (StartsWithNoCase(absolute, "file://") && !StartsWithNoCase(pageUrl, "file://"))
-            continue;
-        // A login link goes nowhere but to the hosts of the start addresses.
-        if (s.find(QX_LOGIN_MARKER) != std::string::npos && !IsLoginHostAllowed(doc, absolute))
-            continue;
-        // The mapping below resolves the link against the saved file rather
-        // than the page's address; only a fragment reads that name.
-        const bool sameMapping = s != "#" && absolute.find('#') == std::string::npos;
-        const size_t absoluteSize = absolute.size();
-        int changed = rootRelative ? 1 : 0;
-        bool nameMade = false;
-        // Made only when read: for a known target only whether it changes the name counts.
-        auto nameChanged = [&] {
-            if (!nameMade) {
-                doc->MakeLocalFileName(absolute, local, true, true, &changed);
-                nameMade = true;
-            }
-            return changed != 0;
-        };
-        CQXDocNode* target = nullptr;
-        {
-            // Workers write node states under the tree lock.
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            target = doc->FindNodeByUrl(absolute, true, true, false);
-            if (target && target->GetStatus() == QX_STATUS_WAITING)
-                target->SetTitle(TitleOf(s, absolute));
-        }
-        if (!target && node) {
-            nameChanged();
-            int enabled = 1;
-            const int group = GetFileTypeGroupOf(local, &enabled);
-            const int hint = 0; // the server is asked only while a download runs
-            const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
-            const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            // Looked up again in the same hold of the lock as the add: a
-            // redirect may have given another node this URL meanwhile.
-            target = doc->FindNodeByUrl(absolute, true, true, false);
-            if (!target && (target = doc->AddNodeWithUrl(node, true, page ? QX_NODE_PAGE : QX_NODE_FILE, absolute))) {
-                target->typeGroup = static_cast<std::uint16_t>(group);
-                target->parseHint = static_cast<std::uint16_t>(hint);
-                target->typeEnabled = static_cast<std::uint8_t>(enabled);
-                target->folderDepth = doc->GetLevelFromBase(absolute);
-                target->level = doc->GetChildLevel(node, target, counts);
-                target->SetTitle(TitleOf(s, absolute));
-            }
-        }
-        if (!target || !node)
-            continue;
-        if (convert) {
-            if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
-                int depth;
-                bool saved;
-                {
-                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-                    depth = target->folderDepth;
-                    // A redirect's second node is done without a file of its own.
-                    saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
-                }
-                const bool isPage = tagIndex != QX_TAG_IMG;
-                const bool converting = doc->GetLinkConversion() == 1;
-                // A link to a place in the page itself stays as it is.
-                if (s[0] == '#')
-                    continue;
-                // The parts of the link's conversion, made once for the tag and for the
-                // record of a link ahead.
-                std::string& mapped = mappedUrl;
-                const bool untouched = absolute.size() == absoluteSize;
-                if (sameMapping && untouched) {
-                    mapped = absolute;
-                    // As resolving it again would.
-                    if (rootRelative)
-                        doc->SetLocalNameChanged(1);
-                } else {
-                    mapped.clear();
-                    doc->MakeAbsoluteUrl(s, mapped, base, holder);
-                }
-                doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, file, localText);
-                const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
-                if (converted)
-                    ReplaceLinkInTag(*convertedTag, written, localText, true);
-                // Whether the target is saved is known only at the end of the run.
-                if (converting && (!converted || !saved)) {
-                    CQXDoc::QXLinkAhead ahead;
-                    ahead.holderId = node->GetId();
-                    if (!converted)
-                        ahead.pageText = written;
-                    ahead.url = std::move(mapped);
-                    ahead.localText = std::move(localText);
-                    doc->RecordLinkAhead(std::move(ahead), node);
-                }
-            }
-        } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
-            // In "Convert only DOWNLOADED links" a link whose file is not
-            // saved in the end leads online again: the page is converted.
-            doc->SetLocalNameChanged(1);
-            std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
-            node->SetQueueState(4);
         }
     }
+    // The page's own tag: no other batch reads it.
+    if (convert)
+        for (size_t i = 0; i < links.size(); ++i)
+            if (prepared[i].replace)
+                ReplaceLinkInTag(*convertedTag, prepared[i].written, prepared[i].localText, true);
     links.clear();
     return 1;
 }

@@ -319,6 +319,30 @@ private:
     bool eof_ = false;
 };
 
+// A tag's text and links, kept over the tags of a thread to spare their
+// allocation; a call made while they are in use takes its own.
+struct TagBuffers {
+    std::string text;
+    QXLinkList links;
+    bool busy = false;
+};
+
+class KeptTagBuffers {
+public:
+    KeptTagBuffers() : b_(kept_.busy ? own_ : kept_) { b_.busy = true; }
+    ~KeptTagBuffers() { b_.busy = false; }
+    KeptTagBuffers(const KeptTagBuffers&) = delete;
+    KeptTagBuffers& operator=(const KeptTagBuffers&) = delete;
+    TagBuffers& get() { return b_; }
+
+private:
+    static thread_local TagBuffers kept_;
+    TagBuffers own_;
+    TagBuffers& b_;
+};
+
+thread_local TagBuffers KeptTagBuffers::kept_;
+
 // Counts lines and tags; throttles on the first and every 50th.
 struct Throttle {
     QXLinkSink& sink;
@@ -396,7 +420,9 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
                          size_t& endOut, CQXDocNode* node, bool rewrite, std::string* convertedTag) {
     if (index < 0 || index >= QX_TAG_COUNT)
         return false;
-    std::string text;
+    KeptTagBuffers kept;
+    std::string& text = kept.get().text;
+    text.clear();
     text.reserve(tagText.size());
     // A title keeps its line breaks as spaces; elsewhere they go.
     for (std::string_view rest = tagText;;) {
@@ -411,7 +437,8 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
     if (index != QX_TAG_SCRIPT && index != QX_TAG_STYLE)
         StripTagComments(text);
     const size_t openLen = std::min(T().info[index].open.size(), text.size());
-    QXLinkList links;
+    QXLinkList& links = kept.get().links;
+    links.clear();
     int end = 0;
     const QXTagHandler handler = kTagTable[index].handler;
     std::unique_lock<std::recursive_mutex> nodeLock;
@@ -475,11 +502,11 @@ struct TagDone {
     bool rewrite;
     std::string* out;
     Throttle& throttle;
+    std::string converted; // kept over the tags
 
     void operator()(std::string& tagText, int index) {
-        std::string converted;
         if (rewrite)
-            converted = tagText;
+            converted.assign(tagText);
         size_t endOut = 0;
         p.ParseTag(sink, tagText, base, index, 0, endOut, node, rewrite, rewrite ? &converted : nullptr);
         throttle.Tick();
@@ -502,7 +529,7 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
     rewrite = rewrite && out;
     LineReader reader(file);
     Throttle throttle{sink};
-    TagDone done{*this, sink, base, node, rewrite, out, throttle};
+    TagDone done{*this, sink, base, node, rewrite, out, throttle, {}};
 
     std::string line, tagText;
     bool inTag = false;
@@ -618,7 +645,7 @@ int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::stri
     if (out)
         out->clear();
     Throttle throttle{sink};
-    TagDone done{*this, sink, base, node, rewrite, out, throttle};
+    TagDone done{*this, sink, base, node, rewrite, out, throttle, {}};
     Finder f(text);
     size_t pos = 0, copyPos = 0;
     std::string tagText;

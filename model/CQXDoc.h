@@ -394,6 +394,9 @@ public:
     bool IndexNodeUrl(CQXDocNode* node);
     bool RemoveUrlFromIndex(CQXDocNode* node);
     CQXDocNode* FindNodeByUrl(std::string_view url, bool useIndex, bool takeTreeLock, bool exact);
+    // FindNodeByUrl(url, true, takeTreeLock, false) with the index key's hash
+    // made beforehand (HashUrlIndexKey(url, false)), e.g. outside a lock.
+    CQXDocNode* FindNodeByUrlKey(std::string_view url, std::uint64_t keyHash, bool takeTreeLock);
     CQXDocNode* IndexLookup(std::string_view url, bool exact);
     CQXDocNode* FindNodeByUrlLinear(std::string_view url, bool exact);
     bool HasUrlIndex();
@@ -540,6 +543,9 @@ public:
     // the name departs from the URL's path. Always true.
     bool MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
                            int* changed = nullptr);
+    // The download folder (ending with '/') and the start address the
+    // local names are made with.
+    void ReadNamingFolders(std::string& folder, std::string& base);
     // Steps of the finishing pipeline (path in local form).
     void AppendDefaultPageName(std::string& path, bool isPage, int* changed);
     void AppendHtmToDynamicPage(std::string& path, bool isPage, int* changed);
@@ -570,6 +576,10 @@ public:
     // may end it with '/'), seen from the folder of its holder's file.
     void MapAbsoluteLinkParts(std::string& absolute, std::string_view holderFolder, bool isPage,
                               std::string& target, std::string& local);
+    // The last step of MapAbsoluteLinkParts: the relative link to a named
+    // target, with the fragment of absolute.
+    static void MapNamedLinkText(const std::string& target, std::string_view holderFolder,
+                                 std::string_view absolute, std::string& local);
     // The absolute address that a link refused in "Convert only DOWNLOADED
     // links" takes instead; false when it stays as it is.
     bool OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,
@@ -643,6 +653,8 @@ public:
 
 private:
     bool IsLocalNameOfOtherUrl(const std::string& path, const std::string& url);  // under m_renamedLock
+    CQXDocNode* FindNodeByUrlHashed(std::string_view url, bool useIndex, bool takeTreeLock, bool exact,
+                                    const std::uint64_t* keyHash);
     std::atomic<int> m_localNameChanged{0};
     std::mutex m_renamedLock;
     std::unordered_map<std::string, std::string> m_renamedFiles;  // local path -> URL
@@ -800,6 +812,8 @@ public:
     };
     // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
+    void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
+                         std::string_view url, CQXDocNode* holder);
     // Rewrites the pages of the recorded links and forgets them; then
     // settles from disk the pages marked by runs whose records are gone (a
     // stop, a close). A link leads to the file its address was saved under,

@@ -168,6 +168,17 @@ bool CQXDoc::RemoveUrlFromIndex(CQXDocNode* node)
 
 CQXDocNode* CQXDoc::FindNodeByUrl(std::string_view url, bool useIndex, bool takeTreeLock, bool exact)
 {
+    return FindNodeByUrlHashed(url, useIndex, takeTreeLock, exact, nullptr);
+}
+
+CQXDocNode* CQXDoc::FindNodeByUrlKey(std::string_view url, std::uint64_t keyHash, bool takeTreeLock)
+{
+    return FindNodeByUrlHashed(url, true, takeTreeLock, false, &keyHash);
+}
+
+CQXDocNode* CQXDoc::FindNodeByUrlHashed(std::string_view url, bool useIndex, bool takeTreeLock, bool exact,
+                                        const std::uint64_t* keyHash)
+{
     Guard lock(m_treeLock, std::defer_lock);
     if (takeTreeLock)
         lock.lock();
@@ -176,7 +187,7 @@ CQXDocNode* CQXDoc::FindNodeByUrl(std::string_view url, bool useIndex, bool take
         if (useIndex && IsFastParsing() && IsUrlIndexReady()) {
             std::lock_guard<std::recursive_mutex> indexLock(m_urlIndexLock);
             if (m_urlIndex)
-                return m_urlIndex->Find(url, exact);
+                return keyHash ? m_urlIndex->Find(url, exact, *keyHash) : m_urlIndex->Find(url, exact);
         } else if (useIndex && IsFastParsing() && HasUrlIndex()) {
             return IndexLookup(url, exact);
         }

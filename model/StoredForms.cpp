@@ -90,9 +90,17 @@ std::string ResolveStoredUrl(std::string_view stored, std::string_view baseUrl) 
 }
 
 std::string MakeRelativePath(std::string_view path, std::string_view folder) {
+    std::string out;
+    MakeRelativePath(path, folder, out);
+    return out;
+}
+
+void MakeRelativePath(std::string_view path, std::string_view folder, std::string& out) {
     if (HasParentSegment(path) || folder.empty() || path.empty() || path[0] != '/' ||
-        folder[0] != '/')
-        return std::string(path);
+        folder[0] != '/') {
+        out.assign(path);
+        return;
+    }
     // The folder is read as FolderOf(folder) would give it, without the copy.
     const bool closed = folder.back() == '/';
     const size_t folderSize = folder.size() + (closed ? 0 : 1);
@@ -102,11 +110,10 @@ std::string MakeRelativePath(std::string_view path, std::string_view folder) {
         if (path[i] == '/') common = i + 1;
     size_t levels = 0;
     for (size_t i = common; i < folderSize; ++i) levels += at(i) == '/';
-    std::string out;
+    out.clear();
     out.reserve(levels * 3 + path.size() - common);
     for (size_t i = 0; i < levels; ++i) out += "../";
     out.append(path.substr(common));
-    return out;
 }
 
 std::string MakeAbsolutePath(std::string_view stored, std::string_view folder) {

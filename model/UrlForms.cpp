@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -122,14 +123,18 @@ namespace {
 std::string_view UrlFileNameView(std::string_view url)
 {
     url = url.substr(0, std::min(url.size(), QX_URL_BUFFER_SIZE - 1));
-    size_t q = url.rfind('?');
-    if (q != std::string_view::npos)
-        url = url.substr(0, q);
-    size_t c = url.rfind('^');
-    if (c != std::string_view::npos)
-        url = url.substr(0, c);
-    int sep = FindLastSeparator(url);
-    std::string_view name = url.substr(size_t(sep + 1));
+    // Searched backwards a block at a time.
+    auto last = [](std::string_view t, char c) -> const char* {
+        return t.empty() ? nullptr : static_cast<const char*>(memrchr(t.data(), c, t.size()));
+    };
+    if (const char* q = last(url, '?'))
+        url = url.substr(0, size_t(q - url.data()));
+    if (const char* c = last(url, '^'))
+        url = url.substr(0, size_t(c - url.data()));
+    const char* slash = last(url, '/');
+    const std::string_view tail = slash ? url.substr(size_t(slash - url.data()) + 1) : url;
+    const char* back = last(tail, '\\');
+    std::string_view name = back ? tail.substr(size_t(back - tail.data()) + 1) : tail;
     size_t dot = name.find('.');
     if (dot == std::string_view::npos)
         return {};
@@ -304,24 +309,39 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         out.assign(pageUrl);
         return;
     }
-    std::string link(linkIn);
-    DropSchemeWithoutSlashes(link);
+    // The link is read while out is written: a link inside out is copied first.
+    std::string copy;
+    const std::less_equal<const char*> notAfter;
+    if (notAfter(out.data(), linkIn.data()) && notAfter(linkIn.data(), out.data() + out.size())) {
+        copy.assign(linkIn);
+        linkIn = copy;
+    }
+    std::string_view link = linkIn;
+    // Every scheme of the table begins with 'h' or 'f'.
+    if (const char c0 = QxToLower(link[0]); c0 == 'h' || c0 == 'f') {
+        for (std::string_view s : kSchemes) {
+            const std::string_view name = s.substr(0, s.size() - 2); // "http:"
+            if (StartsWithNoCase(link, name) && !StartsWithNoCase(link, s))
+                link.remove_prefix(name.size());
+        }
+    }
 
     if (FindFirstSeparator(link) < 0) {
         out.assign(base);
         out += link;
     } else if (IsSep(link[0]) && !(link.size() > 1 && IsSep(link[1]))) {
-        std::string root;
-        if (!GetUrlRoot(base, root))
-            root.clear();
-        out = std::move(root);
+        const size_t schemeLen = GetUrlSchemeLength(base);
+        const int sep = FindFirstSeparator(base.substr(schemeLen));
+        if (sep < 0)
+            out.clear();
+        else
+            out.assign(base.substr(0, schemeLen + size_t(sep)));
         out += link;
         rootRelative = true;
     } else if (link.size() >= 3 && link[0] == '.' && link[1] == '.' && IsSep(link[2])) {
-        std::string_view prefix(link.data(), 3);
-        std::string_view lv(link);
+        const std::string_view prefix(link.data(), 3);
         size_t n = 0, pos = 0, restAt = 0;
-        while ((pos = lv.find(prefix, pos)) != std::string_view::npos) {
+        while ((pos = link.find(prefix, pos)) != std::string_view::npos) {
             ++n;
             pos += prefix.size();
             restAt = pos;
@@ -337,18 +357,18 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
             out.resize(size_t(s));
         }
         out += '/';
-        out.append(lv.substr(restAt));
+        out.append(link.substr(restAt));
     } else if (link.size() >= 2 && link[0] == '.' && IsSep(link[1])) {
         out.assign(base);
-        out.append(link, 2, std::string::npos);
+        out.append(link.substr(2));
     } else if (ContainsUrlScheme(link)) {
-        out = std::move(link);
+        out.assign(link);
     } else if (link.compare(0, 4, "www.") == 0 || link.compare(0, 5, "www2.") == 0) {
         out = "http://";
         out += link;
     } else if (IsSchemeRelative(link)) {
-        out = GetUrlScheme(base);
-        out.append(link, 2, std::string::npos);
+        out.assign(base.substr(0, GetUrlSchemeLength(base)));
+        out.append(link.substr(2));
     } else {
         out.assign(base);
         out += link;
@@ -457,16 +477,17 @@ bool IsValidSystemTime(const QXSystemTime& t)
 
 void FixPathSeparators(std::string& text, bool toLocalPath)
 {
+    if (!toLocalPath) {
+        char* const end = text.data() + text.size();
+        for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\\', size_t(end - p))));)
+            *p++ = '/';
+        return;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         char& c = text[i];
-        if (!toLocalPath) {
-            if (c == '\\')
-                c = '/';
-        } else {
-            if (c == '\\')
-                c = '/';
-            if (c == '/' && i > 0 && text[i - 1] == ' ')
-                text[i - 1] = '_';
-        }
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && i > 0 && text[i - 1] == ' ')
+            text[i - 1] = '_';
     }
 }

@@ -4,6 +4,7 @@
 #include "model/QXHugeBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -89,16 +90,16 @@ namespace {
 inline std::uint64_t KeyWord(const char* p, size_t n, size_t fold)
 {
     std::uint64_t w = 0;
-    if (fold >= n) {
-        std::memcpy(&w, p, n);
+    std::memcpy(&w, p, n);
+    if (fold >= n)
         return Lower8(w);
-    }
-    char b[8] = {};
-    std::memcpy(b, p, n);
-    for (size_t k = 0; k < fold; ++k)
-        b[k] = QxToLower(b[k]);
-    std::memcpy(&w, b, 8);
-    return w;
+    if (fold == 0)
+        return w;
+    // The first fold bytes: the low ones of the loaded word on a little-endian machine.
+    const std::uint64_t low = (std::uint64_t(1) << (8 * fold)) - 1;
+    const std::uint64_t high = ~(~std::uint64_t(0) >> (8 * fold));
+    const std::uint64_t folded = std::endian::native == std::endian::little ? low : high;
+    return (Lower8(w) & folded) | (w & ~folded);
 }
 
 // Hash of a key range (UrlIndexKeyRange's result), its scheme and host
@@ -131,6 +132,8 @@ bool KeyRangesEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
     const size_t fold = UrlIndexFoldLength(a);
     if (fold != UrlIndexFoldLength(b))
         return false;
@@ -284,7 +287,14 @@ CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact) const
     const std::string_view key = UrlIndexKeyRange(url, false);
     if (key.empty())
         return nullptr;
-    const std::uint64_t hash = HashKeyRange(key);
+    return Find(url, exact, HashKeyRange(key));
+}
+
+CQXDocNode* CQXUrlIndex::Find(std::string_view url, bool exact, std::uint64_t hash) const
+{
+    const std::string_view key = UrlIndexKeyRange(url, false);
+    if (key.empty())
+        return nullptr;
     const std::size_t mask = m_capacity - 1;
     for (std::size_t i = Home(hash); m_slots[i].node; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];

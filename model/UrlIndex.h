@@ -49,6 +49,8 @@ public:
     // The node under the URL's key; with exact, only when the two addresses
     // also agree in their trailing separator. Null for an empty key.
     CQXDocNode* Find(std::string_view url, bool exact) const;
+    // Find with the key's hash made beforehand (HashUrlIndexKey(url, false)).
+    CQXDocNode* Find(std::string_view url, bool exact, std::uint64_t keyHash) const;
     // Copies every entry of other in (same key replaces). False on out of memory.
     bool MergeFrom(const CQXUrlIndex& other);
 

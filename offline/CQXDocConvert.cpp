@@ -218,13 +218,18 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
 }
 
 void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
+    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder);
+}
+
+void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
+                             std::string_view url, CQXDocNode* holder) {
     if (holder) {
         std::lock_guard<std::recursive_mutex> lock(m_treeLock);
         holder->SetQueueState(QX_QUEUE_LINKS_AHEAD);
     }
     // Out of memory, the link is lost: its page keeps its mark and the
     // conversion at the end of the run leaves the link as it was written.
-    m_linksAhead.Append(link.holderId, link.pageText, link.localText, link.url);
+    m_linksAhead.Append(holderId, pageText, localText, url);
 }
 
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {

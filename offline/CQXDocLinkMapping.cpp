@@ -27,9 +27,10 @@ bool IsExistingFile(const std::string& path)
 
 // Relative link text of target seen from the folder, with the fragment of
 // the absolute URL.
-std::string RelativeLinkText(const std::string& target, std::string_view holderFolder, std::string_view absUrl)
+void RelativeLinkText(const std::string& target, std::string_view holderFolder, std::string_view absUrl,
+                      std::string& rel)
 {
-    std::string rel = MakeRelativePath(target, holderFolder);
+    MakeRelativePath(target, holderFolder, rel);
     if (rel.size() > QX_URL_BUFFER_SIZE - 1)
         rel.resize(QX_URL_BUFFER_SIZE - 1);
     FixPathSeparators(rel, false);
@@ -37,6 +38,12 @@ std::string RelativeLinkText(const std::string& target, std::string_view holderF
     size_t hash = absUrl.find('#');
     if (hash != std::string_view::npos)
         rel.append(absUrl.substr(hash));
+}
+
+std::string RelativeLinkText(const std::string& target, std::string_view holderFolder, std::string_view absUrl)
+{
+    std::string rel;
+    RelativeLinkText(target, holderFolder, absUrl, rel);
     return rel;
 }
 
@@ -218,7 +225,13 @@ void CQXDoc::MapAbsoluteLinkParts(std::string& abs, std::string_view holderFolde
     }
     if (target.empty())
         MakeLocalFileName(abs, target, true, isPage, nullptr);
-    local = RelativeLinkText(target, holderFolder, abs);
+    RelativeLinkText(target, holderFolder, abs, local);
+}
+
+void CQXDoc::MapNamedLinkText(const std::string& target, std::string_view holderFolder, std::string_view absolute,
+                              std::string& local)
+{
+    RelativeLinkText(target, holderFolder, absolute, local);
 }
 
 bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::string_view holderPath,

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -36,10 +38,10 @@ std::string FolderWithSeparator(std::string folder)
 
 namespace {
 
-// The names a thread made last, for the same inputs: a page links the same
-// addresses many times and most links of a site lead to addresses named
-// before. The rule reads nothing but the URL and the context, so an entry
-// holds while the context it was made in does.
+// The names made last, for the same inputs: a page links the same addresses
+// many times and most links of a site lead to addresses named before. The
+// rule reads nothing but the URL and the context, so an entry holds while
+// the context it was made in does.
 class LocalNameCache {
 public:
     // Whether ctx is the context of the entries; when not, they are dropped
@@ -47,6 +49,7 @@ public:
     void Use(const QXLocalNameContext& ctx)
     {
         if (!SameContext(ctx)) {
+            ++m_version;
             for (Entry& e : m_entries)
                 e.used = false;
             m_folder.assign(ctx.folder);
@@ -66,16 +69,23 @@ public:
         bool mayAppendSlash = false;
         bool isPage = false;
         bool setsChanged = false;
-        std::string url;   // as given
-        std::string named; // the URL after naming (it may gain a '/')
+        bool renamed = false; // the URL changes in naming (it may gain a '/')
+        std::string url;      // as given
+        std::string named;    // the URL after naming, when renamed
         std::string out;
     };
 
-    Entry& Slot(std::string_view url, bool mayAppendSlash, bool isPage)
+    static size_t Hash(std::string_view url, bool mayAppendSlash, bool isPage)
     {
-        const size_t h = std::hash<std::string_view>{}(url) ^ (mayAppendSlash ? 0x9e37u : 0u) ^ (isPage ? 0x7f4au : 0u);
-        return m_entries[h % m_entries.size()];
+        return std::hash<std::string_view>{}(url) ^ (mayAppendSlash ? 0x9e37u : 0u) ^ (isPage ? 0x7f4au : 0u);
     }
+
+    Entry& Slot(size_t hash) { return m_entries[hash % m_entries.size()]; }
+
+    // Changes with the context.
+    unsigned Version() const { return m_version; }
+
+    static constexpr size_t kEntries = 512;
 
 private:
     static std::string_view TypeBytes(const CQXCustomArray* list)
@@ -85,28 +95,66 @@ private:
         return {static_cast<const char*>(list->GetData()), size_t(list->GetSize()) * size_t(list->GetRecordSize())};
     }
 
+    static bool SameBytes(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    }
+
     bool SameContext(const QXLocalNameContext& ctx) const
     {
-        return ctx.folder == m_folder && ctx.startFolder == m_startFolder && ctx.layout == m_layout &&
-               ctx.retainNames == m_retainNames && ctx.defaultPage == m_defaultPage &&
-               ctx.renameHtml == m_renameHtml && ctx.keepQuery == m_keepQuery && ctx.htmlTypes == m_htmlTypes &&
-               TypeBytes(ctx.htmlTypes) == m_htmlTypeBytes;
+        return ctx.layout == m_layout && ctx.retainNames == m_retainNames && ctx.renameHtml == m_renameHtml &&
+               ctx.keepQuery == m_keepQuery && ctx.htmlTypes == m_htmlTypes && SameBytes(ctx.folder, m_folder) &&
+               SameBytes(ctx.startFolder, m_startFolder) && SameBytes(ctx.defaultPage, m_defaultPage) &&
+               SameBytes(TypeBytes(ctx.htmlTypes), m_htmlTypeBytes);
     }
 
     std::string m_folder, m_startFolder, m_defaultPage, m_htmlTypeBytes;
     int m_layout = -1;
     bool m_retainNames = false, m_renameHtml = false, m_keepQuery = false;
     const CQXCustomArray* m_htmlTypes = nullptr;
-    std::array<Entry, 512> m_entries;
+    unsigned m_version = 0;
+    std::array<Entry, kEntries> m_entries;
 };
 
+// The names of all workers, in parts under locks of their own: the workers
+// of a run name the same addresses.
+struct SharedLocalNames {
+    struct Part {
+        std::mutex lock;
+        LocalNameCache names;
+    };
+    std::array<Part, 16> parts;
+
+    Part& Of(size_t hash) { return parts[(hash / LocalNameCache::kEntries) % parts.size()]; }
+};
+
+// Never destroyed: a worker may still name a file while the process ends.
+SharedLocalNames& LocalNames()
+{
+    static SharedLocalNames* const names = new SharedLocalNames;
+    return *names;
+}
+
 } // namespace
+
+void CQXDoc::ReadNamingFolders(std::string& folder, std::string& base)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_currentFolderLock);
+        folder.assign(m_currentFolder);
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::lock_guard<std::recursive_mutex> lock(m_startAddressLock);
+    base.assign(m_currentStartUrl);
+}
 
 bool CQXDoc::MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
                                int* changed)
 {
-    const std::string folder = FolderWithSeparator(GetCurrentFolder());
-    const std::string base = GetBaseUrl();
+    // A thread's copies, kept to spare their allocation on each name.
+    thread_local std::string folder, base, given;
+    ReadNamingFolders(folder, base);
     const QXLocalNameContext ctx = ContextOf(m_settings, folder, base);
     // In one directory a flattened name tells only the caller; the cache
     // keeps one flag, so those names are made each time.
@@ -114,24 +162,48 @@ bool CQXDoc::MakeLocalFileName(std::string& url, std::string& out, bool mayAppen
         MakeLocalName(ctx, url, out, mayAppendSlash, isPage, QXChangedFlags{changed, &m_localNameChanged});
         return true;
     }
-    thread_local LocalNameCache cache;
-    cache.Use(ctx);
-    LocalNameCache::Entry& e = cache.Slot(url, mayAppendSlash, isPage);
-    if (!e.used || e.mayAppendSlash != mayAppendSlash || e.isPage != isPage || e.url != url) {
+    const size_t hash = LocalNameCache::Hash(url, mayAppendSlash, isPage);
+    SharedLocalNames::Part& part = LocalNames().Of(hash);
+    bool setsChanged = false;
+    bool found = false;
+    unsigned version;
+    {
+        std::lock_guard<std::mutex> lock(part.lock);
+        part.names.Use(ctx);
+        version = part.names.Version();
+        const LocalNameCache::Entry& e = part.names.Slot(hash);
+        if (e.used && e.mayAppendSlash == mayAppendSlash && e.isPage == isPage && e.url == url) {
+            if (e.renamed)
+                url = e.named;
+            out = e.out;
+            setsChanged = e.setsChanged;
+            found = true;
+        }
+    }
+    if (!found) {
+        // Made outside the lock; another worker may store the same name meanwhile.
+        given.assign(url);
         std::atomic<int> sets{0};
-        e.used = false;
-        e.url = url;
-        MakeLocalName(ctx, url, e.out, mayAppendSlash, isPage, QXChangedFlags{nullptr, &sets});
-        e.named = url;
+        MakeLocalName(ctx, url, out, mayAppendSlash, isPage, QXChangedFlags{nullptr, &sets});
+        setsChanged = sets.load(std::memory_order_relaxed) != 0;
+        std::lock_guard<std::mutex> lock(part.lock);
+        // Another context meanwhile: this one's entries are made again.
+        if (part.names.Version() != version)
+            part.names.Use(ctx);
+        LocalNameCache::Entry& e = part.names.Slot(hash);
+        e.url.assign(given);
+        e.renamed = url != given;
+        if (e.renamed)
+            e.named.assign(url);
+        else
+            e.named.clear();
+        e.out.assign(out);
         e.mayAppendSlash = mayAppendSlash;
         e.isPage = isPage;
-        e.setsChanged = sets.load(std::memory_order_relaxed) != 0;
+        e.setsChanged = setsChanged;
         e.used = true;
-    } else if (url != e.named) {
-        url = e.named;
     }
-    out = e.out;
-    if (e.setsChanged)
+    if (setsChanged)
         QXChangedFlags{changed, &m_localNameChanged}.Set();
     return true;
 }

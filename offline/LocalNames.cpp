@@ -72,8 +72,10 @@ bool DecodeFrom(std::string& text, size_t from, bool slashToUnderscore)
 {
     bool met = false;
     size_t n = text.size();
-    size_t w = from;
-    for (size_t r = from; r < n;) {
+    // Up to the first '%' every byte stays where it is.
+    const size_t first = from < n ? text.find('%', from) : std::string::npos;
+    size_t w = first == std::string::npos ? n : first;
+    for (size_t r = w; r < n;) {
         char c = text[r];
         if (c != '%') {
             text[w++] = c;
@@ -468,11 +470,12 @@ void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string&
     } else if (!b.empty() && StartsWithPathNoCase(url, b)) {
         if (urls) {
             out.append(schemeLess(url));
-        } else {
+        } else if (oneDir) {
             std::string r = url.substr(b.size());
-            if (oneDir)
-                Flatten(ctx, r, flags);
+            Flatten(ctx, r, flags);
             out += r;
+        } else {
+            out.append(url, b.size(), std::string::npos);
         }
     } else if (!url.empty() && StartsWithPathNoCase(b, url)) {
         if (urls) {

@@ -1,5 +1,6 @@
 // Tree operations of the document and its URL index.
 #include "model/CQXDoc.h"
+#include "model/UrlIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,14 @@ TEST_F(DocTreeFixture, IndexFindsFolderInAnyForm)
     CQXDocNode* file = doc.AddNodeWithUrl(dir, true, QX_NODE_FILE, "http://host.com/dir/a.htm");
     BuildIndexNow();
     for (const char* url : {"http://Host.com/Dir/", "HTTP://HOST.COM/Dir", "http://host.com/Dir/#top",
-                            "http://host.com/Dir\\"})
+                            "http://host.com/Dir\\"}) {
         EXPECT_EQ(doc.FindNodeByUrl(url, true, true, false), dir) << url;
+        EXPECT_EQ(doc.FindNodeByUrlKey(url, HashUrlIndexKey(url, false), true), dir) << url;
+    }
     // A path in other letters is another file.
     EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/", true, true, false), nullptr);
+    EXPECT_EQ(doc.FindNodeByUrlKey("http://host.com/dir/", HashUrlIndexKey("http://host.com/dir/", false), true),
+              nullptr);
     EXPECT_EQ(doc.FindNodeByUrl("http://host.com/DIR/", false, true, false), nullptr);
     EXPECT_EQ(doc.FindNodeByUrl("http://host.com/dir/a.htm#x", true, false, false), file);
     // Exact: the trailing slash must agree.

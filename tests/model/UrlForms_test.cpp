@@ -39,6 +39,9 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"dir\\x.htm", "http://H.com/a/b/dir/x.htm", false},
         {"x.htm \t ", "http://H.com/a/b/x.htm", false},
         {"http:page.htm", "http://H.com/a/b/page.htm", false},
+        {"HTTPS:page.htm", "http://H.com/a/b/page.htm", false},
+        {"ftp:file:page.htm", "http://H.com/a/b/page.htm", false},
+        {"help.htm", "http://H.com/a/b/help.htm", false},
         {"go.php?u=http://E.com/", "http://H.com/a/b/go.php?u=http://E.com/", false},
     };
     for (const auto& c : cases) {
@@ -47,6 +50,11 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         MakeAbsoluteUrl(c.link, out, base, page, root);
         EXPECT_EQ(out, c.expected) << "link '" << c.link << "'";
         EXPECT_EQ(root, c.rootRelative) << "link '" << c.link << "'";
+        // The link may be read from the string that receives the result.
+        out = c.link;
+        root = false;
+        MakeAbsoluteUrl(out, out, base, page, root);
+        EXPECT_EQ(out, c.expected) << "link '" << c.link << "' read from out";
     }
 }
 
@@ -142,6 +150,8 @@ TEST(UrlFormsParts, FileNames)
         {"http://h/a/b.htm;jsessionid=1", "b.htm"},
         {"http://h/a/readme", ""},
         {"C:\\x\\page.php^id=1.htm", "page.php"},
+        {"http://h/d\\sub/x.htm", "x.htm"},
+        {"http://h/d/sub\\x.htm", "x.htm"},
         {"name.txt", "name.txt"},
         {"", ""},
     };

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -375,9 +377,9 @@ TEST(LocalNamesDocument, UsesFolderStartAndSettings)
     EXPECT_EQ(changed, 0);
 }
 
-// A name made again on a thread gives what a thread that never named
-// anything gives: the file, the URL as the rule leaves it and both changed
-// flags, also after any input of the rule changed in between.
+// A name made again, on this thread or another, gives what the rule gives
+// with no cache between: the file, the URL as the rule leaves it and both
+// changed flags, also after any input of the rule changed in between.
 TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
 {
     CQXDoc doc;
@@ -397,6 +399,25 @@ TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
         n.documentFlag = doc.GetLocalNameChanged();
         return n;
     };
+    auto rule = [&](std::string url, bool slash, bool isPage, bool caller) {
+        std::string folder, start;
+        doc.ReadNamingFolders(folder, start);
+        QXLocalNameContext ctx;
+        ctx.folder = folder;
+        ctx.startFolder = start;
+        ctx.layout = doc.m_settings.folderLayout;
+        ctx.retainNames = doc.m_settings.retainNames != 0;
+        ctx.defaultPage = doc.m_settings.defaultPage;
+        ctx.renameHtml = doc.m_settings.renamePages != 0;
+        ctx.keepQuery = doc.m_settings.keepQuery != 0;
+        ctx.htmlTypes = doc.m_settings.GetFileTypeList(QX_FT_HTML);
+        Named n;
+        std::atomic<int> documentFlag{0};
+        MakeLocalName(ctx, url, n.out, slash, isPage, QXChangedFlags{caller ? &n.changed : nullptr, &documentFlag});
+        n.url = url;
+        n.documentFlag = documentFlag.load();
+        return n;
+    };
     const char* urls[] = {"http://h.example/a/b/c.gif", "http://h.example/a", "http://elsewhere.example/z.gif",
                           "http://h.example/a/x%41.htm#f", "http://h.example/a/page.php?x=1",
                           "http://h.example/up.htm", "http://h.example/a/d/"};
@@ -405,10 +426,13 @@ TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
         for (const char* u : urls)
             for (int form = 0; form < 8; ++form) {
                 const bool slash = form & 1, isPage = form & 2, caller = form & 4;
-                Named fresh;
-                std::thread([&] { fresh = name(u, slash, isPage, caller); }).join();
-                for (int round = 0; round < 2; ++round) {
-                    const Named again = name(u, slash, isPage, caller);
+                const Named fresh = rule(u, slash, isPage, caller);
+                for (int round = 0; round < 3; ++round) {
+                    Named again;
+                    if (round == 1)
+                        std::thread([&] { again = name(u, slash, isPage, caller); }).join();
+                    else
+                        again = name(u, slash, isPage, caller);
                     EXPECT_TRUE(again == fresh) << u << " form " << form << ": " << again.out << " "
                                                 << again.url << " " << again.changed << again.documentFlag
                                                 << " against " << fresh.out << " " << fresh.url << " "
@@ -440,6 +464,50 @@ TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
         change();
         check(step);
     }
+}
+
+// Workers naming the same addresses at once get the names one thread
+// makes alone (the names are shared between threads; also run under TSan).
+TEST(LocalNamesConcurrency, WorkersNamingTheSameAddresses)
+{
+    CQXDoc doc;
+    CQXDoc::SetDefaultSettings(doc.m_settings);
+    doc.SetCurrentFolder("/dl/site/");
+    doc.SetStartUrl("http://h.example/a/");
+    struct Named {
+        std::string url, out;
+        bool operator==(const Named&) const = default;
+    };
+    constexpr int kUrls = 400;
+    std::vector<std::string> urls;
+    for (int i = 0; i < kUrls; ++i)
+        urls.push_back("http://h.example/a/d" + std::to_string(i % 7) + "/p" + std::to_string(i) +
+                       (i % 3 == 0 ? "" : i % 3 == 1 ? ".html" : "?x=" + std::to_string(i)));
+    auto name = [&](const std::string& given, bool isPage) {
+        Named n{given, {}};
+        doc.MakeLocalFileName(n.url, n.out, true, isPage);
+        return n;
+    };
+    std::vector<Named> alone;
+    for (const std::string& u : urls)
+        for (bool isPage : {false, true})
+            alone.push_back(name(u, isPage));
+
+    constexpr int kWorkers = 4;
+    std::vector<int> mismatches(kWorkers, 0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < 3; ++round)
+                for (int k = 0; k < kUrls; ++k) {
+                    const int i = (k * 7 + w * 101) % kUrls;
+                    for (int form = 0; form < 2; ++form)
+                        mismatches[w] += !(name(urls[i], form == 1) == alone[size_t(i) * 2 + size_t(form)]);
+                }
+        });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(kWorkers, 0));
 }
 
 } // namespace
