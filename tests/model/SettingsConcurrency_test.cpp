@@ -25,7 +25,10 @@ TEST(SettingsConcurrency, ListsReplacedDuringARun)
                   "<html><body>" + std::string(3000, 'x') + "</body></html>");
     }
     WriteFile(site.str() + "/index.html", index + "</body></html>");
-    NginxServer nginx(site.str(), "user", "secret", "limit_rate 20000;");
+    // One page paced at 1500 bytes a second: its 3 KB take the run past two
+    // of nginx's second ticks (the first second's share goes at once), at
+    // least a second of edits while the workers read the lists.
+    NginxServer nginx(site.str(), "user", "secret", "location = /p5.html { limit_rate 1500; }");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     QXDiscardFrameChannel frame;
     QXScopedMainFrame scoped(&frame);
