@@ -54,16 +54,19 @@ bool ReachedWithoutLinks(const std::string& path) {
     return true;
 }
 
+// Checks that path may be replaced and makes the temporary file beside it.
+bool BeginReplace(const std::string& path, struct stat& st, bool& have, std::string& tmp, int& fd) {
+    return StatRegular(path, st, have) && ReachedWithoutLinks(path) && MakeTempBeside(path, tmp, fd);
+}
+
 } // namespace
 
 bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer) {
     struct stat st {};
     bool have = false;
-    if (!StatRegular(path, st, have) || !ReachedWithoutLinks(path))
-        return false;
     std::string tmp;
     int fd = -1;
-    if (!MakeTempBeside(path, tmp, fd))
+    if (!BeginReplace(path, st, have, tmp, fd))
         return false;
     ::close(fd);
     bool ok = false;
@@ -78,11 +81,9 @@ bool ReplaceFileByPath(const std::string& path, const std::function<bool(const s
 bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer) {
     struct stat st {};
     bool have = false;
-    if (!StatRegular(path, st, have) || !ReachedWithoutLinks(path))
-        return false;
     std::string tmp;
     int fd = -1;
-    if (!MakeTempBeside(path, tmp, fd))
+    if (!BeginReplace(path, st, have, tmp, fd))
         return false;
     // The temporary file stays open: written, given the original's mode and
     // times through its descriptor, then renamed.

@@ -18,6 +18,15 @@ namespace {
 constexpr const char* kFolder = "/Sites/Proj/";
 constexpr const char* kStart = "http://server/docs/guide/";
 
+// A document naming files below /dl/site/ for the start address
+// http://h.example/a/, its settings at their defaults.
+void SetUpNamingDoc(CQXDoc& doc)
+{
+    CQXDoc::SetDefaultSettings(doc.m_settings);
+    doc.SetCurrentFolder("/dl/site/");
+    doc.SetStartUrl("http://h.example/a/");
+}
+
 // Settings at their defaults, with the default file-type lists.
 const QXProjectSettings& DefaultSettings()
 {
@@ -357,9 +366,7 @@ TEST(LocalNamesSafety, HostileDefaultPageName)
 TEST(LocalNamesDocument, UsesFolderStartAndSettings)
 {
     CQXDoc doc;
-    CQXDoc::SetDefaultSettings(doc.m_settings);
-    doc.SetCurrentFolder("/dl/site/");
-    doc.SetStartUrl("http://h.example/a/");
+    SetUpNamingDoc(doc);
     doc.SetLocalNameChanged(0);
     std::string url = "http://h.example/a/b/c.gif", out;
     EXPECT_TRUE(doc.MakeLocalFileName(url, out, true, true));
@@ -383,9 +390,7 @@ TEST(LocalNamesDocument, UsesFolderStartAndSettings)
 TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
 {
     CQXDoc doc;
-    CQXDoc::SetDefaultSettings(doc.m_settings);
-    doc.SetCurrentFolder("/dl/site/");
-    doc.SetStartUrl("http://h.example/a/");
+    SetUpNamingDoc(doc);
     struct Named {
         std::string out, url;
         int changed = 0, documentFlag = 0;
@@ -471,9 +476,7 @@ TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
 TEST(LocalNamesConcurrency, WorkersNamingTheSameAddresses)
 {
     CQXDoc doc;
-    CQXDoc::SetDefaultSettings(doc.m_settings);
-    doc.SetCurrentFolder("/dl/site/");
-    doc.SetStartUrl("http://h.example/a/");
+    SetUpNamingDoc(doc);
     struct Named {
         std::string url, out;
         bool operator==(const Named&) const = default;
