@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,16 +29,6 @@ bool IsDayName(const char* p) {
     return false;
 }
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // "Sun, 06 Nov 1994 08:49:37 GMT"; false when the text has another form.
@@ -55,9 +44,15 @@ bool ParseFixedDate(const std::string& s, std::time_t& out) {
     if (month < 0 || year < 1970 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 59 || day < 1 || day > kDaysIn[month] + (month == 1 && IsLeap(year)))
         return false;
-    const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month + 1), static_cast<unsigned>(day));
-    out = static_cast<std::time_t>(days * 86400 + hour * 3600 + minute * 60 + second);
-    return true;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    out = ::timegm(&tm);
+    return out != static_cast<std::time_t>(-1);
 }
 
 }  // namespace
