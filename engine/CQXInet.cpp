@@ -10,6 +10,7 @@
 #include "platform/SystemProxy.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -71,23 +72,16 @@ std::string FormatText(const std::string& fmt, std::initializer_list<std::string
 }
 
 
-bool IsBlankByte(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // The number in the three bytes after the first space of a status line
 // (as atoi reads them); 0 without one.
 int StatusCode(std::string_view line) {
     const size_t sp = line.find(' ');
     if (sp == std::string_view::npos) return 0;
-    size_t i = sp + 1;
-    const size_t end = std::min(line.size(), sp + 4);
-    while (i < end && IsBlankByte(line[i])) ++i;
-    const bool negative = i < end && line[i] == '-';
-    if (i < end && (line[i] == '-' || line[i] == '+')) ++i;
+    std::string_view field = TrimmedView(line.substr(sp + 1, 3));
+    if (field.size() > 1 && field[0] == '+' && field[1] >= '0' && field[1] <= '9') field.remove_prefix(1);
     int code = 0;
-    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) code = code * 10 + (line[i] - '0');
-    return negative ? -code : code;
+    std::from_chars(field.data(), field.data() + field.size(), code);
+    return code;
 }
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
@@ -113,9 +107,7 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     }
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && IsBlankByte(value.front())) value.remove_prefix(1);
-        while (!value.empty() && IsBlankByte(value.back())) value.remove_suffix(1);
+        const std::string_view value = TrimmedView(line.substr(colon + 1));
         t->headerLines.append(line.data(), colon + 1);
         t->headerLines.append(value);
         t->headerLines += '\n';

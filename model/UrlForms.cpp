@@ -432,15 +432,21 @@ void MoveExtensionAfterQuery(std::string& name, std::string_view ext,
 
 // ---- Other ----
 
-void TrimString(std::string& text)
+std::string_view TrimmedView(std::string_view text)
 {
     size_t b = 0, e = text.size();
     while (b < e && IsBlank((unsigned char)text[b]))
         ++b;
     while (e > b && IsBlank((unsigned char)text[e - 1]))
         --e;
-    if (b != 0 || e != text.size())
-        text = text.substr(b, e - b);
+    return text.substr(b, e - b);
+}
+
+void TrimString(std::string& text)
+{
+    const std::string_view trimmed = TrimmedView(text);
+    if (trimmed.size() != text.size())
+        text = std::string(trimmed);
 }
 
 void SafeStrCat(char* buffer, size_t size, const char* text)

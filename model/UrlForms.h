@@ -90,6 +90,8 @@ void MoveExtensionAfterQuery(std::string& name, std::string_view ext,
 // ---- Other ----
 // Removes leading and trailing white space (space, tab, CR, LF, VT, FF).
 void TrimString(std::string& text);
+// The text without its leading and trailing white space.
+std::string_view TrimmedView(std::string_view text);
 // Appends text to a terminated buffer of the given size, cutting it to fit.
 void SafeStrCat(char* buffer, size_t size, const char* text);
 // Copies text into a buffer of the given size, cut to size - 1, terminated.
