@@ -1,8 +1,9 @@
 // quarrydex-mkproject: writes a new project file with the document's own
 // save code.
-//   quarrydex-mkproject [--report] [--convert-after] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
+//   quarrydex-mkproject [--report] [--convert-after] [--no-convert] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]
 // --report writes the download report; --convert-after converts the links
-// after the download instead of while downloading; --connections sets the
+// after the download instead of while downloading; --no-convert leaves the
+// saved pages' links as the server wrote them; --connections sets the
 // number of connections (1..100); --dom-parser reads pages through the
 // document model (the browser engine).
 #include "model/CQXDoc.h"
@@ -15,7 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    bool report = false, convertAfter = false, domParser = false;
+    bool report = false, convertAfter = false, noConvert = false, domParser = false;
     int connections = 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
             report = true;
         else if (a == "--convert-after")
             convertAfter = true;
+        else if (a == "--no-convert")
+            noConvert = true;
         else if (a == "--dom-parser")
             domParser = true;
         else
@@ -37,7 +40,7 @@ int main(int argc, char** argv)
     }
     if (args.size() < 3 || args.size() > 4) {
         std::fprintf(stderr,
-                     "usage: %s [--report] [--convert-after] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
+                     "usage: %s [--report] [--convert-after] [--no-convert] [--dom-parser] [--connections N] OUT.qxp START_URL DOWNLOAD_FOLDER [TITLE]\n",
                      argv[0]);
         return 1;
     }
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
         s.report = 1;
     if (convertAfter)
         s.convertWhileDownloading = 0;
+    if (noConvert)
+        s.linkConversion = 0;
     if (domParser)
         s.professionalParser = 1;
     if (connections)

@@ -7,13 +7,18 @@
 # 127.0.0.1. Each site is copied ROUNDS times, the programs' order alternating
 # (quarrydex first in odd rounds, wget2 first in even ones); the table gives
 # medians of pages per second, the ratio, files per second against curl's,
-# peak memory (max RSS) and CPU seconds (user + system).
+# peak memory (max RSS) and CPU seconds (user + system). quarrydex converts
+# the saved pages' links as it goes (its default) and `wget2 --mirror` does
+# not; a second table compares like with like: the browsable copy
+# (quarrydex against `wget2 --mirror --convert-links`) and the mirror as
+# served (quarrydex with link conversion off against `wget2 --mirror`).
 #   SHAPES="base wide cross mixed assets deep doc"   shapes (see shape_args)
 #   SIZES="20000 100000"   pages per generated site
 #   ROUNDS=3           rounds per site (A B A B ...)
 #   CONN=10            connections of every program
 #   CPUS=6,7           pins every client to these cores (taskset -c)
 #   CURL=0             leaves out the curl --parallel column
+#   LIKE=0             leaves out the like-for-like runs (second table)
 #   DOC=path           the documentation tree (default: libstdc++'s manual
 #                      and API reference of libstdc++-12-doc)
 #   QUARRYDEX=path     the program (default build/release/app/quarrydex)
@@ -128,20 +133,26 @@ for site in "${SITES[@]}"; do
   echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
   "$MKPROJECT" --connections "$CONN" "$WORK/q.qxp" "$url" "$WORK/out-q/" "Bench $tag" >/dev/null
   [ -n "${BASELINE:-}" ] && "$MKPROJECT" --connections "$CONN" "$WORK/b.qxp" "$url" "$WORK/out-b/" "Bench $tag" >/dev/null
+  [ "${LIKE:-1}" != 0 ] && "$MKPROJECT" --no-convert --connections "$CONN" "$WORK/n.qxp" "$url" "$WORK/out-n/" "Bench $tag" >/dev/null
   if [ "${CURL:-1}" != 0 ]; then
     ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
       awk -v u="http://127.0.0.1:$PORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
   fi
   for r in $(seq 1 "$ROUNDS"); do
-    order="q w"; [ $((r % 2)) = 0 ] && order="w q"
+    order="q w"; [ "${LIKE:-1}" != 0 ] && order="q w n k"
+    [ $((r % 2)) = 0 ] && order=$(echo "$order" | tr ' ' '\n' | tac | tr '\n' ' ')
     for p in $order; do
       if [ $p = q ]; then
         [ -n "${PERF:-}" ] && [ "$r" = 1 ] && profile "${PERF_AT:-5}" "$tag"
         run "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
         [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
         [ -n "${BASELINE:-}" ] && run "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
-      else
+      elif [ $p = w ]; then
         run "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
+      elif [ $p = n ]; then
+        run "noconv-$tag" "$WORK/out-n" "$QUARRYDEX" -D -E "$WORK/n.qxp"
+      else
+        run "wget2k-$tag" "$WORK/out-k" wget2 --mirror --convert-links --no-robots --max-threads="$CONN" -q "$url"
       fi
     done
     [ "${CURL:-1}" != 0 ] && run "curl-$tag" "$WORK/out-c" curl -s --parallel --parallel-max "$CONN" \
@@ -170,6 +181,21 @@ for site in "${SITES[@]}"; do
   row "$tag" "quarrydex-$tag" "$tag"
   [ -n "${BASELINE:-}" ] && row "$tag (baseline)" "baseline-$tag" "$tag"
 done
+if [ "${LIKE:-1}" != 0 ]; then
+  echo
+  echo "like for like: browsable copies (quarrydex as it is; wget2 --mirror --convert-links) and copies as served"
+  echo "(quarrydex with link conversion off; wget2 --mirror), pages/s, medians of $ROUNDS rounds"
+  echo "| shape | quarrydex | wget2 -k | ratio | quarrydex MB | wget2 -k MB | quarrydex, no conversion | wget2 | ratio | no conversion MB |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  for site in "${SITES[@]}"; do
+    shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+    q=$(med "${RATE[quarrydex-$tag]}"); k=$(med "${RATE[wget2k-$tag]}")
+    c=$(med "${RATE[noconv-$tag]}"); w=$(med "${RATE[wget2-$tag]}")
+    printf '| %s | %.0f | %.0f | %.2f | %s | %s | %.0f | %.0f | %.2f | %s |\n' "$tag" "$q" "$k" "$(echo "$q / $k" | bc -l)" \
+      "$(med "${RSS[quarrydex-$tag]}")" "$(med "${RSS[wget2k-$tag]}")" "$c" "$w" "$(echo "$c / $w" | bc -l)" \
+      "$(med "${RSS[noconv-$tag]}")"
+  done
+fi
 for f in "$WORK"/perf-*.data; do
   [ -s "$f" ] || continue
   echo

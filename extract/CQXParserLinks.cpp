@@ -11,6 +11,7 @@
 #include "model/UrlIndex.h"
 #include "extract/LinkReplace.h"
 #include "platform/AsciiCase.h"
+#include "platform/BriefLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -430,7 +431,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     {
         // A batch reaches the tree whole: the batches of all workers and of the
         // window one at a time.
-        std::lock_guard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+        BriefLockGuard<std::recursive_mutex> batch(doc->m_linkBatchLock);
         for (size_t i = 0; i < links.size(); ++i) {
             std::string& s = links[i];
             PreparedLink& p = prepared[i];
@@ -440,7 +441,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 base = CQXDoc::GetBaseFolder(s, base);
                 doc->SetLocalNameChanged(1);
                 if (node) {
-                    std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                    BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                     node->SetQueueState(4);
                 }
                 if (rewrite && convertedTag && !convertedTag->empty()) {
@@ -504,7 +505,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
             };
             {
                 // Workers write node states under the tree lock.
-                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                 target = find();
                 if (target && target->GetStatus() == QX_STATUS_WAITING)
                     target->SetTitle(TitleOf(s, absolute));
@@ -516,7 +517,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 const int hint = 0; // the server is asked only while a download runs
                 const bool page = group == 1 || group == 32 || hint == 1 || hint == 2 || (group == 64 && IsSwfName(s));
                 const bool counts = !(tagIndex == QX_TAG_FRAME || tagIndex == QX_TAG_IFRAME || CQXDoc::IsCssUrl(s));
-                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                 // Looked up again in the same hold of the lock as the add: a
                 // redirect may have given another node this URL meanwhile.
                 target = find();
@@ -537,7 +538,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                     int depth;
                     bool saved;
                     {
-                        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                        BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                         depth = target->folderDepth;
                         // A redirect's second node is done without a file of its own.
                         saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
@@ -580,7 +581,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 // In "Convert only DOWNLOADED links" a link whose file is not
                 // saved in the end leads online again: the page is converted.
                 doc->SetLocalNameChanged(1);
-                std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+                BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                 node->SetQueueState(4);
             }
         }
