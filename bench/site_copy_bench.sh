@@ -131,9 +131,8 @@ for site in "${SITES[@]}"; do
   chmod -R a+rX "$dir"
   url="http://127.0.0.1:$PORT/$(basename "$dir")/index.html"
   echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  "$MKPROJECT" --connections "$CONN" "$WORK/q.qxp" "$url" "$WORK/out-q/" "Bench $tag" >/dev/null
-  [ -n "${BASELINE:-}" ] && "$MKPROJECT" --connections "$CONN" "$WORK/b.qxp" "$url" "$WORK/out-b/" "Bench $tag" >/dev/null
-  [ "${LIKE:-1}" != 0 ] && "$MKPROJECT" --no-convert --connections "$CONN" "$WORK/n.qxp" "$url" "$WORK/out-n/" "Bench $tag" >/dev/null
+  # A new project for every run: each run is a first copy, not an update.
+  project() { "$MKPROJECT" "${@:3}" --connections "$CONN" "$WORK/$1.qxp" "$url" "$WORK/$2/" "Bench $tag" >/dev/null; }
   if [ "${CURL:-1}" != 0 ]; then
     ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
       awk -v u="http://127.0.0.1:$PORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
@@ -144,12 +143,14 @@ for site in "${SITES[@]}"; do
     for p in $order; do
       if [ $p = q ]; then
         [ -n "${PERF:-}" ] && [ "$r" = 1 ] && profile "${PERF_AT:-5}" "$tag"
+        project q out-q
         run "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
         [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
-        [ -n "${BASELINE:-}" ] && run "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
+        [ -n "${BASELINE:-}" ] && project b out-b && run "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
       elif [ $p = w ]; then
         run "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
       elif [ $p = n ]; then
+        project n out-n --no-convert
         run "noconv-$tag" "$WORK/out-n" "$QUARRYDEX" -D -E "$WORK/n.qxp"
       else
         run "wget2k-$tag" "$WORK/out-k" wget2 --mirror --convert-links --no-robots --max-threads="$CONN" -q "$url"

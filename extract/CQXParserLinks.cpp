@@ -366,6 +366,28 @@ bool MovedExtensions(CQXDoc* doc) {
     return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
 }
 
+// The batch lock of found links, taken when first needed and held to the
+// end of the batch.
+class BatchHold {
+public:
+    explicit BatchHold(std::recursive_mutex& m) : m_(m) {}
+    ~BatchHold() {
+        if (held_)
+            m_.unlock();
+    }
+    BatchHold(const BatchHold&) = delete;
+    BatchHold& operator=(const BatchHold&) = delete;
+    void Take() {
+        if (!held_)
+            LockBriefly(m_);
+        held_ = true;
+    }
+
+private:
+    std::recursive_mutex& m_;
+    bool held_ = false;
+};
+
 // A thread's prepared links and page strings, kept over its batches; a
 // nested batch takes its own.
 struct PreparedBuffers {
@@ -430,8 +452,13 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
 
     {
         // A batch reaches the tree whole: the batches of all workers and of the
-        // window one at a time.
-        BriefLockGuard<std::recursive_mutex> batch(doc->m_linkBatchLock);
+        // window that add to it one at a time. A batch takes the lock at its
+        // first new node (or at once for a BASE tag or a saved copy's links)
+        // and keeps it to its end; one that only finds known nodes changes
+        // no more than their states, under the tree lock, and needs none.
+        BatchHold batch(doc->m_linkBatchLock);
+        if (tagIndex == QX_TAG_BASE || in.savedCopy)
+            batch.Take();
         for (size_t i = 0; i < links.size(); ++i) {
             std::string& s = links[i];
             PreparedLink& p = prepared[i];
@@ -503,14 +530,27 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 return keyed ? doc->FindNodeByUrlKey(absolute, p.keyHash, false)
                              : doc->FindNodeByUrl(absolute, true, false, false);
             };
+            // The target's folder depth and whether it is saved, read in the
+            // hold of the tree lock that finds or adds it.
+            int depth = 0;
+            bool saved = false;
+            auto readTarget = [&] {
+                if (!target)
+                    return;
+                depth = target->folderDepth;
+                // A redirect's second node is done without a file of its own.
+                saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
+            };
             {
                 // Workers write node states under the tree lock.
                 BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                 target = find();
                 if (target && target->GetStatus() == QX_STATUS_WAITING)
                     target->SetTitle(TitleOf(s, absolute));
+                readTarget();
             }
             if (!target && node) {
+                batch.Take();
                 nameChanged();
                 int enabled = 1;
                 const int group = GetFileTypeGroupOf(local, &enabled);
@@ -530,19 +570,12 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                     target->level = doc->GetChildLevel(node, target, counts);
                     target->SetTitle(TitleOf(s, absolute));
                 }
+                readTarget();
             }
             if (!target || !node)
                 continue;
             if (convert) {
                 if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
-                    int depth;
-                    bool saved;
-                    {
-                        BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
-                        depth = target->folderDepth;
-                        // A redirect's second node is done without a file of its own.
-                        saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
-                    }
                     const bool isPage = tagIndex != QX_TAG_IMG;
                     const bool converting = doc->GetLinkConversion() == 1;
                     // A link to a place in the page itself stays as it is.
