@@ -13,7 +13,9 @@ events { worker_connections 1024; }
 http { access_log off; default_type text/html; keepalive_requests 1000000;
   client_body_temp_path $WORK/ng/cb; proxy_temp_path $WORK/ng/p; fastcgi_temp_path $WORK/ng/f;
   uwsgi_temp_path $WORK/ng/u; scgi_temp_path $WORK/ng/s;
-  types { text/html html; text/css css; image/png png; }
+  types { text/html html htm; text/css css; image/png png; image/gif gif; image/jpeg jpg jpeg;
+          image/svg+xml svg; application/javascript js; application/json map; text/plain txt;
+          application/gzip gz; }
   server { listen 127.0.0.1:$PORT; root $ROOT; } }
 CONF
   /usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"

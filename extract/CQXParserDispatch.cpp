@@ -228,10 +228,16 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     }
     const bool rewriteLinks = RewriteWhileDownloading(doc);
     FilePtr f = received && !received->empty() ? OpenBytes(*received) : nullptr;
+    // The page's bytes when they are held in memory: the page is scanned
+    // from them and compared with them.
+    const std::string* held = f ? received : nullptr;
     // A page not on disk yet is never read from there; fmemopen refuses an
     // empty buffer, so an empty one is scanned as the empty stream.
+    static const std::string kEmpty;
+    if (!f && rewrite && received)
+        held = &kEmpty;
     if (!f)
-        f = OpenFile(rewrite && received ? std::string("/dev/null") : savedFile, "rb");
+        f = OpenFile(held ? std::string("/dev/null") : savedFile, "rb");
     if (!f)
         return 0;
     m_pageCharset = QxPageCharset(ReadHead(f.get()), m_serverCharset);
@@ -240,7 +246,7 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     DocSink sink(*this, doc);
     const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
     // A page whose links all stayed as they were is not written again.
-    const bool changed = rewriteLinks && complete && !FileHolds(f.get(), out);
+    const bool changed = rewriteLinks && complete && !(held ? *held == out : FileHolds(f.get(), out));
     f.reset();
     if (changed && rewrite) {
         rewrite->changed = true;
