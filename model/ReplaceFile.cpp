@@ -54,37 +54,41 @@ bool ReachedWithoutLinks(const std::string& path) {
     return true;
 }
 
-// Checks that path may be replaced and makes the temporary file beside it.
-bool BeginReplace(const std::string& path, struct stat& st, bool& have, std::string& tmp, int& fd) {
-    return StatRegular(path, st, have) && ReachedWithoutLinks(path) && MakeTempBeside(path, tmp, fd);
-}
+// A replacement under way: the original's state and the temporary file.
+struct Replacement {
+    struct stat st {};
+    bool have = false; // the original exists
+    std::string tmp;
+    int fd = -1;
+    // Checks that path may be replaced and makes the temporary file beside it.
+    bool Begin(const std::string& path) {
+        return StatRegular(path, st, have) && ReachedWithoutLinks(path) && MakeTempBeside(path, tmp, fd);
+    }
+};
 
 } // namespace
 
 bool ReplaceFileByPath(const std::string& path, const std::function<bool(const std::string& tmpPath)>& writer) {
-    struct stat st {};
-    bool have = false;
-    std::string tmp;
-    int fd = -1;
-    if (!BeginReplace(path, st, have, tmp, fd))
+    Replacement r;
+    if (!r.Begin(path))
         return false;
-    ::close(fd);
+    ::close(r.fd);
     bool ok = false;
     try {
-        ok = writer(tmp);
+        ok = writer(r.tmp);
     } catch (...) {
         ok = false;
     }
-    return FinishReplace(tmp, path, have ? &st : nullptr, ok);
+    return FinishReplace(r.tmp, path, r.have ? &r.st : nullptr, ok);
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std::FILE* out)>& writer) {
-    struct stat st {};
-    bool have = false;
-    std::string tmp;
-    int fd = -1;
-    if (!BeginReplace(path, st, have, tmp, fd))
+    Replacement r;
+    if (!r.Begin(path))
         return false;
+    const struct stat& st = r.st;
+    const std::string& tmp = r.tmp;
+    const int fd = r.fd;
     // The temporary file stays open: written, given the original's mode and
     // times through its descriptor, then renamed.
     std::FILE* out = ::fdopen(fd, "wb");
@@ -101,7 +105,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std
         ok = false;
     }
     ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
-    if (ok && have) {
+    if (ok && r.have) {
         ::fchmod(fd, st.st_mode & 07777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(fd, times);
