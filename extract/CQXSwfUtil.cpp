@@ -2,6 +2,7 @@
 #include "platform/AsciiCase.h"
 
 #include "extract/CQXXmlUtil.h"
+#include "extract/SuffixIndex.h"
 #include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/FileTypes.h"
@@ -14,7 +15,9 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -62,34 +65,54 @@ void ForEachCased(std::string_view chunk, std::string_view pattern, F&& f) {
 }
 
 // The strings of a chunk: runs of bytes ended by a NUL or the chunk's end.
-struct Strings {
-    std::string_view chunk;
+// Where the NULs and the runs of name bytes lie is found once, so each
+// lookup costs the same however long the strings are.
+class Strings {
+public:
+    explicit Strings(std::string_view chunk) : m_chunk(chunk), m_nameStart(chunk.size() + 1, 0) {
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            if (chunk[i] == '\0')
+                m_nuls.push_back(i);
+            m_nameStart[i + 1] = IsNameByte(chunk[i]) ? m_nameStart[i] : i + 1;
+        }
+    }
     size_t End(size_t pos) const {
-        const size_t z = chunk.find('\0', pos);
-        return z == std::string_view::npos ? chunk.size() : z;
+        const auto z = std::lower_bound(m_nuls.begin(), m_nuls.end(), pos);
+        return z == m_nuls.end() ? m_chunk.size() : *z;
     }
     std::string_view At(size_t pos) const {
-        return pos >= chunk.size() ? std::string_view() : chunk.substr(pos, End(pos) - pos);
+        return pos >= m_chunk.size() ? std::string_view() : m_chunk.substr(pos, End(pos) - pos);
     }
     size_t Start(size_t pos) const {
-        const size_t z = pos == 0 ? std::string_view::npos : chunk.rfind('\0', pos - 1);
-        return z == std::string_view::npos ? 0 : z + 1;
+        const auto z = std::lower_bound(m_nuls.begin(), m_nuls.end(), pos);
+        return z == m_nuls.begin() ? 0 : *std::prev(z) + 1;
     }
     // The string before the one that starts at start; empty when none.
     std::string_view Previous(size_t start) const {
         if (start == 0)
             return std::string_view();
         const size_t s = Start(start - 1);
-        return chunk.substr(s, start - 1 - s);
+        return m_chunk.substr(s, start - 1 - s);
     }
-    // First byte of the run of name bytes that ends just before end.
+    // First byte of the run of name bytes that ends just before end, at
+    // most a candidate's length back.
     size_t NameStart(size_t end) const {
-        size_t s = end;
-        while (s > 0 && IsNameByte(chunk[s - 1]))
-            --s;
-        return s;
+        const size_t floor = end > CQXSwfUtil::kMaxCandidate ? end - CQXSwfUtil::kMaxCandidate : 0;
+        return std::max(m_nameStart[end], floor);
     }
+
+private:
+    std::string_view m_chunk;
+    std::vector<size_t> m_nuls;
+    std::vector<size_t> m_nameStart;   // per end position
 };
+
+size_t Longest(const std::vector<std::string>& list) {
+    size_t longest = 0;
+    for (const std::string& s : list)
+        longest = std::max(longest, s.size());
+    return longest;
+}
 
 // Where a byte of the original body lies in the converted one, from the
 // body's replacements (in order, none overlapping).
@@ -694,6 +717,9 @@ bool CQXSwfUtil::InflateToTempFile(const std::string& path, std::string& tempPat
 bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXSwfOptions& options, std::FILE* out,
                           bool& changed) {
     changed = false;
+    m_extensionRank.clear();
+    m_linksGiven = 0;
+    m_candidateBytes = 0;
     FilePtr in(std::fopen(input.c_str(), "rb"));
     if (!in)
         return false;
@@ -791,6 +817,8 @@ bool CQXSwfUtil::WalkTags(const std::string& input, QXLinkList& links, const QXS
     }
     if (cut)
         options.ctx.Log("Flash movie ends inside a tag, read as far as it goes: " + input);
+    if (m_candidateBytes > kMaxCandidateBytes)
+        options.ctx.Log("Flash movie holds too many possible links, searched only in part: " + input);
     if (!ok)
         return false;
     if (out && changed) {
@@ -814,15 +842,26 @@ bool CQXSwfUtil::ScanAbc(unsigned code, const std::string& body, QXLinkList& lin
         return false;
     if (converted)
         converted->assign(body, 0, strings.empty() ? poolEnd : strings.front().lengthAt);
-    // Each string is scanned as a chunk of its own after a NUL.
+    // Each string is scanned as a chunk of its own after a NUL; one longer
+    // than a chunk is read like a tag body, in overlapping chunks.
     std::string chunk, replaced;
     for (const AbcString& s : strings) {
         chunk.assign(1, '\0');
         chunk.append(body, s.start, s.end - s.start);
-        size_t commitEnd = chunk.size();
-        m_chunkOffset = 0;
-        const bool hit = ScanChunk(chunk.data(), chunk.size(), links, options, vars,
-                                   converted ? &replaced : nullptr, commitEnd);
+        bool hit = false;
+        if (chunk.size() <= kChunkSize) {
+            size_t commitEnd = chunk.size();
+            m_chunkOffset = 0;
+            hit = ScanChunk(chunk.data(), chunk.size(), links, options, vars, converted ? &replaced : nullptr,
+                            commitEnd);
+        } else {
+            FilePtr in(::fmemopen(chunk.data(), chunk.size(), "rb"));
+            std::uint32_t newLength = 0;
+            bool cut = false;
+            replaced.clear();
+            hit = in && ScanTagBody(in.get(), std::uint32_t(chunk.size()), links, options, vars, nullptr,
+                                    converted ? &replaced : nullptr, newLength, hit, cut) && hit;
+        }
         if (!converted)
             continue;
         const std::string& text = hit ? replaced : chunk;
@@ -965,17 +1004,16 @@ bool CQXSwfUtil::ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& li
 bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const QXSwfOptions& options,
                            QXSwfVariableMap& vars, std::string* out, size_t& commitEnd) {
     const std::string_view chunk(data, n);
-    const Strings strings{chunk};
+    const Strings strings(chunk);
     std::vector<std::string> convertList;
     // A candidate that starts after the final part is read again whole with
     // the next chunk.
     const size_t finalEnd = commitEnd;
     auto take = [&](size_t start, std::string&& candidate) {
-        if (start >= finalEnd)
+        if (start >= finalEnd || !Give(candidate, links))
             return;
         if (out)
-            convertList.push_back(candidate);
-        links.push_back(std::move(candidate));
+            convertList.push_back(std::move(candidate));
     };
 
     // 1. Variables: name and value strings after a scope name.
@@ -1001,12 +1039,8 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
 
     // 2. File names ending in a project extension: a '.' whose token up to
     // the next NUL, '?' or the chunk's end is an extension in lower or upper case.
-    if (!options.extensions.empty()) {
-        std::unordered_map<std::string, size_t> order; // token -> search rank
-        for (size_t i = 0; i < options.extensions.size(); ++i) {
-            order.emplace(ToLowerAscii(options.extensions[i]), 2 * i);
-            order.emplace(ToUpperAscii(options.extensions[i]), 2 * i + 1);
-        }
+    const auto& rank = ExtensionRank(options);
+    if (!rank.empty()) {
         struct Hit {
             size_t rank, dot, after;
         };
@@ -1019,22 +1053,27 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
             if (e - dot - 1 > QXFileTypeEntry::kMaxExtension || e == dot + 1)
                 continue;
             token.assign(chunk.substr(dot + 1, e - dot - 1));
-            auto it = order.find(token);
-            if (it != order.end())
+            auto it = rank.find(token);
+            if (it != rank.end())
                 hits.push_back({it->second, dot, e});
         }
         std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
         for (const Hit& h : hits) {
             const size_t start = strings.NameStart(h.dot);
+            if (!Examine(h.after - start))
+                break;
             std::string candidate;
             if (h.after < n && chunk[h.after] == '?') {
-                candidate.assign(chunk.substr(start, strings.End(h.dot) - start));
-                for (size_t q = strings.End(h.dot) + 1; q < n;) {
+                const size_t end = std::min(strings.End(h.dot), start + kMaxCandidate);
+                candidate.assign(chunk.substr(start, end - start));
+                // The query's strings, read no further than a candidate's length.
+                const size_t last = std::min(n, end + kMaxCandidate);
+                for (size_t q = strings.End(h.dot) + 1; q < last && candidate.size() < kMaxCandidate;) {
                     const std::string_view s = strings.At(q);
                     if (s.empty())
                         break;
                     if (!IsScopeName(s)) {
-                        auto var = vars.find(std::string(s));
+                        auto var = vars.empty() ? vars.end() : vars.find(std::string(s));
                         if (var != vars.end())
                             candidate += var->second;
                         else if (s[0] == '&')
@@ -1044,6 +1083,8 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                     }
                     q += s.size() + 1;
                 }
+                if (candidate.size() > kMaxCandidate)
+                    candidate.resize(kMaxCandidate);
             } else {
                 candidate.assign(chunk.substr(start, h.after - start));
             }
@@ -1053,8 +1094,10 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                 auto var = vars.find(std::string(strings.Previous(strings.Start(start))));
                 if (var != vars.end()) {
                     std::string value = var->second;
-                    if (IsLinkCandidate(value))
+                    if (IsLinkCandidate(value)) {
                         candidate.insert(0, value);
+                        candidate.resize(std::min(candidate.size(), kMaxCandidate));
+                    }
                 }
             }
             take(start, std::move(candidate));
@@ -1068,21 +1111,30 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                 return;
             const size_t end = at - 1;
             const size_t start = strings.NameStart(end);
+            if (!Examine(end - start))
+                return;
             std::string candidate(chunk.substr(start, end - start));
             if (IsLinkCandidate(candidate))
                 take(start, std::move(candidate));
         });
     }
 
-    // 4. Addresses.
+    // 4. Addresses, up to the next delimiter; addresses that follow each
+    // other without one share it.
     for (const char* prefix : {"http://", "https://"}) {
+        size_t from = 0, delimiter = 0;   // no delimiter lies in [from, delimiter)
         ForEachCased(chunk, prefix, [&](size_t at, size_t) {
             if (at == 0)
                 return;
-            size_t e = at;
-            while (e < n && chunk[e] != '\0' && chunk[e] != ' ' && chunk[e] != '"' && chunk[e] != '\'' &&
-                   chunk[e] != ')')
-                ++e;
+            if (at < from || at >= delimiter) {
+                from = delimiter = at;
+                while (delimiter < n && chunk[delimiter] != '\0' && chunk[delimiter] != ' ' &&
+                       chunk[delimiter] != '"' && chunk[delimiter] != '\'' && chunk[delimiter] != ')')
+                    ++delimiter;
+            }
+            const size_t e = std::min(delimiter, at + kMaxCandidate);
+            if (!Examine(e - at))
+                return;
             std::string candidate(chunk.substr(at, e - at));
             if (IsLinkCandidate(candidate))
                 take(at, std::move(candidate));
@@ -1093,6 +1145,29 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
         return false;
     out->assign(chunk);
     return ReplaceLinks(*out, commitEnd, convertList, options);
+}
+
+const std::unordered_map<std::string, size_t>& CQXSwfUtil::ExtensionRank(const QXSwfOptions& options) {
+    if (m_extensionRank.empty()) {
+        for (size_t i = 0; i < options.extensions.size(); ++i) {
+            m_extensionRank.emplace(ToLowerAscii(options.extensions[i]), 2 * i);
+            m_extensionRank.emplace(ToUpperAscii(options.extensions[i]), 2 * i + 1);
+        }
+    }
+    return m_extensionRank;
+}
+
+bool CQXSwfUtil::Examine(size_t length) {
+    m_candidateBytes += length;
+    return m_candidateBytes <= kMaxCandidateBytes;
+}
+
+bool CQXSwfUtil::Give(const std::string& link, QXLinkList& links) {
+    if (m_linksGiven >= kMaxFileLinks)
+        return false;
+    ++m_linksGiven;
+    links.push_back(link);
+    return true;
 }
 
 bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
@@ -1106,7 +1181,13 @@ bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::ve
         std::string local;
     };
     std::vector<Match> matches;
+    std::map<size_t, size_t> taken;   // start -> end of each match, none overlapping
+    auto overlaps = [&taken](size_t at, size_t end) {
+        auto next = taken.lower_bound(end);
+        return next != taken.begin() && std::prev(next)->second > at;
+    };
     size_t size = out.size();
+    std::optional<SuffixIndex> index;   // built for the first link to look up
     std::unordered_set<std::string> done;
     for (const std::string& link : list) {
         if (link.empty() || !done.insert(link).second)
@@ -1115,17 +1196,19 @@ bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::ve
         if (local.empty() || CStringUtil::Compare(local, link, 0))
             continue;
         // Occurrences in the chunk as read: a new text is never matched again.
-        for (size_t at = out.find(link); at != std::string::npos && at + link.size() <= commitEnd;
-             at = out.find(link, at + 1)) {
-            const bool taken = std::any_of(matches.begin(), matches.end(), [&](const Match& m) {
-                return at < m.at + m.oldLength && m.at < at + link.size();
-            });
+        if (!index)
+            index.emplace(out, Longest(list));
+        size_t next = 0;
+        for (size_t at : index->Occurrences(link)) {
+            if (at + link.size() > commitEnd)
+                break;
             const bool fits = local.size() <= link.size() || size + (local.size() - link.size()) <= room;
-            if (taken || !fits)
+            if (at < next || !fits || overlaps(at, at + link.size()))
                 continue;
+            taken.emplace(at, at + link.size());
             matches.push_back({at, link.size(), local});
             size = size + local.size() - link.size();
-            at += link.size() - 1;
+            next = at + link.size();
         }
     }
     if (matches.empty())

@@ -37,7 +37,14 @@ class CQXSwfUtil {
 public:
     static constexpr size_t kChunkSize = 20480;
     static constexpr size_t kOverlap = 1040;
+    // A candidate is at most as long as the hand-back keeps a link.
+    static constexpr size_t kMaxCandidate = kOverlap - 1;
     static constexpr size_t kMaxVariables = 100;
+    // Links one movie may give; a movie holding more is cut there.
+    static constexpr size_t kMaxFileLinks = 100000;
+    // Bytes of possible links one movie may have examined; a hostile movie
+    // of overlapping candidates is searched only that far.
+    static constexpr std::uint64_t kMaxCandidateBytes = std::uint64_t(8) << 20;
 
     // One file's variables: name -> value, at most kMaxVariables names.
     using QXSwfVariableMap = std::unordered_map<std::string, std::string>;
@@ -76,6 +83,11 @@ private:
     bool ScanTagBody(std::FILE* in, std::uint32_t length, QXLinkList& links, const QXSwfOptions& options,
                      QXSwfVariableMap& vars, std::FILE* out, std::string* shortBody, std::uint32_t& newLength,
                      bool& changed, bool& cut);
+    const std::unordered_map<std::string, size_t>& ExtensionRank(const QXSwfOptions& options);
+    // Appends a found link, up to kMaxFileLinks per movie; false beyond.
+    bool Give(const std::string& link, QXLinkList& links);
+    // Counts a candidate of length bytes; false once the movie's budget is spent.
+    bool Examine(size_t length);
     bool ReplaceLinks(std::string& out, size_t& commitEnd, const std::vector<std::string>& list,
                       const QXSwfOptions& options);
     // Searches the strings of a script byte code block (tags 72 and 82) one
@@ -101,6 +113,11 @@ private:
         std::uint32_t newLength;
     };
     std::vector<Edit> m_edits;
+    // Per walk: search rank of each extension (lower and upper case), the
+    // links given and the candidate bytes examined so far.
+    std::unordered_map<std::string, size_t> m_extensionRank;
+    size_t m_linksGiven = 0;
+    std::uint64_t m_candidateBytes = 0;
     std::uint64_t m_chunkOffset = 0;
     std::vector<char> m_buffer;
     int m_compressed = 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QXNullLinkSink sink;
     QXSwfOptions options = CQXSwfUtil::OptionsFor(nullptr, "http://h/d/");
     options.ctx.sink = &sink;
-    options.maxInflatedBytes = 4 << 20;
+    options.maxInflatedBytes = 1 << 20;
     options.mapLink = [](const std::string& link) { return link.size() % 2 ? "l/" + link : std::string("x"); };
     for (bool convert : {false, true}) {
         WriteFuzzInput(path, data, size);

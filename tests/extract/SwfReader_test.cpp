@@ -595,6 +595,30 @@ TEST_F(SwfFiles, ScriptByteCodeStringsAreRewrittenWithTheirLengths) {
     EXPECT_EQ(U30(local.size()).size(), 2u);
 }
 
+TEST_F(SwfFiles, ScriptStringLongerThanAChunkIsReadInOverlappingChunks) {
+    options.extensions = {"html"};
+    std::string text(60000, 'z'), expected = text;
+    // Front to back, so that each expected offset shifts by the earlier growth.
+    const size_t at[] = {100, 10230, 30700, 59000};
+    long shift = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        const std::string link = "\0http://h/"s + name + '\0';
+        text.replace(at[i], link.size(), link);
+        expected.replace(at[i] + shift, link.size(), "\0L/"s + name + '\0');
+        shift += long(name.size() + 4) - long(link.size());
+    }
+    const std::string path = Write(Movie({{82, Abc({"a", text})}}, 9));
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::count(links.begin(), links.end(), "http://h/p" + std::to_string(i) + ".html"), 2);
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].body, Abc({"a", expected}));
+}
+
 TEST_F(SwfFiles, ScriptByteCodeWithADamagedPoolIsKeptAsItIs) {
     options.extensions = {"html"};
     const std::string url = "http://h/a/abc.html";
@@ -638,6 +662,55 @@ TEST_F(SwfFiles, DamagedMoviesAreReadAsFarAsTheyGo) {
     const std::string bomb = Movie({{12, std::string(8 << 20, '\0'), true}});
     EXPECT_EQ(swf.Parse(Write(Compressed(bomb)), links, options, false), 1);
     EXPECT_THAT(sink.logged, Contains(HasSubstr("read cut")));
+}
+
+TEST_F(SwfFiles, ManyDistinctLinksInOneChunkAreEachConverted) {
+    std::string body = "x"s, expected = "x"s;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".htm";
+        body += "\0http://h/"s + name;
+        expected += "\0L/"s + name;
+    }
+    body += "\0http://h/keep.htm\0http://h/p7.htm"s;
+    expected += "\0http://h/keep.htm\0L/p7.htm"s;
+    const std::string path = Write(Movie({{12, body}, kPadding}));
+    CQXSwfUtil swf;
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].body, expected);
+}
+
+TEST_F(SwfFiles, HostileMoviesAreSearchedWithinBounds) {
+    CQXSwfUtil swf;
+    // More links than a movie may give: the first ones are kept.
+    std::string many = "x"s;
+    for (size_t i = 0; i < CQXSwfUtil::kMaxFileLinks + 5; ++i)
+        many += "\0http://h/"s + std::to_string(i);
+    QXLinkList links;
+    ASSERT_EQ(swf.Parse(Write(Movie({{12, many, true}})), links, options, false), 1);
+    ASSERT_EQ(links.size(), CQXSwfUtil::kMaxFileLinks);
+    EXPECT_EQ(links.front(), "http://h/0");
+    EXPECT_EQ(links.back(), "http://h/" + std::to_string(CQXSwfUtil::kMaxFileLinks - 1));
+
+    // Addresses that follow each other without a delimiter overlap: each
+    // candidate runs to the end; once the movie's budget of candidate
+    // bytes is spent, the rest of it is not searched.
+    std::string run = "x\0"s;
+    while (run.size() / 7 * CQXSwfUtil::kMaxCandidate < 2 * CQXSwfUtil::kMaxCandidateBytes)
+        run += "http://";
+    links.clear();
+    const std::string path = Write(Movie({{12, "x\0http://h/early.htm\0"s}, {12, run, true},
+                                          {12, "x\0http://h/late.htm\0"s}}));
+    ASSERT_EQ(swf.Parse(path, links, options, true), 1);
+    EXPECT_THAT(links, Contains("http://h/early.htm"));
+    EXPECT_THAT(links, Not(Contains("http://h/late.htm")));
+    EXPECT_THAT(sink.logged, Contains(HasSubstr("searched only in part")));
+    const std::vector<Tag> tags = ReadTags(qxtest::ReadFile(path));
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].body, "x\0L/early.htm\0"s);
+    EXPECT_EQ(tags[2].body, "x\0http://h/late.htm\0"s);
 }
 
 TEST_F(SwfFiles, FlvDetection) {
