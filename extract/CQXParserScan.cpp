@@ -532,6 +532,7 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
     TagDone done{*this, sink, base, node, rewrite, out, throttle, {}};
 
     std::string line, tagText;
+    Finder f(line);
     bool inTag = false;
     int tagIndex = -1;
     long lineNo = 0, tagLineNo = 0;
@@ -577,7 +578,7 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
             copyPos = std::min(resumeCopy, line.size());
             resuming = false;
         }
-        Finder f(line);
+        f.Reset(line);
         bool lineDone = false;
         while (!lineDone && (pos < line.size() || inTag)) {
             if (sink.IsStopping())

@@ -5,6 +5,7 @@
 // any start in [from, pos]; a "not found" holds for any start after 'from'.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -58,17 +59,25 @@ inline size_t FindUpperPattern(std::string_view text, std::string_view upperPatt
 
 template <size_t N>
 class TextFinder {
+    static_assert(N <= 64, "one bit per pattern");
+
 public:
-    explicit TextFinder(std::string_view text) : text_(text) { slots_.fill(Slot{}); }
+    explicit TextFinder(std::string_view text) : text_(text) {}
 
     std::string_view text() const { return text_; }
+    // Starts over on another text; cheaper than a new finder.
+    void Reset(std::string_view text) {
+        text_ = text;
+        valid_ = 0;
+    }
 
     // First occurrence of the upper-case pattern with id at or after start.
     size_t Find(size_t id, std::string_view upperPattern, size_t start) {
         Slot& s = slots_[id];
-        if (s.valid && start >= s.from && (s.pos == std::string_view::npos || start <= s.pos))
+        const std::uint64_t bit = std::uint64_t(1) << id;
+        if ((valid_ & bit) && start >= s.from && (s.pos == std::string_view::npos || start <= s.pos))
             return s.pos;
-        s.valid = true;
+        valid_ |= bit;
         s.from = start;
         s.pos = FindUpperPattern(text_, upperPattern, start);
         return s.pos;
@@ -76,10 +85,10 @@ public:
 
 private:
     struct Slot {
-        bool valid = false;
         size_t from = 0;
         size_t pos = 0;
     };
     std::string_view text_;
+    std::uint64_t valid_ = 0; // one bit per slot that holds an answer
     std::array<Slot, N> slots_;
 };
