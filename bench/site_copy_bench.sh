@@ -120,6 +120,10 @@ SITES=()
 for shape in $SHAPES; do
   if [ "$shape" = doc ]; then SITES+=("doc:0"); else for n in $SIZES; do SITES+=("$shape:$n"); done; fi
 done
+# A new project for every run (name, output folder, options): each run is a
+# first copy, not an update; reads the current site's $url and $tag.
+project() { "$MKPROJECT" "${@:3}" --connections "$CONN" "$WORK/$1.qxp" "$url" "$WORK/$2/" "Bench $tag" >/dev/null; }
+
 for site in "${SITES[@]}"; do
   shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; dir=$WORK/sites/$tag
   if [ "$shape" = doc ]; then
@@ -131,8 +135,6 @@ for site in "${SITES[@]}"; do
   chmod -R a+rX "$dir"
   url="http://127.0.0.1:$PORT/$(basename "$dir")/index.html"
   echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  # A new project for every run: each run is a first copy, not an update.
-  project() { "$MKPROJECT" "${@:3}" --connections "$CONN" "$WORK/$1.qxp" "$url" "$WORK/$2/" "Bench $tag" >/dev/null; }
   if [ "${CURL:-1}" != 0 ]; then
     ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
       awk -v u="http://127.0.0.1:$PORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"

@@ -31,6 +31,10 @@ struct QXTagEntry {
 };
 
 inline constexpr int QX_TAG_COUNT = 28;
+// Longest link text the hand-back keeps; the scanners read no longer candidates.
+inline constexpr size_t QX_MAX_LINK_TEXT = 1039;
+// Links one file may give to the hand-back; a file holding more is cut there.
+inline constexpr size_t QX_MAX_FILE_LINKS = 100000;
 // Indices of the table entries that other code tests for.
 enum QXTagIndex {
     QX_TAG_TITLE = 0, QX_TAG_FRAME = 1, QX_TAG_IFRAME = 2, QX_TAG_A = 4, QX_TAG_IMG = 5,

@@ -22,10 +22,6 @@ constexpr size_t kChunk = 20480;
 constexpr size_t kOverlap = 1040;
 constexpr size_t kScriptLine = 4159;
 constexpr size_t kBraceLine = 41599;
-// A candidate is at most as long as the hand-back keeps a link.
-constexpr size_t kMaxCandidate = 1039;
-// Distinct links one file may give; a file holding more is cut there.
-constexpr size_t kMaxFileLinks = 100000;
 
 constexpr int kBinaryGroups[] = {QX_FT_HTML, QX_FT_IMAGE, QX_FT_AUDIO, QX_FT_VIDEO, QX_FT_SCRIPT, QX_FT_DOCUMENT};
 
@@ -35,7 +31,7 @@ class FileLinks {
 public:
     explicit FileLinks(QXLinkList& links) : links_(links) {}
     void Offer(std::string candidate) {
-        if (links_.size() >= kMaxFileLinks || !IsLinkCandidate(candidate))
+        if (links_.size() >= QX_MAX_FILE_LINKS || !IsLinkCandidate(candidate))
             return;
         if (seen_.insert(candidate).second)
             links_.push_back(std::move(candidate));
@@ -141,7 +137,7 @@ void FindAbsoluteAddresses(const char* buf, size_t n, FileLinks& out) {
             if (at == 0)
                 continue;
             size_t e = at;
-            const size_t limit = std::min(n, at + kMaxCandidate);
+            const size_t limit = std::min(n, at + QX_MAX_LINK_TEXT);
             while (e < limit && buf[e] != '\0' && buf[e] != ' ' && buf[e] != '\'' && buf[e] != '"' && buf[e] != ')')
                 ++e;
             out.Offer(std::string(buf + at, e - at));
@@ -168,7 +164,7 @@ bool CQXParser::ScanBinaryForUrls(FILE* file, std::string&, CQXDocNode*, CQXDoc*
         patterns.FindAll(buf.data(), n, hits);
         for (const auto& h : hits) {
             size_t s = h.dot;
-            const size_t floor = h.dot > kMaxCandidate ? h.dot - kMaxCandidate : 0;
+            const size_t floor = h.dot > QX_MAX_LINK_TEXT ? h.dot - QX_MAX_LINK_TEXT : 0;
             while (s > floor && IsNameChar(static_cast<unsigned char>(buf[s - 1])))
                 --s;
             out.Offer(std::string(buf.data() + s, h.dot + h.len - s));
@@ -211,7 +207,7 @@ bool CQXParser::ScanPdfForUrls(FILE* file, CQXDoc* doc, QXLinkList& links) {
                         close = hay.find(')', s);
                     if (close == std::string_view::npos)
                         break;
-                    if (close - s <= kMaxCandidate)
+                    if (close - s <= QX_MAX_LINK_TEXT)
                         out.Offer(std::string(hay.substr(s, close - s)));
                 }
             }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr size_t kMaxLink = 1039;
 // QXProjectSettings::folderLayout of "One directory".
 constexpr int kOneDirectoryLayout = 2;
 
@@ -309,8 +308,8 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
         p.written.assign(s);
     DecodeEntities(s);
     RemoveTabs(s);
-    if (s.size() > kMaxLink)
-        s.resize(kMaxLink);
+    if (s.size() > QX_MAX_LINK_TEXT)
+        s.resize(QX_MAX_LINK_TEXT);
     TrimString(s);
     // An empty value names no file; it would only resolve to the page's folder.
     if (s.empty())
@@ -365,28 +364,6 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
 bool MovedExtensions(CQXDoc* doc) {
     return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
 }
-
-// The batch lock of found links, taken when first needed and held to the
-// end of the batch.
-class BatchHold {
-public:
-    explicit BatchHold(std::recursive_mutex& m) : m_(m) {}
-    ~BatchHold() {
-        if (held_)
-            m_.unlock();
-    }
-    BatchHold(const BatchHold&) = delete;
-    BatchHold& operator=(const BatchHold&) = delete;
-    void Take() {
-        if (!held_)
-            LockBriefly(m_);
-        held_ = true;
-    }
-
-private:
-    std::recursive_mutex& m_;
-    bool held_ = false;
-};
 
 // A thread's prepared links and page strings, kept over its batches; a
 // nested batch takes its own.
@@ -456,9 +433,9 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
         // first new node (or at once for a BASE tag or a saved copy's links)
         // and keeps it to its end; one that only finds known nodes changes
         // no more than their states, under the tree lock, and needs none.
-        BatchHold batch(doc->m_linkBatchLock);
+        std::unique_lock<std::recursive_mutex> batch(doc->m_linkBatchLock, std::defer_lock);
         if (tagIndex == QX_TAG_BASE || in.savedCopy)
-            batch.Take();
+            TakeBriefly(batch);
         for (size_t i = 0; i < links.size(); ++i) {
             std::string& s = links[i];
             PreparedLink& p = prepared[i];
@@ -550,7 +527,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                 readTarget();
             }
             if (!target && node) {
-                batch.Take();
+                TakeBriefly(batch);
                 nameChanged();
                 int enabled = 1;
                 const int group = GetFileTypeGroupOf(local, &enabled);

@@ -97,7 +97,7 @@ public:
     // First byte of the run of name bytes that ends just before end, at
     // most a candidate's length back.
     size_t NameStart(size_t end) const {
-        const size_t floor = end > CQXSwfUtil::kMaxCandidate ? end - CQXSwfUtil::kMaxCandidate : 0;
+        const size_t floor = end > QX_MAX_LINK_TEXT ? end - QX_MAX_LINK_TEXT : 0;
         return std::max(m_nameStart[end], floor);
     }
 
@@ -857,10 +857,12 @@ bool CQXSwfUtil::ScanAbc(unsigned code, const std::string& body, QXLinkList& lin
         } else {
             FilePtr in(::fmemopen(chunk.data(), chunk.size(), "rb"));
             std::uint32_t newLength = 0;
-            bool cut = false;
+            bool replacedAny = false, cut = false;
             replaced.clear();
-            hit = in && ScanTagBody(in.get(), std::uint32_t(chunk.size()), links, options, vars, nullptr,
-                                    converted ? &replaced : nullptr, newLength, hit, cut) && hit;
+            const bool read = in && ScanTagBody(in.get(), std::uint32_t(chunk.size()), links, options, vars,
+                                                nullptr, converted ? &replaced : nullptr, newLength, replacedAny,
+                                                cut);
+            hit = read && replacedAny;
         }
         if (!converted)
             continue;
@@ -1064,11 +1066,11 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                 break;
             std::string candidate;
             if (h.after < n && chunk[h.after] == '?') {
-                const size_t end = std::min(strings.End(h.dot), start + kMaxCandidate);
+                const size_t end = std::min(strings.End(h.dot), start + QX_MAX_LINK_TEXT);
                 candidate.assign(chunk.substr(start, end - start));
                 // The query's strings, read no further than a candidate's length.
-                const size_t last = std::min(n, end + kMaxCandidate);
-                for (size_t q = strings.End(h.dot) + 1; q < last && candidate.size() < kMaxCandidate;) {
+                const size_t last = std::min(n, end + QX_MAX_LINK_TEXT);
+                for (size_t q = strings.End(h.dot) + 1; q < last && candidate.size() < QX_MAX_LINK_TEXT;) {
                     const std::string_view s = strings.At(q);
                     if (s.empty())
                         break;
@@ -1083,8 +1085,8 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                     }
                     q += s.size() + 1;
                 }
-                if (candidate.size() > kMaxCandidate)
-                    candidate.resize(kMaxCandidate);
+                if (candidate.size() > QX_MAX_LINK_TEXT)
+                    candidate.resize(QX_MAX_LINK_TEXT);
             } else {
                 candidate.assign(chunk.substr(start, h.after - start));
             }
@@ -1096,7 +1098,7 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                     std::string value = var->second;
                     if (IsLinkCandidate(value)) {
                         candidate.insert(0, value);
-                        candidate.resize(std::min(candidate.size(), kMaxCandidate));
+                        candidate.resize(std::min(candidate.size(), QX_MAX_LINK_TEXT));
                     }
                 }
             }
@@ -1132,7 +1134,7 @@ bool CQXSwfUtil::ScanChunk(const char* data, size_t n, QXLinkList& links, const 
                        chunk[delimiter] != '"' && chunk[delimiter] != '\'' && chunk[delimiter] != ')')
                     ++delimiter;
             }
-            const size_t e = std::min(delimiter, at + kMaxCandidate);
+            const size_t e = std::min(delimiter, at + QX_MAX_LINK_TEXT);
             if (!Examine(e - at))
                 return;
             std::string candidate(chunk.substr(at, e - at));
@@ -1163,7 +1165,7 @@ bool CQXSwfUtil::Examine(size_t length) {
 }
 
 bool CQXSwfUtil::Give(const std::string& link, QXLinkList& links) {
-    if (m_linksGiven >= kMaxFileLinks)
+    if (m_linksGiven >= QX_MAX_FILE_LINKS)
         return false;
     ++m_linksGiven;
     links.push_back(link);

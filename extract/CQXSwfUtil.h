@@ -37,11 +37,7 @@ class CQXSwfUtil {
 public:
     static constexpr size_t kChunkSize = 20480;
     static constexpr size_t kOverlap = 1040;
-    // A candidate is at most as long as the hand-back keeps a link.
-    static constexpr size_t kMaxCandidate = kOverlap - 1;
     static constexpr size_t kMaxVariables = 100;
-    // Links one movie may give; a movie holding more is cut there.
-    static constexpr size_t kMaxFileLinks = 100000;
     // Bytes of possible links one movie may have examined; a hostile movie
     // of overlapping candidates is searched only that far.
     static constexpr std::uint64_t kMaxCandidateBytes = std::uint64_t(8) << 20;
@@ -84,7 +80,7 @@ private:
                      QXSwfVariableMap& vars, std::FILE* out, std::string* shortBody, std::uint32_t& newLength,
                      bool& changed, bool& cut);
     const std::unordered_map<std::string, size_t>& ExtensionRank(const QXSwfOptions& options);
-    // Appends a found link, up to kMaxFileLinks per movie; false beyond.
+    // Appends a found link, up to QX_MAX_FILE_LINKS per movie; false beyond.
     bool Give(const std::string& link, QXLinkList& links);
     // Counts a candidate of length bytes; false once the movie's budget is spent.
     bool Examine(size_t length);

@@ -86,15 +86,12 @@ bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std
     Replacement r;
     if (!r.Begin(path))
         return false;
-    const struct stat& st = r.st;
-    const std::string& tmp = r.tmp;
-    const int fd = r.fd;
     // The temporary file stays open: written, given the original's mode and
     // times through its descriptor, then renamed.
-    std::FILE* out = ::fdopen(fd, "wb");
+    std::FILE* out = ::fdopen(r.fd, "wb");
     if (!out) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        ::close(r.fd);
+        ::unlink(r.tmp.c_str());
         return false;
     }
     std::setvbuf(out, nullptr, _IOFBF, 64 << 10);
@@ -106,10 +103,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::function<bool(std
     }
     ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
     if (ok && r.have) {
-        ::fchmod(fd, st.st_mode & 07777);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(fd, times);
+        ::fchmod(r.fd, r.st.st_mode & 07777);
+        const struct timespec times[2] = {r.st.st_atim, r.st.st_mtim};
+        ::futimens(r.fd, times);
     }
     ok = std::fclose(out) == 0 && ok;
-    return FinishReplace(tmp, path, nullptr, ok);
+    return FinishReplace(r.tmp, path, nullptr, ok);
 }

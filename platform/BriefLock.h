@@ -17,6 +17,15 @@ void LockBriefly(Lockable& m) {
     m.lock();
 }
 
+// Takes a deferred lock the brief way, unless it holds it already.
+template <class Lockable>
+void TakeBriefly(std::unique_lock<Lockable>& lock) {
+    if (lock.owns_lock())
+        return;
+    LockBriefly(*lock.mutex());
+    lock = std::unique_lock<Lockable>(*lock.mutex(), std::adopt_lock);
+}
+
 // std::lock_guard's counterpart.
 template <class Lockable>
 class BriefLockGuard {

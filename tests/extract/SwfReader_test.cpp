@@ -686,19 +686,19 @@ TEST_F(SwfFiles, HostileMoviesAreSearchedWithinBounds) {
     CQXSwfUtil swf;
     // More links than a movie may give: the first ones are kept.
     std::string many = "x"s;
-    for (size_t i = 0; i < CQXSwfUtil::kMaxFileLinks + 5; ++i)
+    for (size_t i = 0; i < QX_MAX_FILE_LINKS + 5; ++i)
         many += "\0http://h/"s + std::to_string(i);
     QXLinkList links;
     ASSERT_EQ(swf.Parse(Write(Movie({{12, many, true}})), links, options, false), 1);
-    ASSERT_EQ(links.size(), CQXSwfUtil::kMaxFileLinks);
+    ASSERT_EQ(links.size(), QX_MAX_FILE_LINKS);
     EXPECT_EQ(links.front(), "http://h/0");
-    EXPECT_EQ(links.back(), "http://h/" + std::to_string(CQXSwfUtil::kMaxFileLinks - 1));
+    EXPECT_EQ(links.back(), "http://h/" + std::to_string(QX_MAX_FILE_LINKS - 1));
 
     // Addresses that follow each other without a delimiter overlap: each
     // candidate runs to the end; once the movie's budget of candidate
     // bytes is spent, the rest of it is not searched.
     std::string run = "x\0"s;
-    while (run.size() / 7 * CQXSwfUtil::kMaxCandidate < 2 * CQXSwfUtil::kMaxCandidateBytes)
+    while (run.size() / 7 * QX_MAX_LINK_TEXT < 2 * CQXSwfUtil::kMaxCandidateBytes)
         run += "http://";
     links.clear();
     const std::string path = Write(Movie({{12, "x\0http://h/early.htm\0"s}, {12, run, true},

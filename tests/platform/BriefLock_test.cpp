@@ -1,6 +1,7 @@
 // A briefly held lock taken by many threads at once: each holder has it
 // alone (a plain counter ends exact; ThreadSanitizer sees every access
-// ordered), a holder may take it again, and it is free after the guard.
+// ordered), a holder may take it again, and it is free after the guard or
+// the deferred lock.
 #include "platform/BriefLock.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,19 @@ TEST(BriefLockConcurrency, EveryHolderHasTheLockAlone) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < kRounds; ++i) {
-                BriefLockGuard<std::recursive_mutex> outer(m);
-                const long seen = counter;
-                BriefLockGuard<std::recursive_mutex> inner(m); // taken again by its holder
-                counter = seen + 1;
+                if (i % 2) {
+                    BriefLockGuard<std::recursive_mutex> outer(m);
+                    const long seen = counter;
+                    BriefLockGuard<std::recursive_mutex> inner(m); // taken again by its holder
+                    counter = seen + 1;
+                } else {
+                    // Deferred, then taken where first needed; a second take holds it once.
+                    std::unique_lock<std::recursive_mutex> lock(m, std::defer_lock);
+                    TakeBriefly(lock);
+                    const long seen = counter;
+                    TakeBriefly(lock);
+                    counter = seen + 1;
+                }
             }
         });
     for (std::thread& t : threads)
