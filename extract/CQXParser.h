@@ -152,6 +152,9 @@ public:
     // The same scans reporting to a sink of the caller's.
     bool ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
                       std::string* out);
+    // The file scan over a page's bytes held in memory.
+    bool ScanHtmlBytes(QXLinkSink& sink, std::string_view bytes, std::string& base, CQXDocNode* node,
+                       bool rewrite, std::string* out);
     int ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
                      bool rewrite, std::string* out);
     // Earliest table match in text; index -1 and npos when none.
@@ -159,9 +162,9 @@ public:
     // Start of the close text of entry index in text (which starts at the
     // open text); npos when none. An index above 27 searches ">".
     static size_t FindTagEnd(std::string_view text, int index);
-    bool ParseTag(QXLinkSink& sink, std::string& tagText, std::string& base, int index, size_t tagStart,
+    bool ParseTag(QXLinkSink& sink, std::string_view tagText, std::string& base, int index, size_t tagStart,
                   size_t& endOut, CQXDocNode* node, bool rewrite, std::string* convertedTag);
-    int ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int enclosing, std::string& base,
+    int ScanNestedTags(QXLinkSink& sink, std::string_view tagText, int enclosing, std::string& base,
                        CQXDocNode* node, int& depth, bool rewrite, std::string* convertedTag);
     static int StripTagComments(std::string& tagText);
     static int GetTagIndex(std::string_view tagName);

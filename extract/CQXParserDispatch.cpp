@@ -58,21 +58,18 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+constexpr size_t kHeadBytes = 4096;
+
 // The page's first bytes, where its charset is named; the stream is
 // rewound.
 std::string ReadHead(FILE* f) {
-    std::string head(4096, '\0');
+    std::string head(kHeadBytes, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), f));
     std::rewind(f);
     return head;
 }
 
 FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
-
-// A read-only stream over bytes held in memory (NUL bytes included).
-FilePtr OpenBytes(const std::string& bytes) {
-    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
-}
 
 // Extension of the saved file's name: the text after the last '.', or "".
 std::string SavedFileExtension(std::string_view savedFile) {
@@ -227,24 +224,26 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
         return 1;
     }
     const bool rewriteLinks = RewriteWhileDownloading(doc);
-    FilePtr f = received && !received->empty() ? OpenBytes(*received) : nullptr;
     // The page's bytes when they are held in memory: the page is scanned
-    // from them and compared with them.
-    const std::string* held = f ? received : nullptr;
-    // A page not on disk yet is never read from there; fmemopen refuses an
-    // empty buffer, so an empty one is scanned as the empty stream.
-    static const std::string kEmpty;
-    if (!f && rewrite && received)
-        held = &kEmpty;
-    if (!f)
-        f = OpenFile(held ? std::string("/dev/null") : savedFile, "rb");
-    if (!f)
+    // from them and compared with them. A page not on disk yet is never
+    // read from there.
+    const std::string* held = received && (!received->empty() || rewrite) ? received : nullptr;
+    FilePtr f = held ? nullptr : OpenFile(savedFile, "rb");
+    if (!held && !f)
         return 0;
-    m_pageCharset = QxPageCharset(ReadHead(f.get()), m_serverCharset);
+    m_pageCharset = QxPageCharset(held ? std::string_view(*held).substr(0, kHeadBytes) : ReadHead(f.get()),
+                                  m_serverCharset);
     m_serverCharset.clear();
     std::string out;
     DocSink sink(*this, doc);
-    const bool complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
+    bool complete;
+    if (held) {
+        if (rewriteLinks)
+            out.reserve(held->size() + held->size() / 8);
+        complete = ScanHtmlBytes(sink, *held, base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
+    } else {
+        complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
+    }
     // A page whose links all stayed as they were is not written again.
     const bool changed = rewriteLinks && complete && !(held ? *held == out : FileHolds(f.get(), out));
     f.reset();

@@ -231,16 +231,24 @@ bool HasNestedPass(int index) {
     return index == QX_TAG_A || index == QX_TAG_TH || index == QX_TAG_TD || index == QX_TAG_FORM;
 }
 
-// Reads a file in line pieces the way the scanner wants them. Every byte
-// of the file is handed out, NUL bytes too.
+// Reads a file, or bytes held in memory, in line pieces the way the scanner
+// wants them. Every byte is handed out, NUL bytes too. A piece read from
+// memory is a view of it; one read from a file lives until the next call.
 class LineReader {
 public:
     explicit LineReader(FILE* f) : f_(f), buf_(std::make_unique_for_overwrite<char[]>(kBufSize)) {}
+    explicit LineReader(std::string_view bytes) : bytes_(bytes), inMemory_(true) {}
 
-    // File offset of the next piece.
-    uint64_t Offset() const { return offset_ - carry_.size(); }
+    // Offset of the next piece.
+    uint64_t Offset() const { return inMemory_ ? at_ : offset_ - carry_.size(); }
 
     bool Seek(uint64_t off) {
+        if (inMemory_) {
+            if (off > bytes_.size())
+                return false;
+            at_ = size_t(off);
+            return true;
+        }
         if (std::fseek(f_, long(off), SEEK_SET) != 0)
             return false;
         pos_ = len_ = 0;
@@ -250,18 +258,19 @@ public:
         return true;
     }
 
-    // Next piece: up to LF (kept) or kLineMax bytes. False at the end of
-    // the file.
-    bool Next(std::string& line) {
-        line.swap(carry_);
+    // Next piece: up to LF (kept) or kLineMax bytes. False at the end.
+    bool Next(std::string_view& piece) {
+        if (inMemory_)
+            return NextInMemory(piece);
+        line_.swap(carry_);
         carry_.clear();
         bool ended = false;
-        while (line.size() < kLineMax && Fill()) {
-            const size_t room = std::min(len_ - pos_, kLineMax - line.size());
+        while (line_.size() < kLineMax && Fill()) {
+            const size_t room = std::min(len_ - pos_, kLineMax - line_.size());
             const char* b = buf_.get() + pos_;
             const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
             const size_t k = lf ? size_t(lf - b) + 1 : room;
-            line.append(b, k);
+            line_.append(b, k);
             pos_ += k;
             offset_ += k;
             if (lf) {
@@ -269,31 +278,45 @@ public:
                 break;
             }
         }
-        if (line.empty())
+        if (line_.empty())
             return false;
-        if (!ended && line.size() >= kLineMax)
-            CarryOpenText(line);
+        if (!ended && line_.size() >= kLineMax) {
+            const size_t cut = OpenTextCut(line_);
+            carry_.assign(line_, cut, std::string::npos);
+            line_.resize(cut);
+        }
+        piece = line_;
         return true;
     }
 
 private:
+    bool NextInMemory(std::string_view& piece) {
+        if (at_ >= bytes_.size())
+            return false;
+        const size_t room = std::min(bytes_.size() - at_, kLineMax);
+        const char* b = bytes_.data() + at_;
+        const char* lf = static_cast<const char*>(std::memchr(b, '\n', room));
+        piece = std::string_view(b, lf ? size_t(lf - b) + 1 : room);
+        if (!lf && piece.size() >= kLineMax)
+            piece = piece.substr(0, OpenTextCut(piece));
+        at_ += piece.size();
+        return true;
+    }
+
     // A piece cut inside the open text of a tag (or just after it, before
-    // the character that shows where its name ends) hands that tail to the
-    // next piece, so the tag is found whole there.
-    void CarryOpenText(std::string& line) {
+    // the character that shows where its name ends) ends before that tail,
+    // so the next piece holds the tag whole. The length the piece keeps.
+    static size_t OpenTextCut(std::string_view line) {
         constexpr size_t kLongestOpen = 9; // "<BGSOUND" and its delimiter
         const size_t from = line.size() > kLongestOpen ? line.size() - kLongestOpen : 1;
-        size_t cut = std::string::npos;
+        size_t cut = npos;
         const size_t lt = line.rfind('<');
-        if (lt != std::string::npos && lt >= from && line.find('>', lt) == std::string::npos)
+        if (lt != npos && lt >= from && line.find('>', lt) == npos)
             cut = lt;
         for (size_t i = line.size() - 3; i < line.size() && cut == npos; ++i)
-            if (MatchesUpperAt(std::string_view(line).substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
+            if (MatchesUpperAt(line.substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
                 cut = i;
-        if (cut == std::string::npos || cut == 0)
-            return;
-        carry_.assign(line, cut, std::string::npos);
-        line.resize(cut);
+        return cut == npos || cut == 0 ? line.size() : cut;
     }
 
     bool Fill() {
@@ -311,12 +334,15 @@ private:
     }
 
     static constexpr size_t kBufSize = size_t(1) << 16;
-    FILE* f_;
+    FILE* f_ = nullptr;
     std::unique_ptr<char[]> buf_; // not zeroed: fread fills what is read
-    std::string carry_;
+    std::string line_, carry_;
     size_t pos_ = 0, len_ = 0;
     uint64_t offset_ = 0;
     bool eof_ = false;
+    std::string_view bytes_;
+    size_t at_ = 0;
+    bool inMemory_ = false;
 };
 
 // A tag's text and links, kept over the tags of a thread to spare their
@@ -416,7 +442,7 @@ int CQXParser::StripTagComments(std::string& tagText) {
     return 1;
 }
 
-bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& base, int index, size_t tagStart,
+bool CQXParser::ParseTag(QXLinkSink& sink, std::string_view tagText, std::string& base, int index, size_t tagStart,
                          size_t& endOut, CQXDocNode* node, bool rewrite, std::string* convertedTag) {
     if (index < 0 || index >= QX_TAG_COUNT)
         return false;
@@ -453,7 +479,7 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string& tagText, std::string& ba
     return true;
 }
 
-int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int enclosing, std::string& base,
+int CQXParser::ScanNestedTags(QXLinkSink& sink, std::string_view tagText, int enclosing, std::string& base,
                               CQXDocNode* node, int& depth, bool rewrite, std::string* convertedTag) {
     if (depth > kMaxNestDepth)
         return 1;
@@ -480,7 +506,7 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int 
             break;
         }
         budget -= e - q;
-        std::string nested = tagText.substr(q, e - q);
+        const std::string_view nested = tagText.substr(q, e - q);
         size_t endOut = q;
         ParseTag(sink, nested, base, idx, q, endOut, node, rewrite, convertedTag);
         throttle.Tick();
@@ -493,45 +519,82 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, const std::string& tagText, int 
 }
 
 namespace {
-// Copies the text of a finished tag into the page copy and parses it.
+// The sink a tag is parsed with: the tag's converted text is made from its
+// text only when a batch of its links may change it.
+class TagSink : public QXLinkSink {
+public:
+    TagSink(QXLinkSink& inner, std::string& converted) : inner_(inner), converted_(converted) {}
+
+    void Begin(std::string_view tag) {
+        tag_ = tag;
+        made_ = false;
+    }
+    // The tag as the page copy gets it.
+    std::string_view Converted() const { return made_ ? std::string_view(converted_) : tag_; }
+
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                 std::string* convertedTag) override {
+        if (convertedTag == &converted_ && !made_) {
+            converted_.assign(tag_);
+            made_ = true;
+        }
+        inner_.OnLinks(links, base, tagIndex, node, rewrite, convertedTag);
+    }
+    bool IsStopping() override { return inner_.IsStopping(); }
+    void Throttle() override { inner_.Throttle(); }
+    void Log(std::string_view text) override { inner_.Log(text); }
+    std::recursive_mutex* NodeLock() override { return inner_.NodeLock(); }
+
+private:
+    QXLinkSink& inner_;
+    std::string& converted_;
+    std::string_view tag_;
+    bool made_ = false;
+};
+
+// Parses a finished tag and copies its text, converted, into the page copy.
 struct TagDone {
     CQXParser& p;
-    QXLinkSink& sink;
     std::string& base;
     CQXDocNode* node;
     bool rewrite;
     std::string* out;
     Throttle& throttle;
     std::string converted; // kept over the tags
+    TagSink sink;
 
-    void operator()(std::string& tagText, int index) {
-        if (rewrite)
-            converted.assign(tagText);
+    TagDone(CQXParser& parser, QXLinkSink& inner, std::string& b, CQXDocNode* n, bool rw, std::string* o,
+            Throttle& t)
+        : p(parser), base(b), node(n), rewrite(rw), out(o), throttle(t), sink(inner, converted) {}
+    TagDone(const TagDone&) = delete;
+    TagDone& operator=(const TagDone&) = delete;
+
+    void operator()(std::string_view tagText, int index) {
+        sink.Begin(tagText);
+        std::string* convertedTag = rewrite ? &converted : nullptr;
         size_t endOut = 0;
-        p.ParseTag(sink, tagText, base, index, 0, endOut, node, rewrite, rewrite ? &converted : nullptr);
+        p.ParseTag(sink, tagText, base, index, 0, endOut, node, rewrite, convertedTag);
         throttle.Tick();
         if (HasNestedPass(index)) {
             int depth = 0;
-            p.ScanNestedTags(sink, tagText, index, base, node, depth, rewrite, rewrite ? &converted : nullptr);
+            p.ScanNestedTags(sink, tagText, index, base, node, depth, rewrite, convertedTag);
         }
         if (rewrite && out)
-            out->append(converted);
+            out->append(sink.Converted());
     }
 };
-} // namespace
 
-bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
-                             std::string* out) {
-    if (!file)
-        return false;
+// The line loop over a page, from a file or from memory.
+bool ScanLines(CQXParser& parser, QXLinkSink& sink, LineReader& reader, std::string& base, CQXDocNode* node,
+               bool rewrite, std::string* out) {
     if (out)
         out->clear();
     rewrite = rewrite && out;
-    LineReader reader(file);
     Throttle throttle{sink};
-    TagDone done{*this, sink, base, node, rewrite, out, throttle, {}};
+    TagDone done(parser, sink, base, node, rewrite, out, throttle);
 
-    std::string line, tagText;
+    std::string_view line;
+    std::string tagText;
     Finder f(line);
     bool inTag = false;
     int tagIndex = -1;
@@ -618,8 +681,9 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
                     lineDone = true;
                     break;
                 }
-                tagText.assign(line, q, e - q);
+                // A tag within the line is parsed where it lies.
                 tagIndex = idx;
+                done(line.substr(q, e - q), tagIndex);
             } else {
                 e = FindTagEndIn(f, 0, tagIndex);
                 if (e == npos) {
@@ -629,9 +693,9 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
                 }
                 tagText.append(line, 0, e);
                 inTag = false;
+                done(tagText, tagIndex);
+                tagText.clear();
             }
-            done(tagText, tagIndex);
-            tagText.clear();
             copyPos = e;
             pos = e + 1;
         }
@@ -640,16 +704,31 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
     }
 }
 
+} // namespace
+
+bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
+                             std::string* out) {
+    if (!file)
+        return false;
+    LineReader reader(file);
+    return ScanLines(*this, sink, reader, base, node, rewrite, out);
+}
+
+bool CQXParser::ScanHtmlBytes(QXLinkSink& sink, std::string_view bytes, std::string& base, CQXDocNode* node,
+                              bool rewrite, std::string* out) {
+    LineReader reader(bytes);
+    return ScanLines(*this, sink, reader, base, node, rewrite, out);
+}
+
 int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
                             bool rewrite, std::string* out) {
     rewrite = rewrite && out;
     if (out)
         out->clear();
     Throttle throttle{sink};
-    TagDone done{*this, sink, base, node, rewrite, out, throttle, {}};
+    TagDone done(*this, sink, base, node, rewrite, out, throttle);
     Finder f(text);
     size_t pos = 0, copyPos = 0;
-    std::string tagText;
     while (pos < text.size()) {
         int idx = -1;
         const size_t q = FindNextTagFrom(text, pos, idx);
@@ -660,8 +739,7 @@ int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::stri
             break;
         if (rewrite)
             out->append(text, copyPos, q - copyPos);
-        tagText.assign(text, q, e - q);
-        done(tagText, idx);
+        done(std::string_view(text).substr(q, e - q), idx);
         copyPos = e;
         pos = e + 1;
     }

@@ -9,6 +9,7 @@
 #include "platform/AppServices.h"
 
 #include <cctype>
+#include <mutex>
 
 namespace {
 
@@ -117,26 +118,36 @@ const char* const* GetExtraFileTypes(int group)
 // ---------------------------------------------------------------------------
 // Group of a name
 // ---------------------------------------------------------------------------
-int GetFileTypeGroupIn(const QXProjectSettings* settings, std::string_view name, bool strict, int* enabled)
+namespace {
+// A name's group when the name alone tells it (no file name), else -1 and
+// ext: the extension to look up in the lists (a view of file).
+int GroupFromName(std::string_view name, std::string& file, std::string_view& ext)
 {
-    std::string file = GetUrlFileName(name);
-    if (enabled)
-        *enabled = 1;
+    file = GetUrlFileName(name);
     if (file.empty()) {
         if (name.find('?') != std::string_view::npos || name.find('^') != std::string_view::npos ||
             (!name.empty() && name.back() == '/'))
             return QX_FT_HTML;
         return QX_FT_NONE;
     }
+    ext = AfterLastDot(file);
+    return -1;
+}
+
+// The lists' group of ext. An empty extension matches no entry, so it needs
+// no lists.
+int GroupOfExtension(const QXProjectSettings* settings, std::string_view ext, bool strict, int* enabled)
+{
     if (!settings)
         return QX_FT_NONE;
-    std::string_view ext = AfterLastDot(file);
-    for (int i = 0; i < kQXFileTypeListCount; ++i) {
-        int on = 0;
-        if (CQXDoc::FindExtension(settings->fileTypeLists[i], ext, &on)) {
-            if (enabled)
-                *enabled = on;
-            return kQXFileTypeListGroups[i];
+    if (!ext.empty()) {
+        for (int i = 0; i < kQXFileTypeListCount; ++i) {
+            int on = 0;
+            if (CQXDoc::FindExtension(settings->fileTypeLists[i], ext, &on)) {
+                if (enabled)
+                    *enabled = on;
+                return kQXFileTypeListGroups[i];
+            }
         }
     }
     if (enabled)
@@ -144,18 +155,58 @@ int GetFileTypeGroupIn(const QXProjectSettings* settings, std::string_view name,
     return QX_FT_NONE;
 }
 
-namespace {
-// The open project's lists, read under its settings lock: the settings
-// dialog may replace them while a download runs.
+// The group of name in the open project's lists. Only the list search holds
+// the project's settings lock: the settings dialog may replace the lists
+// while a download runs, and every worker asks.
 int GroupInCurrentSettings(std::string_view name, bool strict, int* enabled)
 {
+    if (enabled)
+        *enabled = 1;
+    std::string file;
+    std::string_view ext;
+    const int fixed = GroupFromName(name, file, ext);
+    if (fixed >= 0)
+        return fixed;
     CQXDoc* doc = GetCurrentDoc();
     if (!doc)
-        return GetFileTypeGroupIn(nullptr, name, strict, enabled);
-    std::lock_guard<std::recursive_mutex> lock(doc->m_settingsLock);
-    return GetFileTypeGroupIn(&doc->m_settings, name, strict, enabled);
+        return QX_FT_NONE;
+    std::unique_lock<std::recursive_mutex> lock(doc->m_settingsLock, std::defer_lock);
+    if (!ext.empty())
+        lock.lock();
+    return GroupOfExtension(&doc->m_settings, ext, strict, enabled);
+}
+
+// The file name whose group is a URL's: its own, or the one before its
+// query. -1 when that name is to be looked up, else the URL's group.
+int UrlTypeFile(std::string_view url, std::string& file)
+{
+    file = GetUrlFileName(url);
+    if (file.empty()) {
+        size_t cut = url.find('?');
+        if (cut == std::string_view::npos)
+            cut = url.find('^');
+        if (cut == std::string_view::npos)
+            return -1;
+        file = GetUrlFileName(url.substr(0, cut));
+        if (file.empty())
+            return QX_FT_NONE;
+    }
+    for (char c : AfterLastDot(file))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return QX_FT_NONE;
+    return -1;
 }
 } // namespace
+
+int GetFileTypeGroupIn(const QXProjectSettings* settings, std::string_view name, bool strict, int* enabled)
+{
+    if (enabled)
+        *enabled = 1;
+    std::string file;
+    std::string_view ext;
+    const int fixed = GroupFromName(name, file, ext);
+    return fixed >= 0 ? fixed : GroupOfExtension(settings, ext, strict, enabled);
+}
 
 int GetFileTypeGroup(std::string_view name, bool strict, int* enabled)
 {
@@ -169,30 +220,16 @@ int GetFileTypeGroupOf(std::string_view name, int* enabled, bool strict)
 
 int GetUrlTypeGroupIn(const QXProjectSettings* settings, std::string_view url, bool strict, int* enabled)
 {
-    std::string file = GetUrlFileName(url);
-    if (file.empty()) {
-        size_t cut = url.find('?');
-        if (cut == std::string_view::npos)
-            cut = url.find('^');
-        if (cut == std::string_view::npos)
-            return GetFileTypeGroupIn(settings, std::string_view(), strict, enabled);
-        file = GetUrlFileName(url.substr(0, cut));
-        if (file.empty())
-            return QX_FT_NONE;
-    }
-    for (char c : AfterLastDot(file))
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return QX_FT_NONE;
-    return GetFileTypeGroupIn(settings, file, strict, enabled);
+    std::string file;
+    const int fixed = UrlTypeFile(url, file);
+    return fixed >= 0 ? fixed : GetFileTypeGroupIn(settings, file, strict, enabled);
 }
 
 int GetUrlTypeGroup(std::string_view url, bool strict, int* enabled)
 {
-    CQXDoc* doc = GetCurrentDoc();
-    if (!doc)
-        return GetUrlTypeGroupIn(nullptr, url, strict, enabled);
-    std::lock_guard<std::recursive_mutex> lock(doc->m_settingsLock);
-    return GetUrlTypeGroupIn(&doc->m_settings, url, strict, enabled);
+    std::string file;
+    const int fixed = UrlTypeFile(url, file);
+    return fixed >= 0 ? fixed : GroupInCurrentSettings(file, strict, enabled);
 }
 
 // ---------------------------------------------------------------------------

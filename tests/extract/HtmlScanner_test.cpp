@@ -46,7 +46,8 @@ protected:
         return sink.Links();
     }
 
-    // Scans html as a saved file; out gets the page copy.
+    // Scans html as a saved file; out gets the page copy. The same bytes
+    // held in memory must scan the same: links, log, copy and result.
     bool ScanFile(const std::string& html, CollectSink& sink, std::string* out = nullptr) {
         qxtest::TempDir dir;
         const auto path = dir.path() / "page.htm";
@@ -55,6 +56,14 @@ protected:
         std::string base = "http://h/d/";
         const bool ok = parser.ScanHtmlFile(sink, f, base, nullptr, out != nullptr, out);
         std::fclose(f);
+
+        CollectSink held;
+        std::string heldOut, heldBase = "http://h/d/";
+        EXPECT_EQ(parser.ScanHtmlBytes(held, html, heldBase, nullptr, out != nullptr, out ? &heldOut : nullptr), ok);
+        EXPECT_EQ(held.found, sink.found);
+        EXPECT_EQ(held.logged, sink.logged);
+        if (out)
+            EXPECT_EQ(heldOut, *out);
         return ok;
     }
 };
