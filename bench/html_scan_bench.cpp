@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,32 +57,36 @@ const std::vector<std::string>& Pages() {
     return pages;
 }
 
-bool ScanBuffer(const std::string& page, CountSink& sink) {
+// Scans a page as the download scans one held in memory; with out, the
+// page copy is made too.
+bool ScanBuffer(const std::string& page, CountSink& sink, std::string* out = nullptr) {
     CQXParser parser;
     std::string base = "http://h/d/";
-    FILE* f = fmemopen(const_cast<char*>(page.data()), page.size(), "rb");
-    if (!f)
-        return false;
-    const bool ok = parser.ScanHtmlFile(sink, f, base, nullptr, false, nullptr);
-    std::fclose(f);
-    return ok;
+    return parser.ScanHtmlBytes(sink, page, base, nullptr, out != nullptr, out);
 }
 
-void BM_InstalledPages(benchmark::State& state) {
+// The installed pages scanned for links; with copy, their page copies
+// are written too (as when links are converted).
+void ScanInstalledPages(benchmark::State& state, bool copy) {
     const auto& pages = Pages();
     size_t bytes = 0;
     for (const auto& p : pages)
         bytes += p.size();
     CountSink sink;
+    std::string out;
     for (auto _ : state)
         for (const auto& p : pages)
-            if (!p.empty())
-                ScanBuffer(p, sink);
+            ScanBuffer(p, sink, copy ? &out : nullptr);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["pages"] = double(pages.size());
     state.counters["links"] = benchmark::Counter(double(sink.count), benchmark::Counter::kAvgIterations);
 }
+
+void BM_InstalledPages(benchmark::State& state) { ScanInstalledPages(state, false); }
 BENCHMARK(BM_InstalledPages)->Unit(benchmark::kMillisecond);
+
+void BM_InstalledPagesCopied(benchmark::State& state) { ScanInstalledPages(state, true); }
+BENCHMARK(BM_InstalledPagesCopied)->Unit(benchmark::kMillisecond);
 
 // One minified page of the given size without a single line break.
 void BM_SingleLine(benchmark::State& state) {
