@@ -48,7 +48,8 @@ protected:
 
     // Scans html as a saved file; out gets the page copy. The same bytes
     // held in memory must scan the same: links, log, copy and result.
-    bool ScanFile(const std::string& html, CollectSink& sink, std::string* out = nullptr) {
+    template <class Sink>
+    bool ScanFile(const std::string& html, Sink& sink, std::string* out = nullptr) {
         qxtest::TempDir dir;
         const auto path = dir.path() / "page.htm";
         qxtest::WriteFile(path, html);
@@ -57,7 +58,7 @@ protected:
         const bool ok = parser.ScanHtmlFile(sink, f, base, nullptr, out != nullptr, out);
         std::fclose(f);
 
-        CollectSink held;
+        Sink held;
         std::string heldOut, heldBase = "http://h/d/";
         EXPECT_EQ(parser.ScanHtmlBytes(held, html, heldBase, nullptr, out != nullptr, out ? &heldOut : nullptr), ok);
         EXPECT_EQ(held.found, sink.found);
@@ -198,6 +199,29 @@ TEST_F(HtmlScannerTest, TagsSpanLinesAndUnclosedTagsAreRescanned) {
     EXPECT_TRUE(ScanFile(page, s2, &out));
     EXPECT_EQ(s2.Links(), Links({"b.gif", "c.htm"}));
     EXPECT_EQ(out, page);
+}
+
+// Converts every "a.htm" it is handed in the tag being copied.
+class ConvertingSink : public CollectSink {
+public:
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                 std::string* convertedTag) override {
+        for (const auto& l : links)
+            if (l == "a.htm" && convertedTag)
+                ReplaceFirstOccurrence(*convertedTag, "a.htm", "copy/a.htm");
+        CollectSink::OnLinks(links, base, tagIndex, node, rewrite, convertedTag);
+    }
+};
+
+// Only the tags whose links change differ in the copy, nested ones too.
+TEST_F(HtmlScannerTest, RewriteCopyTakesConvertedTags) {
+    const std::string page = "<p><a href=a.htm>x</a><img src=i.gif>\n<form action=f.cgi><td>\n<a href=a.htm>y</a>"
+                             "</form><a\nhref=a.htm>\n";
+    ConvertingSink sink;
+    std::string out;
+    EXPECT_TRUE(ScanFile(page, sink, &out));
+    EXPECT_EQ(out, "<p><a href=copy/a.htm>x</a><img src=i.gif>\n<form action=f.cgi><td>\n<a href=copy/a.htm>y</a>"
+                   "</form><a\nhref=copy/a.htm>\n");
 }
 
 TEST_F(HtmlScannerTest, RewriteCopyKeepsEveryCharacter) {
