@@ -1,5 +1,6 @@
 // The HTML tag scanner over arbitrary bytes, as a saved file (line pieces,
-// rescans of unclosed tags, page copy) and as one string.
+// rescans of unclosed tags, page copy), as the same bytes held in memory
+// (which must scan alike) and as one string.
 #include "extract/CQXParser.h"
 
 #include <cstdint>
@@ -25,10 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountSink sink;
     std::string base = "http://h/d/";
     std::string out;
-    if (FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "rb")) {
-        parser.ScanHtmlFile(sink, f, base, nullptr, true, &out);
-        std::fclose(f);
-    }
+    CountSink held;
+    std::string heldBase = base, heldOut;
+    const bool heldWhole = parser.ScanHtmlBytes(held, text, heldBase, nullptr, true, &heldOut);
+    if (!text.empty())
+        if (FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb")) {
+            const bool whole = parser.ScanHtmlFile(sink, f, base, nullptr, true, &out);
+            std::fclose(f);
+            if (whole != heldWhole || out != heldOut || sink.count != held.count || base != heldBase)
+                __builtin_trap();
+        }
     std::string outText;
     parser.ScanHtmlText(sink, text, base, nullptr, true, &outText);
     if (outText != text)
