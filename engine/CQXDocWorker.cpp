@@ -42,6 +42,7 @@ void LeaveWorker(CQXDoc* doc, int index, CQXInet& inet, bool first) {
     doc->m_workerIdle[static_cast<size_t>(index)].store(0);
     inet.Close(first);
     doc->m_workerActive[static_cast<size_t>(index)].store(0);
+    if (!first) doc->WakeFirstWorker();
 }
 
 }  // namespace
@@ -78,6 +79,7 @@ void OnDownloadWorkerFailed(int code, QXWorkerParam* param) {
     doc->m_workerIdle[static_cast<size_t>(param->index)].store(0);
     if (param->first) doc->ClearWorkRemains();
     doc->m_workerActive[static_cast<size_t>(param->index)].store(0);
+    if (!param->first) doc->WakeFirstWorker();
 }
 
 CQXDocNode* CQXDoc::TakeNextNode(int slot, std::string& url, bool* rescan) {
@@ -132,6 +134,25 @@ bool CQXDoc::HasRunningWorker(bool includeFirst) const {
         if (m_workerActive[s].load() && m_workerReleased[s].load() && !m_workerIdle[s].load()) return true;
     }
     return false;
+}
+
+void CQXDoc::WaitForDueNodeOrOthersIdle(std::uint64_t seenNotes, int ms) {
+    std::unique_lock<std::mutex> hold(m_idleLock);
+    m_idleWaiters.fetch_add(1);
+    m_firstWaiting.store(1);
+    m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
+        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes || !HasRunningWorker(false);
+    });
+    m_firstWaiting.store(0);
+    m_idleWaiters.fetch_sub(1);
+}
+
+void CQXDoc::WakeFirstWorker() {
+    // A worker's idle flag is set before this look, the first worker's
+    // waiting flag before its look at the flags: one of the two sees the other.
+    if (m_firstWaiting.load() == 0) return;
+    { std::lock_guard<std::mutex> hold(m_idleLock); }
+    m_idleWake.notify_all();
 }
 
 void CQXDoc::WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay) {
@@ -644,8 +665,9 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                         doc->ClearWorkRemains();
                         break;
                     }
-                    doc->WaitForDueNode(seen, 50);
+                    doc->WaitForDueNodeOrOthersIdle(seen, 50);
                 } else {
+                    doc->WakeFirstWorker();
                     if (!doc->IsWorkRemaining()) break;
                     doc->WaitForDueNode(seen, 500);
                 }

@@ -156,6 +156,7 @@ public:
     // Suspended workers wait apart: a node noted due does not wake them.
     std::condition_variable m_releaseWake;
     std::atomic<int> m_idleWaiters{0};   // workers in WaitForDueNode
+    std::atomic<int> m_firstWaiting{0};  // the first worker waits for the others
     std::atomic<int> m_downloadedCount{0};
     std::atomic<int> m_filteredCount{0};
     std::atomic<int> m_startedCount{0};
@@ -902,6 +903,11 @@ public:
     // Idle workers wait here until a node is noted due, the pool's work
     // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
     void WaitForDueNode(std::uint64_t seenNotes, int ms);
+    // The first worker's wait: as WaitForDueNode, and also until no other
+    // worker is busy (engine/CQXDocWorker.cpp).
+    void WaitForDueNodeOrOthersIdle(std::uint64_t seenNotes, int ms);
+    // Another worker went idle or left: the first worker looks again.
+    void WakeFirstWorker();
     void WakeIdleWorkers();
     // Wakes the idle workers only (a node was noted due).
     void WakeWorkersWaitingForWork();

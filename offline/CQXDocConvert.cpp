@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -265,6 +266,8 @@ bool IsNetworkUrl(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") || StartsWithNoCase(url, "ftp://");
 }
 
+constexpr size_t kSettledAddressesKept = 65536;
+
 bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -285,8 +288,19 @@ void CQXDoc::SettleLinksAhead() {
     std::vector<std::string> texts;
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
     std::vector<std::uint64_t> settled;
-    // The run has ended: folder listings answer for the links' files.
+    // The run has ended: folder listings answer for the links' files, and
+    // an address gives the same file for every page that links it (kept
+    // for a bounded number of addresses).
     QXFileExistenceCache existing;
+    std::unordered_map<std::string, std::string> savedFiles;
+    const auto savedFileOf = [&](const std::string& url) -> const std::string& {
+        if (savedFiles.size() >= kSettledAddressesKept)
+            savedFiles.clear();
+        auto [it, fresh] = savedFiles.try_emplace(url);
+        if (fresh)
+            it->second = SavedFileOfAddress(url, existing);
+        return it->second;
+    };
     links.ForEachHolder([&](std::uint64_t holderId, const std::vector<LinkAheadLog::Link>& held) {
         settled.push_back(holderId);
         path.clear();
@@ -307,7 +321,7 @@ void CQXDoc::SettleLinksAhead() {
         texts.clear();
         bool mayChange = false;
         for (const LinkAheadLog::Link& l : held) {
-            std::string file = SavedFileOfAddress(l.url, existing);
+            std::string file = savedFileOf(l.url);
             if (file.empty()) {
                 const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
                 if (!named.empty()) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -644,6 +645,33 @@ TEST(RunControl, LimitChecksAndConnectionAborts) {
     for (int i = 0; i < 3; ++i) doc.DecrementFileCounter();
     for (int i = 0; i < 20; ++i) doc.DecrementFileCounter();
     EXPECT_EQ(doc.GetStartedCount(), 0);
+}
+
+// The first worker, waiting for the others to finish, looks again as soon
+// as the last busy one goes idle or leaves, not when its wait runs out.
+TEST(RunControl, FirstWorkerSeesTheLastBusyWorkerStop) {
+    for (const bool leaves : {false, true}) {
+        CQXDoc doc;
+        doc.m_settings.connections = 3;
+        doc.m_workRemains.store(1);
+        for (size_t k : {1u, 2u}) {
+            doc.m_workerActive[k].store(1);
+            doc.m_workerReleased[k].store(1);
+        }
+        doc.m_workerIdle[2].store(1);
+        ASSERT_TRUE(doc.HasRunningWorker(false));
+        auto waiting = std::async(std::launch::async,
+                                  [&] { doc.WaitForDueNodeOrOthersIdle(doc.m_tree.DueNotes(), 120000); });
+        while (doc.m_firstWaiting.load() == 0) std::this_thread::yield();
+        if (leaves)
+            doc.m_workerActive[1].store(0);
+        else
+            doc.m_workerIdle[1].store(1);
+        doc.WakeFirstWorker();
+        const bool woke = waiting.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(woke) << (leaves ? "left" : "idle");
+        if (!woke) doc.ClearWorkRemains();
+    }
 }
 
 TEST(RunControl, DownloadTypeChoice) {
