@@ -266,7 +266,7 @@ bool IsNetworkUrl(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") || StartsWithNoCase(url, "ftp://");
 }
 
-constexpr size_t kSettledAddressesKept = 65536;
+constexpr size_t kSettledAddressesKept = 16384;
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
