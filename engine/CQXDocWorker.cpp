@@ -136,23 +136,16 @@ bool CQXDoc::HasRunningWorker(bool includeFirst) const {
     return false;
 }
 
-void CQXDoc::WaitForDueNodeOrOthersIdle(std::uint64_t seenNotes, int ms) {
+void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms, bool first) {
     std::unique_lock<std::mutex> hold(m_idleLock);
     m_idleWaiters.fetch_add(1);
-    m_firstWaiting.store(1);
+    if (first) m_firstWaiting.store(1);
     m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
-        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes || !HasRunningWorker(false);
+        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes ||
+               (first && !HasRunningWorker(false));
     });
-    m_firstWaiting.store(0);
+    if (first) m_firstWaiting.store(0);
     m_idleWaiters.fetch_sub(1);
-}
-
-void CQXDoc::WakeFirstWorker() {
-    // A worker's idle flag is set before this look, the first worker's
-    // waiting flag before its look at the flags: one of the two sees the other.
-    if (m_firstWaiting.load() == 0) return;
-    { std::lock_guard<std::mutex> hold(m_idleLock); }
-    m_idleWake.notify_all();
 }
 
 void CQXDoc::WaitRequestDelay(std::int64_t& lastTime, bool& firstDelay) {
@@ -665,7 +658,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
                         doc->ClearWorkRemains();
                         break;
                     }
-                    doc->WaitForDueNodeOrOthersIdle(seen, 50);
+                    doc->WaitForDueNode(seen, 50, true);
                 } else {
                     doc->WakeFirstWorker();
                     if (!doc->IsWorkRemaining()) break;

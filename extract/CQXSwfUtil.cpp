@@ -1200,17 +1200,15 @@ bool CQXSwfUtil::ReplaceLinks(std::string& out, size_t& commitEnd, const std::ve
         // Occurrences in the chunk as read: a new text is never matched again.
         if (!index)
             index.emplace(out, Longest(list));
-        size_t next = 0;
         for (size_t at : index->Occurrences(link)) {
             if (at + link.size() > commitEnd)
                 break;
             const bool fits = local.size() <= link.size() || size + (local.size() - link.size()) <= room;
-            if (at < next || !fits || overlaps(at, at + link.size()))
+            if (!fits || overlaps(at, at + link.size()))
                 continue;
             taken.emplace(at, at + link.size());
             matches.push_back({at, link.size(), local});
             size = size + local.size() - link.size();
-            next = at + link.size();
         }
     }
     if (matches.empty())

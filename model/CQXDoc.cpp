@@ -38,13 +38,12 @@ void CQXDoc::WakeWorkersWaitingForWork() {
     m_idleWake.notify_all();
 }
 
-void CQXDoc::WaitForDueNode(std::uint64_t seenNotes, int ms) {
-    std::unique_lock<std::mutex> hold(m_idleLock);
-    m_idleWaiters.fetch_add(1);
-    m_idleWake.wait_for(hold, std::chrono::milliseconds(ms), [&] {
-        return IsStopping() || !IsWorkRemaining() || m_tree.DueNotes() != seenNotes;
-    });
-    m_idleWaiters.fetch_sub(1);
+void CQXDoc::WakeFirstWorker() {
+    // A worker's idle flag is set before this look, the first worker's
+    // waiting flag before its look at the flags: one of the two sees the other.
+    if (m_firstWaiting.load() == 0) return;
+    { std::lock_guard<std::mutex> hold(m_idleLock); }
+    m_idleWake.notify_all();
 }
 
 void CQXDoc::WaitForRelease(size_t slot, bool first) {

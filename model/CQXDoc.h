@@ -902,10 +902,8 @@ public:
     }
     // Idle workers wait here until a node is noted due, the pool's work
     // ends or Stop is pressed (engine/CQXDocWorker.cpp), at most ms.
-    void WaitForDueNode(std::uint64_t seenNotes, int ms);
-    // The first worker's wait: as WaitForDueNode, and also until no other
-    // worker is busy (engine/CQXDocWorker.cpp).
-    void WaitForDueNodeOrOthersIdle(std::uint64_t seenNotes, int ms);
+    // The first worker (first) also waits until no other worker is busy.
+    void WaitForDueNode(std::uint64_t seenNotes, int ms, bool first = false);
     // Another worker went idle or left: the first worker looks again.
     void WakeFirstWorker();
     void WakeIdleWorkers();

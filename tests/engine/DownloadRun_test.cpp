@@ -661,7 +661,7 @@ TEST(RunControl, FirstWorkerSeesTheLastBusyWorkerStop) {
         doc.m_workerIdle[2].store(1);
         ASSERT_TRUE(doc.HasRunningWorker(false));
         auto waiting = std::async(std::launch::async,
-                                  [&] { doc.WaitForDueNodeOrOthersIdle(doc.m_tree.DueNotes(), 120000); });
+                                  [&] { doc.WaitForDueNode(doc.m_tree.DueNotes(), 120000, true); });
         while (doc.m_firstWaiting.load() == 0) std::this_thread::yield();
         if (leaves)
             doc.m_workerActive[1].store(0);
