@@ -152,9 +152,11 @@ public:
     // The same scans reporting to a sink of the caller's.
     bool ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQXDocNode* node, bool rewrite,
                       std::string* out);
-    // The file scan over a page's bytes held in memory.
+    // The file scan over a page's bytes held in memory. With copyIsSource,
+    // a copy that came out as the bytes themselves is not made: out stays
+    // empty and *copyIsSource true.
     bool ScanHtmlBytes(QXLinkSink& sink, std::string_view bytes, std::string& base, CQXDocNode* node,
-                       bool rewrite, std::string* out);
+                       bool rewrite, std::string* out, bool* copyIsSource = nullptr);
     int ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
                      bool rewrite, std::string* out);
     // Earliest table match in text; index -1 and npos when none.

@@ -237,15 +237,13 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     std::string out;
     DocSink sink(*this, doc);
     bool complete;
-    if (held) {
-        if (rewriteLinks)
-            out.reserve(held->size() + held->size() / 8);
-        complete = ScanHtmlBytes(sink, *held, base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
-    } else {
+    bool same = false;
+    if (held)
+        complete = ScanHtmlBytes(sink, *held, base, node, rewriteLinks, rewriteLinks ? &out : nullptr, &same);
+    else
         complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
-    }
     // A page whose links all stayed as they were is not written again.
-    const bool changed = rewriteLinks && complete && !(held ? *held == out : FileHolds(f.get(), out));
+    const bool changed = rewriteLinks && complete && !same && !(held ? *held == out : FileHolds(f.get(), out));
     f.reset();
     if (changed && rewrite) {
         rewrite->changed = true;

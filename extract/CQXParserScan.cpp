@@ -552,18 +552,69 @@ private:
     bool made_ = false;
 };
 
+// The page copy a scan writes. Over bytes held in memory it is made only
+// from the first text that differs from them (most pages keep every link as
+// it was); until then it is the length of the bytes it equals.
+class PageCopy {
+public:
+    PageCopy(std::string* out, std::string_view source)
+        : out_(out), source_(source), lazy_(out && !source.empty()) {
+        if (out_)
+            out_->clear();
+    }
+    PageCopy(const PageCopy&) = delete;
+    PageCopy& operator=(const PageCopy&) = delete;
+
+    bool Writes() const { return out_ != nullptr; }
+
+    void Append(std::string_view text) {
+        if (lazy_) {
+            // A view of the bytes where the copy ends, or text that equals them.
+            if (text.data() == source_.data() + same_ || source_.substr(same_, text.size()) == text) {
+                same_ += text.size();
+                return;
+            }
+            Make();
+        }
+        out_->append(text);
+    }
+    void Append(std::string_view text, size_t from, size_t count = npos) { Append(text.substr(from, count)); }
+
+    // True when the copy is the bytes themselves (the output stays empty);
+    // else the output holds the copy.
+    bool IsSource() {
+        if (lazy_ && same_ == source_.size())
+            return true;
+        if (lazy_)
+            Make();
+        return false;
+    }
+
+private:
+    void Make() {
+        out_->reserve(source_.size() + source_.size() / 8);
+        out_->assign(source_.data(), same_);
+        lazy_ = false;
+    }
+
+    std::string* out_;
+    std::string_view source_;
+    bool lazy_;
+    size_t same_ = 0;
+};
+
 // Parses a finished tag and copies its text, converted, into the page copy.
 struct TagDone {
     CQXParser& p;
     std::string& base;
     CQXDocNode* node;
     bool rewrite;
-    std::string* out;
+    PageCopy& out;
     Throttle& throttle;
     std::string converted; // kept over the tags
     TagSink sink;
 
-    TagDone(CQXParser& parser, QXLinkSink& inner, std::string& b, CQXDocNode* n, bool rw, std::string* o,
+    TagDone(CQXParser& parser, QXLinkSink& inner, std::string& b, CQXDocNode* n, bool rw, PageCopy& o,
             Throttle& t)
         : p(parser), base(b), node(n), rewrite(rw), out(o), throttle(t), sink(inner, converted) {}
     TagDone(const TagDone&) = delete;
@@ -579,17 +630,15 @@ struct TagDone {
             int depth = 0;
             p.ScanNestedTags(sink, tagText, index, base, node, depth, rewrite, convertedTag);
         }
-        if (rewrite && out)
-            out->append(sink.Converted());
+        if (rewrite)
+            out.Append(sink.Converted());
     }
 };
 
 // The line loop over a page, from a file or from memory.
 bool ScanLines(CQXParser& parser, QXLinkSink& sink, LineReader& reader, std::string& base, CQXDocNode* node,
-               bool rewrite, std::string* out) {
-    if (out)
-        out->clear();
-    rewrite = rewrite && out;
+               bool rewrite, PageCopy& out) {
+    rewrite = rewrite && out.Writes();
     Throttle throttle{sink};
     TagDone done(parser, sink, base, node, rewrite, out, throttle);
 
@@ -652,12 +701,12 @@ bool ScanLines(CQXParser& parser, QXLinkSink& sink, LineReader& reader, std::str
                 const size_t q = FindNextTagFrom(line, pos, idx);
                 if (q == npos) {
                     if (rewrite)
-                        out->append(line, copyPos, npos);
+                        out.Append(line, copyPos);
                     lineDone = true;
                     break;
                 }
                 if (rewrite)
-                    out->append(line, copyPos, q - copyPos);
+                    out.Append(line, copyPos, q - copyPos);
                 copyPos = q;
                 e = FindTagEndIn(f, q, idx);
                 if (e == npos) {
@@ -700,7 +749,7 @@ bool ScanLines(CQXParser& parser, QXLinkSink& sink, LineReader& reader, std::str
             pos = e + 1;
         }
         if (!lineDone && rewrite && copyPos < line.size())
-            out->append(line, copyPos, npos);
+            out.Append(line, copyPos);
     }
 }
 
@@ -711,22 +760,29 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
     if (!file)
         return false;
     LineReader reader(file);
-    return ScanLines(*this, sink, reader, base, node, rewrite, out);
+    PageCopy copy(out, {});
+    return ScanLines(*this, sink, reader, base, node, rewrite, copy);
 }
 
 bool CQXParser::ScanHtmlBytes(QXLinkSink& sink, std::string_view bytes, std::string& base, CQXDocNode* node,
-                              bool rewrite, std::string* out) {
+                              bool rewrite, std::string* out, bool* copyIsSource) {
     LineReader reader(bytes);
-    return ScanLines(*this, sink, reader, base, node, rewrite, out);
+    PageCopy copy(out, bytes);
+    const bool complete = ScanLines(*this, sink, reader, base, node, rewrite, copy);
+    const bool same = rewrite && copy.Writes() && copy.IsSource();
+    if (copyIsSource)
+        *copyIsSource = same;
+    else if (same)
+        out->assign(bytes);
+    return complete;
 }
 
 int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::string& base, CQXDocNode* node,
                             bool rewrite, std::string* out) {
     rewrite = rewrite && out;
-    if (out)
-        out->clear();
+    PageCopy copy(out, {});
     Throttle throttle{sink};
-    TagDone done(*this, sink, base, node, rewrite, out, throttle);
+    TagDone done(*this, sink, base, node, rewrite, copy, throttle);
     Finder f(text);
     size_t pos = 0, copyPos = 0;
     while (pos < text.size()) {
@@ -738,13 +794,13 @@ int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::stri
         if (e == npos)
             break;
         if (rewrite)
-            out->append(text, copyPos, q - copyPos);
+            copy.Append(text, copyPos, q - copyPos);
         done(std::string_view(text).substr(q, e - q), idx);
         copyPos = e;
         pos = e + 1;
     }
     if (rewrite && copyPos < text.size())
-        out->append(text, copyPos, npos);
+        copy.Append(text, copyPos);
     return 1;
 }
 

@@ -8,15 +8,21 @@
 #include <string>
 
 namespace {
+// Counts the links; with mark set it changes every other converted tag
+// that has links, the way a link conversion would.
 class CountSink : public QXLinkSink {
 public:
-    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode*, bool, std::string*) override {
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode*, bool,
+                 std::string* convertedTag) override {
         count += links.size();
         if (tagIndex == QX_TAG_BASE && !links.empty())
             base = links.front();
+        if (mark && convertedTag && !links.empty() && ++batches % 2 == 0)
+            convertedTag->append("\x01");
         links.clear();
     }
-    size_t count = 0;
+    size_t count = 0, batches = 0;
+    bool mark = false;
 };
 } // namespace
 
@@ -28,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     CountSink held;
     std::string heldBase = base, heldOut;
+    sink.mark = held.mark = (size & 1) != 0;
     const bool heldWhole = parser.ScanHtmlBytes(held, text, heldBase, nullptr, true, &heldOut);
     if (!text.empty())
         if (FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb")) {
@@ -36,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (whole != heldWhole || out != heldOut || sink.count != held.count || base != heldBase)
                 __builtin_trap();
         }
+    // The copy left unmade where it is the bytes themselves.
+    CountSink lazy;
+    lazy.mark = held.mark;
+    std::string lazyBase = "http://h/d/", lazyOut;
+    bool same = false;
+    parser.ScanHtmlBytes(lazy, text, lazyBase, nullptr, true, &lazyOut, &same);
+    if (same ? !lazyOut.empty() || heldOut != text : lazyOut != heldOut)
+        __builtin_trap();
+    sink.mark = false;
     std::string outText;
     parser.ScanHtmlText(sink, text, base, nullptr, true, &outText);
     if (outText != text)

@@ -47,7 +47,7 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
 }
 
 // Images: 0 folder, 1 open folder, 2 project, 3..8 states 1..6.
-QIcon ImageIcon(int image) {
+QIcon LoadImageIcon(int image) {
     switch (image) {
     case 0: return ThemeIcon("folder", QStyle::SP_DirIcon);
     case 1: return ThemeIcon("folder-open", QStyle::SP_DirOpenIcon);
@@ -170,6 +170,19 @@ bool CQXProjectTree::WriteListFile()
 }
 
 // ---- items ----
+
+// Each image is loaded once per style: a list of many projects shares them.
+const QIcon& CQXProjectTree::ImageIcon(int image)
+{
+    if (m_iconStyle != QApplication::style()) {
+        m_iconStyle = QApplication::style();
+        m_icons = {};
+    }
+    if (image < 0 || image >= static_cast<int>(m_icons.size())) image = 2;
+    QIcon& icon = m_icons[static_cast<size_t>(image)];
+    if (icon.isNull()) icon = LoadImageIcon(image);
+    return icon;
+}
 
 int CQXProjectTree::StatusImage(int status)
 {

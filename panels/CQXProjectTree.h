@@ -8,8 +8,10 @@
 // block. Entries are named to the rest of the program by their ids.
 #include "model/QXProjectList.h"
 
+#include <QIcon>
 #include <QTreeWidget>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,6 +112,7 @@ private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void BuildContextMenu();
     void Decorate(QTreeWidgetItem* item, const QXProjectEntry* entry);
+    const QIcon& ImageIcon(int image);
     // An entry's name as shown: the root's built-in name in the language in use.
     QString ShownName(const QXProjectEntry* entry) const;
     QTreeWidgetItem* MakeItem(QXProjectEntry* entry, QTreeWidgetItem* parent);
@@ -121,5 +124,7 @@ private:
     int m_currentId = 0;
     int m_dragId = 0;
     bool m_rebuilding = false;
+    const QStyle* m_iconStyle = nullptr;
+    std::array<QIcon, 9> m_icons;  // by image, loaded when first shown
     QMenu* m_menu = nullptr;
 };

@@ -351,6 +351,24 @@ bool FillFile(int fd, std::string_view bytes, const mode_t* keepMode, std::int64
 }
 
 std::atomic<bool> g_linkUnnamed{true};
+std::atomic<bool> g_linkByDescriptor{true};
+
+// Links an unnamed file in as name. By its descriptor alone (AT_EMPTY_PATH)
+// where the kernel lets the file's opener do it (Linux 6.10 on; before,
+// only with a privilege, else ENOENT); else by its /proc name, a lookup
+// more. False with errno set.
+bool LinkUnnamed(int file, int dir, const std::string& name) {
+    if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(file, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT) return false;
+    }
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
+    if (::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    // Where the /proc name links what the descriptor could not, it is the only way.
+    g_linkByDescriptor.store(false, std::memory_order_relaxed);
+    return true;
+}
 
 // Writes a new name in dir as an unnamed file (O_TMPFILE) linked in once
 // whole: one directory change instead of a create and a rename. 1 when
@@ -364,11 +382,7 @@ int WriteNewByLink(int dir, const std::string& name, std::string_view bytes, con
     Fd file(::openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644));
     if (file.get() < 0) return 0;
     if (!FillFile(file.get(), bytes, keepMode, mtime)) return -1;
-    // Linking by descriptor alone (AT_EMPTY_PATH) needs a privilege on older
-    // kernels; its /proc name does not.
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
-    if (::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!LinkUnnamed(file.get(), dir, name)) {
         if (errno == ENOENT && ::access("/proc/self/fd", X_OK) != 0)
             g_linkUnnamed.store(false, std::memory_order_relaxed);
         return 0;
@@ -418,6 +432,8 @@ std::string FolderOf(const std::string& path) {
 void NoFollowFiles::UseOneCallLookup(bool use) { g_openat2Usable.store(use); }
 
 void NoFollowFiles::UseUnnamedFiles(bool use) { g_linkUnnamed.store(use); }
+
+void NoFollowFiles::UseDescriptorLinks(bool use) { g_linkByDescriptor.store(use); }
 
 bool NoFollowFiles::IsBelow(const std::string& root, const std::string& path) {
     std::vector<std::string> parts;

@@ -37,6 +37,9 @@ public:
     static void UseOneCallLookup(bool use);
     // False makes WriteWhole always take the temporary-file way (tests).
     static void UseUnnamedFiles(bool use);
+    // False links unnamed files by their /proc name even where the kernel
+    // links by descriptor (tests; a failed descriptor link turns it off).
+    static void UseDescriptorLinks(bool use);
     // True when path lies lexically below root (both absolute).
     static bool IsBelow(const std::string& root, const std::string& path);
 };

@@ -347,6 +347,11 @@ TEST_F(PaneFixture, StartsSelectedProjectsInOrderAndShowsTheirStates)
     // The last project of the list stays open and bold.
     EXPECT_EQ(GetCurrentDoc()->GetProjectPathRef(), pb);
     EXPECT_TRUE(tree->ItemOf(list.FindById(idb))->font(0).bold());
+    // Each shows its state's picture, one image for both; a folder has another.
+    const qint64 shown = tree->ItemOf(list.FindById(ida))->icon(0).cacheKey();
+    EXPECT_EQ(tree->ItemOf(list.FindById(idb))->icon(0).cacheKey(), shown);
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    EXPECT_NE(tree->topLevelItem(0)->icon(0).cacheKey(), shown);
 }
 
 TEST_F(PaneFixture, ScheduleEntryDueInTwoSecondsDownloadsAndTheLogPaneShowsIt)

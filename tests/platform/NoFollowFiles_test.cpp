@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
@@ -74,13 +75,15 @@ TEST_P(NoFollowFilesLookup, NeverThroughALinkBelowTheRoot) {
 }
 
 // A whole file is written in full before it takes its name (a new file
-// linked in, an existing one replaced by a rename; where the file system has
-// no unnamed files always the rename): bytes, mode and time as asked, never
-// through a link, nothing left over.
+// linked in by its descriptor or its /proc name, an existing one replaced by
+// a rename; where the file system has no unnamed files always the rename):
+// bytes, mode and time as asked, never through a link, nothing left over.
 TEST_P(NoFollowFilesLookup, WritesAWholeFileBeforeItTakesItsName) {
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed" : "renamed");
+    for (const char* way : {"unnamed", "unnamed by /proc name", "renamed"}) {
+        SCOPED_TRACE(way);
+        const bool unnamed = way[0] == 'u';
         NoFollowFiles::UseUnnamedFiles(unnamed);
+        NoFollowFiles::UseDescriptorLinks(std::string_view(way) == "unnamed");
         qxtest::TempDir dir;
         const std::string root = dir.str() + "/root", away = dir.str() + "/away";
         fs::create_directories(root + "/sub");
@@ -132,6 +135,7 @@ TEST_P(NoFollowFilesLookup, WritesAWholeFileBeforeItTakesItsName) {
         EXPECT_EQ(names, (std::vector<std::string>{"dir.html", "p.html"}));
     }
     NoFollowFiles::UseUnnamedFiles(true);
+    NoFollowFiles::UseDescriptorLinks(true);
 }
 
 // A folder made a moment ago is not made again; a file written into it
