@@ -9,6 +9,7 @@
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
+#include "platform/BriefLock.h"
 #include "platform/ThreadPriority.h"
 
 #include <chrono>
@@ -19,7 +20,8 @@
 
 namespace {
 
-using TreeGuard = std::lock_guard<std::recursive_mutex>;
+// Every worker takes the tree lock many times a page, each for a moment.
+using TreeGuard = BriefLockGuard<std::recursive_mutex>;
 
 bool IsSelectionType(int type) { return type == 4 || type == 8 || type == 16; }
 
@@ -295,7 +297,7 @@ bool ScanAndSave(WorkerState& w, const std::string& localPath) {
     }
     bool fromMemory = false;
     if (w.node && doc->GetUseProfessionalParser() != 1) {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         fromMemory = CQXParser::ChooseEntry(w.node->typeGroup, w.node->parseHint, localPath).entry ==
                      CQXParser::Entry::Html;
     }
@@ -317,7 +319,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     w.lastTime = NowSeconds();
     const bool preview = doc->IsPreviewMode();
     if (w.firstPending && w.startNodeAdded && w.node) {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         int group = GetFileTypeGroupOf(localPath);
         if (group == 0) group = GetBuiltinTypeGroup(w.url);
         if (group == 0 && contentGroup != 0) group = contentGroup;
@@ -329,7 +331,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     bool hasChild = false;
     int rowType = 0;
     if (w.node) {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         w.node->SetLocalPath(localPath);
         if (contentGroup != 0) {
             w.node->typeGroup = static_cast<std::uint16_t>(contentGroup);
@@ -348,7 +350,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
     w.parser.scanCutByStop = false;
     if (kind == QX_RESULT_BODY && !ScanAndSave(w, localPath)) {
         if (w.node) {
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             w.node->SetLocalPath({});
         }
         return false;
@@ -372,7 +374,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         } else {
             doc->DecrementFileCounter();
             if (w.node) {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                TreeGuard g(doc->m_treeLock);
                 w.node->status = QX_STATUS_DOWNLOADING;
             }
         }
@@ -380,7 +382,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
         doc->IncrementDoneCount();
         if (!doc->KeepOrDeletePreviewPage(w.node) && w.node) {
             {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                TreeGuard g(doc->m_treeLock);
                 w.node->status = QX_STATUS_DOWNLOADING;
             }
             doc->NotifyNodeChanged(0, w.node);
@@ -410,7 +412,7 @@ void RecordByteCounts(CQXDoc* doc, CQXInet& inet, std::uint64_t expected) {
 // tree lock; the frame is told without it).
 void MarkNodeFiltered(CQXDoc* doc, CQXDocNode* node, int reason) {
     {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         node->SetReason(reason);
         if (node->status == QX_STATUS_FILTERED) return;
         node->status = QX_STATUS_FILTERED;
@@ -429,12 +431,12 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         if (!w.node) return true;
         bool exhausted;
         {
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             exhausted = w.node->attempts >= doc->GetRetryCount();
         }
         if (exhausted) {
             {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                TreeGuard g(doc->m_treeLock);
                 w.node->status = QX_STATUS_ERROR;
                 w.node->SetReason(incomplete ? QX_REASON_INCOMPLETE : inet.GetErrorCode());
             }
@@ -446,14 +448,14 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
         }
         int attempts;
         {
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             attempts = w.node->attempts;
         }
         if (attempts * 2 >= doc->GetRetryCount()) doc->RetryWithoutTrailingSlash(w.node);
         // The node stays claimed (downloading) through the pause, so no
         // other worker takes it before it is queued again.
         doc->SleepUnlessStopping(500);
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         w.node->status = QX_STATUS_WAITING;
         doc->m_tree.NoteNodeDue(w.node);
         ++w.node->attempts;
@@ -465,7 +467,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
     }
     if (w.node) {
         {
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             if (stopped) {
                 if (incomplete) {
                     w.node->status = QX_STATUS_ERROR;
@@ -486,7 +488,7 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
                 MarkNodeFiltered(doc, w.node, inet.GetSkipReason());
             } else {
                 {
-                    std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                    TreeGuard g(doc->m_treeLock);
                     w.node->SetReason(inet.GetErrorCode() != 0 ? inet.GetErrorCode() : inet.GetHttpStatus());
                 }
                 doc->IncrementFailedCount();
@@ -496,13 +498,13 @@ bool OnFailure(WorkerState& w, bool retry, bool stopped, bool incomplete) {
     if (inet.GetHttpStatus() == 404 && doc->GetDeleteOutdated() && w.node) {
         std::string path;
         {
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             path = w.node->GetLocalPath();
         }
         if (!path.empty() && FileExists(path) && doc->IsInsideDownloadFolder(path)) {
             doc->DeleteSavedFile(path);
             doc->LogMessageWithText(59902, path);
-            std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+            TreeGuard g(doc->m_treeLock);
             w.node->SetLocalPath({});
         }
     }
@@ -538,7 +540,7 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
         std::string u = url;
         doc->MakeLocalFileName(u, localPath, true, true);
     }
-    std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+    TreeGuard g(doc->m_treeLock);
     CQXDocNode* start = nullptr;
     // The root as the branch is the whole site: its start address's node.
     const bool branch = doc->IsBranchDownload() && doc->GetBranchNode() != doc->m_tree.GetRoot();
@@ -577,7 +579,7 @@ bool FetchOne(WorkerState& w) {
     bool incomplete = false, exhausted = false;
     std::string referer = doc->GetRefererUrl();
     if (w.node) {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         underHalf = w.node->attempts * 2 < doc->GetRetryCount();
         isPage = w.node->typeGroup == QX_FT_HTML || w.node->typeGroup == 0;
         expected = static_cast<std::uint32_t>(w.node->size);
@@ -670,7 +672,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
         if (!doc->CheckDownloadLimits()) {
             // A claimed node that is not fetched goes back to the queue.
             if (w.node) {
-                std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+                TreeGuard g(doc->m_treeLock);
                 if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
                 doc->m_tree.NoteNodeDue(w.node);
             }
@@ -678,7 +680,7 @@ bool DownloadWorker(CQXDoc* doc, int index, bool first, const std::string* start
         }
     }
     if (w.node && !w.url.empty()) {
-        std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
+        TreeGuard g(doc->m_treeLock);
         if (w.node->status == QX_STATUS_DOWNLOADING) w.node->status = QX_STATUS_WAITING;
         doc->m_tree.NoteNodeDue(w.node);
     }

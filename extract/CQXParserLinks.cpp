@@ -396,7 +396,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
     std::string& holder = own.holder;
     holder.clear();
     if ((convert || readsSavedCopy) && node) {
-        std::lock_guard<std::recursive_mutex> tree(doc->m_treeLock);
+        BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
         holder.assign(node->LocalPathView());
     }
     // Links are made relative to the saved page; without one nothing is converted.

@@ -4,6 +4,7 @@
 #include "extract/CQXParser.h"
 #include "model/StringSearch.h"
 #include "extract/TextFinder.h"
+#include "platform/BriefLock.h"
 
 #include <algorithm>
 #include <bit>
@@ -468,8 +469,10 @@ bool CQXParser::ParseTag(QXLinkSink& sink, std::string_view tagText, std::string
     int end = 0;
     const QXTagHandler handler = kTagTable[index].handler;
     std::unique_lock<std::recursive_mutex> nodeLock;
-    if (index == QX_TAG_TITLE && node && sink.NodeLock())
-        nodeLock = std::unique_lock<std::recursive_mutex>(*sink.NodeLock());
+    if (index == QX_TAG_TITLE && node && sink.NodeLock()) {
+        nodeLock = std::unique_lock<std::recursive_mutex>(*sink.NodeLock(), std::defer_lock);
+        TakeBriefly(nodeLock);
+    }
     const int r = (this->*handler)(text.data() + openLen, end, links, node);
     if (nodeLock)
         nodeLock.unlock();

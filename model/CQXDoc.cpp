@@ -55,6 +55,12 @@ void CQXDoc::WaitForRelease(size_t slot, bool first) {
 void CQXDoc::SetStartUrl(const std::string& url) {
     std::lock_guard<std::recursive_mutex> lock(m_startAddressLock);
     m_currentStartUrl = url;
+    m_namingVersion.store(NewNamingVersion(), std::memory_order_release);
+}
+
+std::uint64_t CQXDoc::NewNamingVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 QXXparser* CQXDoc::GetDomParser(int slot) const {

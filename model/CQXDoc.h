@@ -137,6 +137,10 @@ public:
     std::intptr_t m_currentProjectItem = 0;    // Projects-pane entry of the running project
     std::string m_currentFolder;               // under m_currentFolderLock
     std::string m_currentStartUrl;             // under m_startAddressLock
+    // Changes with either of the two (unique across documents): local names
+    // keep their copies while it stays.
+    std::atomic<std::uint64_t> m_namingVersion{NewNamingVersion()};
+    static std::uint64_t NewNamingVersion();
 
     // Run state (read by workers without a lock; counters change under
     // their locks).

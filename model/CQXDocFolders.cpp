@@ -129,6 +129,7 @@ std::string CQXDoc::GetCurrentFolder() {
 void CQXDoc::SetCurrentFolder(const std::string& folder) {
     std::lock_guard<std::recursive_mutex> lock(m_currentFolderLock);
     m_currentFolder = folder;
+    m_namingVersion.store(NewNamingVersion(), std::memory_order_release);
 }
 
 bool CQXDoc::GetDownloadFolder(bool expandMacros) {

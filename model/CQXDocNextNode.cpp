@@ -3,9 +3,10 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocTree.h"
 #include "model/FileTypes.h"
+#include "platform/BriefLock.h"
 
 CQXDocNode* CQXDoc::GetNextNodeToDownload() {
-    std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+    BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
     CQXDocNode* root = m_tree.GetRoot();
     CQXDocNode* start = (m_settings.downloadMethod == 1 || !m_nextNodeCursor) ? root : m_nextNodeCursor;
     int counter = 0;

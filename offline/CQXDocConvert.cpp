@@ -10,6 +10,7 @@
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
 #include "platform/AsciiCase.h"
+#include "platform/BriefLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -225,7 +226,8 @@ void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
 void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
                              std::string_view url, CQXDocNode* holder) {
     if (holder) {
-        std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+        // Taken by every worker for every link ahead.
+        BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
         holder->SetQueueState(QX_QUEUE_LINKS_AHEAD);
     }
     // Out of memory, the link is lost: its page keeps its mark and the

@@ -152,9 +152,15 @@ void CQXDoc::ReadNamingFolders(std::string& folder, std::string& base)
 bool CQXDoc::MakeLocalFileName(std::string& url, std::string& out, bool mayAppendSlash, bool isPage,
                                int* changed)
 {
-    // A thread's copies, kept to spare their allocation on each name.
+    // A thread's copies, kept while the folders stay (every worker names
+    // every link: their locks would be taken by all at once).
     thread_local std::string folder, base, given;
-    ReadNamingFolders(folder, base);
+    thread_local std::uint64_t copied = 0;
+    const std::uint64_t naming = m_namingVersion.load(std::memory_order_acquire);
+    if (naming != copied) {
+        ReadNamingFolders(folder, base);
+        copied = naming;
+    }
     const QXLocalNameContext ctx = ContextOf(m_settings, folder, base);
     // In one directory a flattened name tells only the caller; the cache
     // keeps one flag, so those names are made each time.

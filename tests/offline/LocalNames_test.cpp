@@ -382,6 +382,19 @@ TEST(LocalNamesDocument, UsesFolderStartAndSettings)
     doc.MakeLocalFileName(url, out, true, false, &changed);
     EXPECT_EQ(out, "/dl/site/h.example/a/p/default.");
     EXPECT_EQ(changed, 0);
+    // Two documents named by turns on one thread each keep their own folder.
+    CQXDoc other;
+    SetUpNamingDoc(other);
+    other.SetCurrentFolder("/dl/other/");
+    for (int turn = 0; turn < 2; ++turn) {
+        url = "http://h.example/a/b/c.gif";
+        other.MakeLocalFileName(url, out, true, true);
+        EXPECT_EQ(out, "/dl/other/b/c.gif");
+        url = "http://h.example/a/b/c.gif";
+        doc.m_settings.folderLayout = QX_LAYOUT_RELATIVE;
+        doc.MakeLocalFileName(url, out, true, true);
+        EXPECT_EQ(out, "/dl/site/b/c.gif");
+    }
 }
 
 // A name made again, on this thread or another, gives what the rule gives
