@@ -1,5 +1,6 @@
 #include "platform/NoFollowFiles.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -73,6 +74,7 @@ public:
         fd_ = -1;
         return fd;
     }
+    bool Owned() const { return fd_ >= 0 && owned_; }
 
 private:
     int fd_;
@@ -201,6 +203,85 @@ private:
     std::chrono::steady_clock::time_point m_noted;
 };
 
+// Folders below a root a thread made or wrote into last, kept open: a file
+// for one of them within kRecheck is written through its descriptor
+// without looking the folder up again. One deleted meanwhile fails the
+// write with ENOENT and is looked up again; one moved away is left within
+// kRecheck, as the root is.
+class HeldFolders {
+public:
+    static constexpr auto kRecheck = std::chrono::milliseconds(50);
+
+    ~HeldFolders() {
+        for (Entry& e : m_entries) Close(e);
+    }
+
+    // A descriptor of root/folder, or -1.
+    int Find(const std::string& root, const std::string& folder) {
+        const auto now = std::chrono::steady_clock::now();
+        for (Entry& e : m_entries)
+            if (e.fd >= 0 && e.folder == folder && e.root == root) {
+                if (now - e.noted < kRecheck) return e.fd;
+                Close(e);
+            }
+        return -1;
+    }
+    // Keeps fd (now owned here) for root/folder in place of the one held
+    // for it or of the oldest.
+    void Keep(const std::string& root, const std::string& folder, int fd) {
+        Entry* slot = nullptr;
+        for (Entry& e : m_entries)
+            if (e.fd >= 0 && e.folder == folder && e.root == root) slot = &e;
+        if (!slot) {
+            slot = &m_entries[m_next];
+            m_next = (m_next + 1) % m_entries.size();
+        }
+        Entry& e = *slot;
+        Close(e);
+        e.root = root;
+        e.folder = folder;
+        e.fd = fd;
+        e.noted = std::chrono::steady_clock::now();
+    }
+    void Drop(int fd) {
+        for (Entry& e : m_entries)
+            if (e.fd == fd) Close(e);
+    }
+    // True when the held folder fd has been deleted; it is then dropped.
+    // Keeps errno.
+    bool DroppedIfDeleted(int fd) {
+        const int saved = errno;
+        struct stat st {};
+        const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+        if (gone) Drop(fd);
+        errno = saved;
+        return gone;
+    }
+
+    static HeldFolders& ForThread() {
+        thread_local HeldFolders held;
+        return held;
+    }
+
+private:
+    struct Entry {
+        std::string root, folder;
+        int fd = -1;
+        std::chrono::steady_clock::time_point noted;
+    };
+    static void Close(Entry& e) {
+        if (e.fd >= 0) {
+            const int saved = errno;
+            ::close(e.fd);
+            errno = saved;
+        }
+        e.fd = -1;
+    }
+
+    std::array<Entry, 4> m_entries;
+    size_t m_next = 0;
+};
+
 std::string JoinParts(const std::vector<std::string>& parts, size_t count) {
     std::string r;
     for (size_t i = 0; i < count; ++i) {
@@ -299,6 +380,26 @@ int InHoldingFolder(const std::string& root, const std::vector<std::string>& par
         Fd dir;
         if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
         return op(dir.get(), parts.back());
+    });
+}
+
+// Writes parts.back() with op in its folder below root; a folder reached
+// for it stays open for the thread's next files (see HeldFolders).
+template <class Op>
+int WriteInHoldingFolder(const std::string& root, const std::vector<std::string>& parts, Op op) {
+    const std::string folder = JoinParts(parts, parts.size() - 1);
+    HeldFolders& held = HeldFolders::ForThread();
+    if (const int dir = held.Find(root, folder); dir >= 0) {
+        if (op(dir, parts.back()) == 0) return 0;
+        if (errno != ENOENT) return -1;
+        held.Drop(dir);
+    }
+    return WithRoot(root, [&](int rootFd) {
+        Fd dir;
+        if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
+        const int r = op(dir.get(), parts.back());
+        if (r == 0 && dir.Owned()) held.Keep(root, folder, dir.Release());
+        return r;
     });
 }
 
@@ -446,6 +547,16 @@ int NoFollowFiles::Open(const std::string& root, const std::string& path, int fl
     if (place == Place::Refused) return -1;
     if (place == Place::Outside) return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     flags |= O_NOFOLLOW | O_CLOEXEC;
+    // A file read in a folder the thread holds (a file of the same folder
+    // written a moment ago) is opened from there, unless the folder was
+    // deleted meanwhile.
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT) && parts.size() > 1) {
+        HeldFolders& held = HeldFolders::ForThread();
+        if (const int dir = held.Find(root, JoinParts(parts, parts.size() - 1)); dir >= 0) {
+            const int fd = ::openat(dir, parts.back().c_str(), flags, mode);
+            if (fd >= 0 || errno != ENOENT || !held.DroppedIfDeleted(dir)) return fd;
+        }
+    }
     const auto open = [&](int rootFd) {
         const int fd = OpenBeneath(rootFd, parts, parts.size(), flags, mode);
         if (fd >= 0 || errno != ENOSYS) return fd;
@@ -466,11 +577,13 @@ bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& fold
     if (place == Place::Outside) return MakeFoldersPlain(WithoutTrailingSlashes(folder));
     // Files of one folder come one after another: it was made a moment ago.
     MadeFolderCache& made = MadeFolderCache::ForThread();
+    HeldFolders& held = HeldFolders::ForThread();
     std::string key = JoinParts(parts, parts.size());
     if (made.Knows(root, key)) return true;
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size(), true, dir)) return false;
     made.Note(root, key);
+    if (dir.Owned()) held.Keep(root, key, dir.Release());
     return true;
 }
 
@@ -507,8 +620,8 @@ bool NoFollowFiles::WriteWhole(const std::string& root, const std::string& path,
     const Place place = SplitBelow(root, path, parts);
     if (place == Place::Refused) return false;
     if (place == Place::Below) {
-        if (InHoldingFolder(root, parts, write) == 0) return true;
-        return RemadeVouchedFolder(root, parts) && InHoldingFolder(root, parts, write) == 0;
+        if (WriteInHoldingFolder(root, parts, write) == 0) return true;
+        return RemadeVouchedFolder(root, parts) && WriteInHoldingFolder(root, parts, write) == 0;
     }
     const size_t sep = path.find_last_of('/');
     if (sep == std::string::npos || sep + 1 == path.size()) {

@@ -168,6 +168,37 @@ TEST_P(NoFollowFilesLookup, MakesAgainAFolderTakenAsMade) {
     EXPECT_FALSE(fs::exists(root + "/a"));
 }
 
+// A folder written into stays open a moment for the next files; one removed
+// or replaced by a link meanwhile is looked up again: nothing goes through
+// the link or into the removed folder, a file of the folder made again is
+// read at once.
+TEST_P(NoFollowFilesLookup, LooksAgainAtAFolderWrittenIntoAMomentAgo) {
+    qxtest::TempDir dir;
+    const std::string root = dir.str() + "/root", away = dir.str() + "/away", sub = root + "/sub";
+    fs::create_directories(away);
+    ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, sub + "/a.html"));
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, sub + "/a.html", "a", nullptr, -1));
+
+    fs::remove_all(sub);
+    fs::create_directory_symlink(away, sub);
+    EXPECT_FALSE(NoFollowFiles::WriteWhole(root, sub + "/b.html", "b", nullptr, -1));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_LT(NoFollowFiles::Open(root, sub + "/a.html", O_RDONLY), 0);
+    EXPECT_TRUE(fs::is_empty(away));
+
+    fs::remove(sub);
+    fs::create_directories(sub);
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, sub + "/c.html", "c", nullptr, -1));
+    fs::remove_all(sub);
+    fs::create_directories(sub);
+    qxtest::WriteFile(sub + "/d.html", "d");
+    const int fd = NoFollowFiles::Open(root, sub + "/d.html", O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, sub + "/e.html", "e", nullptr, -1));
+    EXPECT_EQ(qxtest::ReadFile(sub + "/e.html"), "e");
+}
+
 // The root stays open between calls. A root deleted and made again is
 // used at once; one moved away or replaced by a link once the name is
 // looked up again (after 50 ms).
