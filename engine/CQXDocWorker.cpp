@@ -206,20 +206,27 @@ void CQXDoc::ReturnUnscannedPage(CQXDocNode* node) {
 
 bool CQXDoc::KeepOrDeletePage(CQXDocNode* node, std::uint64_t size) {
     if (!node) return false;
-    std::string path, url;
+    std::string url;
+    bool limited;
     {
         TreeGuard g(m_treeLock);
         if (node->typeGroup != QX_FT_HTML) return true;
-        if ((m_settings.fileTypeMask & QX_FT_HTML) && node->typeEnabled) {
-            url = node->GetUrl();
-            const unsigned s = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(size);
-            int appliedMax = 0, appliedMin = 0;
-            const bool maxOk = CheckSizeLimitsByType(s, url, false, &appliedMax);
-            const bool minOk = CheckSizeLimitsByType(s, url, true, &appliedMin);
-            int enabled = 0;
-            const bool listed = GetFileTypeGroupOf(url, &enabled) != 0;
-            if (listed ? (maxOk && minOk) : (IsBelowMaxFileSize(s) && IsAboveMinFileSize(s))) return true;
-        }
+        limited = (m_settings.fileTypeMask & QX_FT_HTML) && node->typeEnabled;
+        if (limited) url = node->GetUrl();
+    }
+    // The type lists are searched with the tree free.
+    if (limited) {
+        const unsigned s = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(size);
+        int appliedMax = 0, appliedMin = 0;
+        const bool maxOk = CheckSizeLimitsByType(s, url, false, &appliedMax);
+        const bool minOk = CheckSizeLimitsByType(s, url, true, &appliedMin);
+        int enabled = 0;
+        const bool listed = GetFileTypeGroupOf(url, &enabled) != 0;
+        if (listed ? (maxOk && minOk) : (IsBelowMaxFileSize(s) && IsAboveMinFileSize(s))) return true;
+    }
+    std::string path;
+    {
+        TreeGuard g(m_treeLock);
         if (!node->HasLocalPath()) return true;
         path = node->GetLocalPath();
         node->SetLocalPath({});

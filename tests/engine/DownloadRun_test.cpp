@@ -187,6 +187,41 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
 }
 
+// A page over its type's largest size is scanned (its links are followed)
+// and its file deleted; a page within the limit stays.
+TEST_F(RunFixture, PageOverItsTypesSizeLimitIsScannedThenDeleted) {
+    TempDir site;
+    WriteFile(site.str() + "/index.html", "<html><body><a href=\"big.html\">big</a></body></html>");
+    WriteFile(site.str() + "/big.html",
+              "<html><body><a href=\"leaf.html\">leaf</a>" + std::string(4000, ' ') + "</body></html>");
+    WriteFile(site.str() + "/leaf.html", "<html><body>leaf</body></html>");
+    NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    ASSERT_NO_FATAL_FAILURE(NewDoc(true));
+    SetRunSettings(nginx.Url("/index.html"), 1, out.str() + "/");
+    CQXCustomArray* html = doc->m_settings.GetFileTypeList(QX_FT_HTML);
+    bool limited = false;
+    for (int i = 0; i < html->GetSize(); ++i) {
+        auto* e = static_cast<QXFileTypeEntry*>(html->GetAt(i));
+        if (std::strcmp(e->extension, "html") == 0) {
+            e->maxLimitOn = 1;
+            e->maxSize = 1000;
+            limited = true;
+        }
+    }
+    ASSERT_TRUE(limited);
+    Run(1);
+
+    EXPECT_TRUE(fs::exists(LocalCopyOf(nginx.Url("/index.html"))));
+    EXPECT_TRUE(fs::exists(LocalCopyOf(nginx.Url("/leaf.html"))));
+    EXPECT_EQ(LocalCopyOf(nginx.Url("/big.html")), "");
+    std::vector<std::string> saved;
+    for (const auto& e : fs::recursive_directory_iterator(out.path()))
+        if (e.is_regular_file()) saved.push_back(e.path().filename().string());
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"index.html", "leaf.html"}));
+}
+
 TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     Site site;
     site.Generate(4, 250);
