@@ -45,11 +45,33 @@ const QXTagEntry* GetTagTable();
 
 // Where the scanners send what they find. The document's sink hands links
 // to CQXParser::AddFoundLinks; tests, fuzzers and benchmarks collect them.
+// A tag's converted text, made from the tag's own text when first asked
+// for (most tags keep every link as it was written).
+struct QXTagCopy {
+    std::string_view original;
+    std::string* text = nullptr;
+    bool made = false;
+
+    std::string& Made() {
+        if (!made) {
+            text->assign(original);
+            made = true;
+        }
+        return *text;
+    }
+};
+
 class QXLinkSink {
 public:
     virtual ~QXLinkSink() = default;
     virtual void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node,
                          bool rewrite, std::string* convertedTag) = 0;
+    // A tag's links with its converted text not yet made; by default it is
+    // made and handed to OnLinks.
+    virtual void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                            QXTagCopy& tag) {
+        OnLinks(links, base, tagIndex, node, rewrite, &tag.Made());
+    }
     virtual bool IsStopping() { return false; }
     virtual void Throttle() {}
     // One line for the project's log (input that was cut or given up on).
@@ -237,6 +259,9 @@ public:
     // ---- Link hand-back (CQXParserLinks.cpp) ----
     int AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
                       bool rewrite, std::string* convertedTag);
+    // The same with the tag's converted text made only when a link in it changes.
+    int AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
+                    bool rewrite, QXTagCopy* tag);
     CQXDocNode* AddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     CQXDocNode* GetOrAddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     static void SetPageTitle(CQXDocNode* node, const std::string& title);

@@ -32,6 +32,10 @@ public:
                  std::string* convertedTag) override {
         p_.AddFoundLinks(links, base, tagIndex, node, doc_, rewrite, convertedTag);
     }
+    void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                    QXTagCopy& tag) override {
+        p_.AddTagLinks(links, base, tagIndex, node, doc_, rewrite, &tag);
+    }
     bool IsStopping() override {
         if (!doc_ || !doc_->IsStopping())
             return false;

@@ -377,6 +377,14 @@ struct PreparedBuffers {
 
 int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
                              bool rewrite, std::string* convertedTag) {
+    if (!convertedTag)
+        return AddTagLinks(links, base, tagIndex, node, doc, rewrite, nullptr);
+    QXTagCopy tag{*convertedTag, convertedTag, true};
+    return AddTagLinks(links, base, tagIndex, node, doc, rewrite, &tag);
+}
+
+int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
+                           bool rewrite, QXTagCopy* tag) {
     if (!doc) {
         links.clear();
         return 1;
@@ -392,7 +400,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
 
     std::string& pageUrl = own.pageUrl;
     pageUrl.assign(node ? node->UrlView() : std::string_view());
-    bool convert = rewrite && convertedTag && node;
+    bool convert = rewrite && tag && node;
     std::string& holder = own.holder;
     holder.clear();
     if ((convert || readsSavedCopy) && node) {
@@ -448,9 +456,10 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
                     BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                     node->SetQueueState(4);
                 }
-                if (rewrite && convertedTag && !convertedTag->empty()) {
-                    convertedTag->insert(1, "!--");
-                    convertedTag->append("--");
+                if (rewrite && tag && !tag->original.empty()) {
+                    std::string& text = tag->Made();
+                    text.insert(1, "!--");
+                    text.append("--");
                 }
                 continue;
             }
@@ -596,11 +605,12 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
             }
         }
     }
-    // The page's own tag: no other batch reads it.
+    // The page's own tag: no other batch reads it. A link written as it
+    // converts leaves the tag as it is.
     if (convert)
         for (size_t i = 0; i < links.size(); ++i)
-            if (prepared[i].replace)
-                ReplaceLinkInTag(*convertedTag, prepared[i].written, prepared[i].localText, true);
+            if (prepared[i].replace && !EqualsNoCase(prepared[i].written, prepared[i].localText))
+                ReplaceLinkInTag(tag->Made(), prepared[i].written, prepared[i].localText, true);
     links.clear();
     return 1;
 }

@@ -523,25 +523,21 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, std::string_view tagText, int en
 
 namespace {
 // The sink a tag is parsed with: the tag's converted text is made from its
-// text only when a batch of its links may change it.
+// text only when a link in it may change it.
 class TagSink : public QXLinkSink {
 public:
     TagSink(QXLinkSink& inner, std::string& converted) : inner_(inner), converted_(converted) {}
 
-    void Begin(std::string_view tag) {
-        tag_ = tag;
-        made_ = false;
-    }
+    void Begin(std::string_view tag) { tag_ = QXTagCopy{tag, &converted_, false}; }
     // The tag as the page copy gets it.
-    std::string_view Converted() const { return made_ ? std::string_view(converted_) : tag_; }
+    std::string_view Converted() const { return tag_.made ? std::string_view(converted_) : tag_.original; }
 
     void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
                  std::string* convertedTag) override {
-        if (convertedTag == &converted_ && !made_) {
-            converted_.assign(tag_);
-            made_ = true;
-        }
-        inner_.OnLinks(links, base, tagIndex, node, rewrite, convertedTag);
+        if (convertedTag == &converted_)
+            inner_.OnTagLinks(links, base, tagIndex, node, rewrite, tag_);
+        else
+            inner_.OnLinks(links, base, tagIndex, node, rewrite, convertedTag);
     }
     bool IsStopping() override { return inner_.IsStopping(); }
     void Throttle() override { inner_.Throttle(); }
@@ -551,8 +547,7 @@ public:
 private:
     QXLinkSink& inner_;
     std::string& converted_;
-    std::string_view tag_;
-    bool made_ = false;
+    QXTagCopy tag_;
 };
 
 // The page copy a scan writes. Over bytes held in memory it is made only
