@@ -48,6 +48,22 @@ Place SplitBelow(const std::string& root, const std::string& path, std::vector<s
     return parts.empty() ? Place::Outside : Place::Below;
 }
 
+// Closes fd, keeping errno.
+void CloseKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+// True when the folder open as fd has been deleted. Keeps errno.
+bool IsDeletedFolder(int fd) {
+    const int saved = errno;
+    struct stat st {};
+    const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+    errno = saved;
+    return gone;
+}
+
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -56,11 +72,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     void Reset(int fd) {
-        if (fd_ >= 0 && owned_) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
+        if (fd_ >= 0 && owned_) CloseKeepingErrno(fd_);
         fd_ = fd;
         owned_ = true;
     }
@@ -125,11 +137,8 @@ public:
     // True when a failure with ENOENT came from the held folder having been
     // deleted; the entry is then dropped. Keeps errno.
     bool DroppedIfDeleted() {
-        const int saved = errno;
-        struct stat st {};
-        const bool gone = saved == ENOENT && m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0;
+        const bool gone = errno == ENOENT && m_fd >= 0 && IsDeletedFolder(m_fd);
         if (gone) Drop();
-        errno = saved;
         return gone;
     }
 
@@ -250,11 +259,8 @@ public:
     // True when the held folder fd has been deleted; it is then dropped.
     // Keeps errno.
     bool DroppedIfDeleted(int fd) {
-        const int saved = errno;
-        struct stat st {};
-        const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+        const bool gone = IsDeletedFolder(fd);
         if (gone) Drop(fd);
-        errno = saved;
         return gone;
     }
 
@@ -270,11 +276,7 @@ private:
         std::chrono::steady_clock::time_point noted;
     };
     static void Close(Entry& e) {
-        if (e.fd >= 0) {
-            const int saved = errno;
-            ::close(e.fd);
-            errno = saved;
-        }
+        if (e.fd >= 0) CloseKeepingErrno(e.fd);
         e.fd = -1;
     }
 
@@ -373,18 +375,22 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
 
 // Runs op(folder descriptor, last part) on the folder that holds the last
 // part of parts below root, reached as Open reaches it; op returns a
-// negative number on failure, with errno set.
+// negative number on failure, with errno set. With keepAs, a folder op
+// succeeded in stays held for the thread under that name (HeldFolders).
 template <class Op>
-int InHoldingFolder(const std::string& root, const std::vector<std::string>& parts, Op op) {
+int InHoldingFolder(const std::string& root, const std::vector<std::string>& parts, Op op,
+                    const std::string* keepAs = nullptr) {
     return WithRoot(root, [&](int rootFd) {
         Fd dir;
         if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
-        return op(dir.get(), parts.back());
+        const int r = op(dir.get(), parts.back());
+        if (r == 0 && keepAs && dir.Owned()) HeldFolders::ForThread().Keep(root, *keepAs, dir.Release());
+        return r;
     });
 }
 
-// Writes parts.back() with op in its folder below root; a folder reached
-// for it stays open for the thread's next files (see HeldFolders).
+// Writes parts.back() with op in its folder below root, through the folder
+// the thread holds when it holds it.
 template <class Op>
 int WriteInHoldingFolder(const std::string& root, const std::vector<std::string>& parts, Op op) {
     const std::string folder = JoinParts(parts, parts.size() - 1);
@@ -394,13 +400,7 @@ int WriteInHoldingFolder(const std::string& root, const std::vector<std::string>
         if (errno != ENOENT) return -1;
         held.Drop(dir);
     }
-    return WithRoot(root, [&](int rootFd) {
-        Fd dir;
-        if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, false, dir)) return -1;
-        const int r = op(dir.get(), parts.back());
-        if (r == 0 && dir.Owned()) held.Keep(root, folder, dir.Release());
-        return r;
-    });
+    return InHoldingFolder(root, parts, op, &folder);
 }
 
 // After a write below root failed for want of the folder holding
