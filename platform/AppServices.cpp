@@ -430,10 +430,22 @@ std::uint64_t GetStreamLength(std::FILE* file)
 // ---------------------------------------------------------------------------
 // Command line and run origin
 // ---------------------------------------------------------------------------
+namespace {
+// The switches, read for every transfer's progress: one atomic word.
+enum : unsigned { kSwitchDownload = 1, kSwitchExit = 2, kSwitchShutdown = 4, kSwitchDisconnect = 8, kSwitchConvert = 16 };
+std::atomic<unsigned> g_cmdSwitches{0};
+
+bool HasSwitch(unsigned bit) { return (g_cmdSwitches.load(std::memory_order_acquire) & bit) != 0; }
+} // namespace
+
 void SetCommandLineFlags(const QXCommandLineFlags& flags)
 {
     std::lock_guard<std::mutex> lock(g_cmdLock);
     CmdLine() = flags;
+    g_cmdSwitches.store((flags.download ? kSwitchDownload : 0u) | (flags.exit ? kSwitchExit : 0u) |
+                        (flags.shutdown ? kSwitchShutdown : 0u) | (flags.disconnect ? kSwitchDisconnect : 0u) |
+                        (flags.convert ? kSwitchConvert : 0u),
+                        std::memory_order_release);
 }
 
 QXCommandLineFlags GetCommandLineFlags()
@@ -442,11 +454,11 @@ QXCommandLineFlags GetCommandLineFlags()
     return CmdLine();
 }
 
-bool GetCmdLineDownload() { return GetCommandLineFlags().download; }
-bool GetCmdLineExit() { return GetCommandLineFlags().exit; }
-bool GetCmdLineShutdown() { return GetCommandLineFlags().shutdown; }
-bool GetCmdLineDisconnect() { return GetCommandLineFlags().disconnect; }
-bool GetCmdLineConvert() { return GetCommandLineFlags().convert; }
+bool GetCmdLineDownload() { return HasSwitch(kSwitchDownload); }
+bool GetCmdLineExit() { return HasSwitch(kSwitchExit); }
+bool GetCmdLineShutdown() { return HasSwitch(kSwitchShutdown); }
+bool GetCmdLineDisconnect() { return HasSwitch(kSwitchDisconnect); }
+bool GetCmdLineConvert() { return HasSwitch(kSwitchConvert); }
 bool HasCmdLineProject() { return !GetCommandLineFlags().project.empty(); }
 
 bool IsScheduledRun() { return g_scheduledRun.load(); }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -304,6 +305,65 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_EQ(index.find("#/media/File:Walrus.jpg#"), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"guide/default.htm#sec-x\""), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"#top\""), std::string::npos) << index;
+}
+
+// Many pages whose links run ahead of their targets: the end of the run
+// settles them on several threads (as many as the CPUs allow), and every
+// link leads to its file, or online for the pages the server lacks.
+TEST(OfflineCopySettle, PagesOfALargeSiteLeadToTheirFilesOrOnline) {
+    constexpr int kFolders = 4, kPages = 40, kLinks = 40;
+    qxtest::TempDir site, out;
+    const auto pageName = [](int f, int p) { return "f" + std::to_string(f) + "/p" + std::to_string(p) + ".html"; };
+    std::string index = "<html><body>";
+    for (int f = 0; f < kFolders; ++f)
+        index += "<a href=\"" + pageName(f, 0) + "\">" + std::to_string(f) + "</a>\n";
+    qxtest::WriteFile(site.path() / "index.html", index + "</body></html>\n");
+    for (int f = 0; f < kFolders; ++f)
+        for (int p = 0; p < kPages; ++p) {
+            std::string t = "<html><body><img src=\"../img/i" + std::to_string(p % 3) + ".png\">\n";
+            for (int k = 1; k <= kLinks; ++k) {
+                const int g = (f + k) % kFolders, q = (p * 7 + k) % kPages;
+                // In the page's own folder, up and across, and from the root.
+                t += k % 3 == 0   ? "<a href=\"" + std::string(g == f ? "" : "../f" + std::to_string(g) + "/") + "p" +
+                                      std::to_string(q) + ".html\">x</a>\n"
+                     : k % 3 == 1 ? "<a href=\"../" + pageName(g, q) + "\">x</a>\n"
+                                  : "<a href=\"/" + pageName(g, q) + "#s" + std::to_string(k) + "\">x</a>\n";
+            }
+            t += "<a href=\"../gone/m" + std::to_string(p % 5) + ".html\">gone</a></body></html>\n";
+            qxtest::WriteFile(site.path() / pageName(f, p), t);
+        }
+    for (int i = 0; i < 3; ++i)
+        qxtest::WriteFile(site.path() / ("img/i" + std::to_string(i) + ".png"), "PNG " + std::to_string(i));
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    QXDiscardFrameChannel frame;
+    QXScopedMainFrame scoped{&frame};
+    CQXDoc doc;
+    ASSERT_TRUE(doc.EnsureRootNode());
+    const std::string start = nginx.Url("/index.html");
+    doc.m_settings.startUrls[0] = start;
+    doc.m_settings.startUrlCount = 1;
+    doc.m_settings.downloadFolder = out.str() + "/";
+    doc.m_settings.connections = 4;
+    doc.m_settings.timeout = 10;
+    doc.m_settings.retries = 0;
+    doc.m_settings.levelLimitOn = 0;
+    doc.SetWorkerStartDelay(10);
+    doc.SetDownloadType(1);
+    ASSERT_TRUE(doc.StartUrlListDownload({start}, 1, nullptr));
+    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
+    EXPECT_EQ(doc.GetDownloadedCount(), 1 + kFolders * kPages + 3);
+
+    const LinkCheck check = CheckCopy(out.path(), "127.0.0.1:" + std::to_string(nginx.port()));
+    EXPECT_EQ(check.local, kFolders + kFolders * kPages * (kLinks + 1));
+    EXPECT_TRUE(check.broken.empty()) << ::testing::PrintToString(check.broken);
+    EXPECT_TRUE(check.rootRelative.empty()) << ::testing::PrintToString(check.rootRelative);
+    std::multiset<std::string> online(check.online.begin(), check.online.end());
+    std::multiset<std::string> gone;
+    for (int f = 0; f < kFolders; ++f)
+        for (int p = 0; p < kPages; ++p)
+            gone.insert(nginx.Url("/gone/m" + std::to_string(p % 5) + ".html"));
+    EXPECT_EQ(online, gone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Convert, OfflineCopySite, ::testing::Values(true, false),
