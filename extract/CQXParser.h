@@ -259,9 +259,10 @@ public:
     // ---- Link hand-back (CQXParserLinks.cpp) ----
     int AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
                       bool rewrite, std::string* convertedTag);
-    // The same with the tag's converted text made only when a link in it changes.
+    // The same with the tag's converted text made only when a link in it
+    // changes; with memo, links the page named before take their outcome.
     int AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
-                    bool rewrite, QXTagCopy* tag);
+                    bool rewrite, QXTagCopy* tag, class QXLinkMemo* memo = nullptr);
     CQXDocNode* AddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     CQXDocNode* GetOrAddUrlNode(const std::string& url, const std::string& localFile, CQXDoc* doc);
     static void SetPageTitle(CQXDocNode* node, const std::string& title);

@@ -2,6 +2,7 @@
 // points that read each type.
 #include "extract/CQXM3UUtil.h"
 #include "extract/CQXParser.h"
+#include "extract/LinkMemo.h"
 #include "extract/ParserEntryFrame.h"
 #include "extract/QXPageCharset.h"
 #include "model/StringSearch.h"
@@ -34,7 +35,7 @@ public:
     }
     void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
                     QXTagCopy& tag) override {
-        p_.AddTagLinks(links, base, tagIndex, node, doc_, rewrite, &tag);
+        p_.AddTagLinks(links, base, tagIndex, node, doc_, rewrite, &tag, &memo_);
     }
     bool IsStopping() override {
         if (!doc_ || !doc_->IsStopping())
@@ -55,6 +56,7 @@ public:
 private:
     CQXParser& p_;
     CQXDoc* doc_;
+    QXLinkMemo memo_;
 };
 
 struct FileCloser {

@@ -10,6 +10,7 @@
 #include "model/UrlForms.h"
 #include "model/UrlIndex.h"
 #include "extract/LinkReplace.h"
+#include "extract/LinkMemo.h"
 #include "platform/AsciiCase.h"
 #include "platform/BriefLock.h"
 
@@ -280,6 +281,8 @@ struct PreparedLink {
     bool mapRoot = false;
     bool mapSets = false;
     bool replace = false; // written becomes localText in the tag, after the batch
+    bool remembered = false; // the page's memo gave replace and localText
+    bool toRemember = false; // the memo keeps this link's outcome (written is its text)
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
@@ -384,7 +387,7 @@ int CQXParser::AddFoundLinks(QXLinkList& links, std::string& base, int tagIndex,
 }
 
 int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, CQXDoc* doc,
-                           bool rewrite, QXTagCopy* tag) {
+                           bool rewrite, QXTagCopy* tag, QXLinkMemo* memo) {
     if (!doc) {
         links.clear();
         return 1;
@@ -432,8 +435,25 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                            readsSavedCopy && !holder.empty(),
                            node && !oneDir && (convert || (!rewrite && doc->GetLinkConversion() != 1)),
                            convert && !oneDir && !MovedExtensions(doc)};
-    for (size_t i = 0; i < links.size(); ++i)
-        PrepareLink(links[i], prepared[i], in);
+    // A converted page's link seen before in it comes to what it came to then.
+    QXLinkMemo* const seen = memo && convert && tagIndex != QX_TAG_BASE && !in.savedCopy ? memo : nullptr;
+    if (seen)
+        seen->Begin(node, base, (in.name ? 1u : 0u) | (in.map ? 2u : 0u));
+    for (size_t i = 0; i < links.size(); ++i) {
+        PreparedLink& p = prepared[i];
+        const bool named = seen && !links[i].empty();
+        const QXLinkMemo::Outcome* before = named ? seen->Find(tagIndex, links[i]) : nullptr;
+        p.remembered = before != nullptr;
+        p.toRemember = named && !before;
+        if (!before) {
+            PrepareLink(links[i], p, in);
+            continue;
+        }
+        p.skip = true;
+        p.replace = before->replace;
+        p.written.assign(links[i]);
+        p.localText.assign(before->localText);
+    }
 
     {
         // A batch reaches the tree whole: the batches of all workers and of the
@@ -608,9 +628,13 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
     // The page's own tag: no other batch reads it. A link written as it
     // converts leaves the tag as it is.
     if (convert)
-        for (size_t i = 0; i < links.size(); ++i)
-            if (prepared[i].replace && !EqualsNoCase(prepared[i].written, prepared[i].localText))
-                ReplaceLinkInTag(tag->Made(), prepared[i].written, prepared[i].localText, true);
+        for (size_t i = 0; i < links.size(); ++i) {
+            const PreparedLink& p = prepared[i];
+            if (p.toRemember)
+                seen->Keep(tagIndex, p.written, p.replace, p.localText);
+            if (p.replace && !EqualsNoCase(p.written, p.localText))
+                ReplaceLinkInTag(tag->Made(), p.written, p.localText, true);
+        }
     links.clear();
     return 1;
 }

@@ -1,4 +1,5 @@
 #include "extract/CQXParser.h"
+#include "extract/LinkMemo.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "support/TestSupport.h"
@@ -7,7 +8,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -428,3 +431,84 @@ TEST(LinkHandbackConcurrency, PagesScannedAtOnceShareTargetsAndRewriteAsAlone) {
 }
 
 } // namespace
+
+// A page names the same links again and again: with the page's memo each
+// repeat takes the first one's outcome, and the page, the tree and the
+// links kept for the end of the run come out as when every link is handled
+// on its own. A second page in another folder starts afresh.
+TEST(LinkHandbackMemo, RepeatedLinksComeOutAsWhenEachIsHandledAlone) {
+    class HandBack : public QXLinkSink {
+    public:
+        HandBack(CQXParser& p, CQXDoc& d, QXLinkMemo* m) : p_(p), d_(d), m_(m) {}
+        void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                     std::string* convertedTag) override {
+            p_.AddFoundLinks(links, base, tagIndex, node, &d_, rewrite, convertedTag);
+        }
+        void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                        QXTagCopy& tag) override {
+            p_.AddTagLinks(links, base, tagIndex, node, &d_, rewrite, &tag, m_);
+        }
+        std::recursive_mutex* NodeLock() override { return &d_.m_treeLock; }
+
+    private:
+        CQXParser& p_;
+        CQXDoc& d_;
+        QXLinkMemo* m_;
+    };
+    const std::string twice = "<a href=\"a.htm\">a</a><img src=\"a.htm\"><a href=\"sub/b.htm#x\">b</a>"
+                              "<a href=\"a&amp;c.htm\">c</a><a href=\"\">e</a><a href=\"#top\">t</a>"
+                              "<a href=\"http://other/z.htm\">z</a><a href=\"/r/d.htm\">r</a>"
+                              "<img srcset=\"i.gif 1x, i.gif 2x\"><a href=\"noext\">n</a><img src=\"noext\">"
+                              "<a href=\"sub/\">s</a><img src=\"sub/\">\n";
+    const std::string page = "<html><body>" + twice + twice + "<base href=\"http://h/d/sub/\">" + twice + "</body></html>";
+    struct Result {
+        std::string text;
+        std::vector<std::string> nodes;
+        std::uint64_t id = 0;
+        std::set<std::tuple<std::string, std::string, std::string>> ahead;
+    };
+    auto copy = [&](bool memo) {
+        qxtest::TempDir dir;
+        CQXDoc doc;
+        ConvertWhileDownloading(doc, dir.str());
+        CQXParser parser;
+        QXLinkMemo pageMemo;
+        HandBack sink(parser, doc, memo ? &pageMemo : nullptr);
+        std::vector<Result> results;
+        for (const char* folder : {"d", "d/deep/x"}) {
+            const std::string url = std::string("http://h/") + folder + "/index.htm";
+            CQXDocNode* node = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, url);
+            node->level = 1;
+            node->typeGroup = 1;
+            node->SetLocalPath(dir.str() + "/" + folder + "/index.htm");
+            std::string base = std::string("http://h/") + folder + "/", out;
+            bool same = false;
+            EXPECT_TRUE(parser.ScanHtmlBytes(sink, page, base, node, true, &out, &same));
+            Result r;
+            r.id = node->GetId();
+            r.text = same ? page : out;
+            for (CQXDocNode* c = node->firstChild; c; c = c->next)
+                r.nodes.push_back(c->GetUrl());
+            results.push_back(std::move(r));
+        }
+        doc.m_linksAhead.ForEachHolder([&](std::uint64_t holder, const std::vector<LinkAheadLog::Link>& links) {
+            for (Result& r : results)
+                for (const LinkAheadLog::Link& l : links)
+                    if (r.id == holder)
+                        r.ahead.emplace(l.pageText, l.localText, l.url);
+        });
+        return results;
+    };
+    const std::vector<Result> alone = copy(false), remembered = copy(true);
+    ASSERT_EQ(alone.size(), remembered.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(remembered[i].text, alone[i].text);
+        EXPECT_EQ(remembered[i].nodes, alone[i].nodes);
+        EXPECT_TRUE(remembered[i].ahead == alone[i].ahead);
+    }
+    // The links were converted, each to its own folder's form.
+    EXPECT_NE(alone[0].text, page);
+    EXPECT_NE(alone[0].text, alone[1].text);
+    EXPECT_FALSE(alone[0].ahead.empty());
+}
