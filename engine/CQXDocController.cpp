@@ -13,6 +13,8 @@
 #include "platform/UiPrompts.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <string_view>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -20,6 +22,22 @@
 #include <thread>
 
 namespace {
+
+// True for a folder that holds nothing; false also when it cannot be read.
+bool IsEmptyFolder(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return empty;
+}
 
 constexpr const char* kExportWithoutTarget = "Export after download was skipped: no export folder is set.";
 
@@ -276,6 +294,8 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
         m_projectBytes.store(m_countBytes.load());
     }
     if (!GetDownloadFolder(true)) return false;
+    // Made just now or left empty: nothing in it is an earlier run's file.
+    m_savedFilesPossible.store(!IsEmptyFolder(GetCurrentFolder()));
     SetStartUrl(GetUrlFolder(startUrl));
     m_running.store(1);
     m_stopPressed.store(0);
@@ -321,6 +341,7 @@ bool CQXDoc::WaitForWorkers() {
 }
 
 void CQXDoc::EndDownload() {
+    m_savedFilesPossible.store(true);
     m_stoppedByUser.store(IsStopping() ? 1 : 0);
     m_running.store(0);
     m_preview.store(0);

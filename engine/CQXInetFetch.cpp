@@ -121,7 +121,8 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
                             bool& stopped, std::uint64_t expectedSize, const std::string& referer,
                             int& contentGroup, int* pageKind, int depth, CQXDocNode* node,
                             bool* incomplete) {
-    if (doc->GetUpdateRule() == 2 && !m_partialLocal && SavedFileExists(doc->GetSaveFolder(), localPath)) {
+    if (doc->GetUpdateRule() == 2 && !m_partialLocal && doc->MayHoldSavedFiles() &&
+        SavedFileExists(doc->GetSaveFolder(), localPath)) {
         m_size = GetFileLengthByName(localPath);
         m_resultKind = QX_RESULT_UNCHANGED;
         return true;

@@ -164,8 +164,8 @@ bool CQXInet::IsUnchanged(const std::string& localPath, std::uint64_t expectedSi
     if (m_partialLocal) return false;
     const int rule = doc->GetUpdateRule();
     if (rule == 2 || rule == 0) {
-        bool missing = false;
-        if (!SavedFileExists(doc->GetSaveFolder(), localPath, &missing)) {
+        bool missing = !doc->MayHoldSavedFiles();
+        if (missing || !SavedFileExists(doc->GetSaveFolder(), localPath, &missing)) {
             if (missing) m_missingLocalPath = localPath;
             return false;
         }

@@ -92,6 +92,8 @@ bool QXDocInetDocument::EnsureFileFolder(const std::string& filePath) {
 
 std::string QXDocInetDocument::GetSaveFolder() { return m_doc->GetCurrentFolder(); }
 
+bool QXDocInetDocument::MayHoldSavedFiles() { return m_doc->MayHoldSavedFiles(); }
+
 int QXDocInetDocument::GetFileTypeGroupOf(const std::string& name) {
     std::lock_guard<std::recursive_mutex> g(m_doc->m_settingsLock);
     const int group = ::GetFileTypeGroupOf(name);

@@ -15,6 +15,7 @@ public:
     void GetStartUrls(std::vector<std::string>& out) override;
     int GetTimeoutSeconds() override;
     int GetUpdateRule() override;
+    bool MayHoldSavedFiles() override;
     bool GetCheckBrowserCache() override;
     int GetDownloadType() override;
     bool IsPreviewMode() override;

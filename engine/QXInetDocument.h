@@ -63,6 +63,9 @@ public:
     // The folder files are saved below; nothing below it is reached through
     // a symbolic link. Empty: none.
     virtual std::string GetSaveFolder() = 0;
+    // False while a run saves into a folder that was empty when it started:
+    // no file there can be an earlier copy's, so none is looked for.
+    virtual bool MayHoldSavedFiles() { return true; }
     virtual int GetFileTypeGroupOf(const std::string& name) = 0;
     virtual void MoveExtensionAfterQuery(std::string& localPath, std::string_view ext) = 0;
     // Called when the content type renamed url's file to localPath: keeps

@@ -974,6 +974,10 @@ public:
     void SetCloseWait(int ms) { m_closeWaitMs.store(ms); }
     std::function<void()> m_pumpWhileWaiting;
 
+    // False while a run saves into a folder that was empty when it started.
+    bool MayHoldSavedFiles() const { return m_savedFilesPossible.load(std::memory_order_relaxed); }
+    std::atomic<bool> m_savedFilesPossible{true};
+
     std::atomic<int> m_workerStartDelayMs{500};
     std::atomic<int> m_closeWaitMs{10000};
     std::array<std::atomic<std::uint8_t>, kMaxWorkers> m_workerIdle{};

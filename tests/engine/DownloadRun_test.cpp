@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <sys/stat.h>
 #include <set>
 #include <sstream>
 #include <sys/mount.h>
@@ -185,6 +186,39 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     EXPECT_EQ(seen.count("/q.html?x=1") + seen.count("/q.html?x=2"), 2u);
     EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
+}
+
+// A run into an empty folder looks for no earlier copy of its files; a run
+// into a folder that holds one still finds a file unchanged and keeps it.
+TEST_F(RunFixture, FileOfAnEarlierCopyIsKeptWhenUnchanged) {
+    Site site;
+    site.Generate(2, 20);
+    NginxServer nginx(site.Root());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 4);
+    doc->m_settings.updateMethod = 0;
+    // The copy of one image, as the server has it and with its time.
+    const std::string kept = out.str() + "/f0/i0.png";
+    WriteFile(kept, ReadFile(site.Root() + "/f0/i0.png"));
+    struct stat served {}, before {};
+    ASSERT_EQ(::stat((site.Root() + "/f0/i0.png").c_str(), &served), 0);
+    const struct timespec times[2] = {served.st_mtim, served.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+    ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+
+    Run(1);
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    EXPECT_TRUE(doc->MayHoldSavedFiles());
+    ASSERT_EQ(LocalCopyOf(nginx.Url("/f0/i0.png")), kept);
+    struct stat after {};
+    ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+    // Written again, it would have a new status-change time (or a new inode).
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+        << "the unchanged copy was written again";
+    for (const auto& f : site.files)
+        if (f.rfind("/f", 0) == 0)
+            EXPECT_TRUE(ReadFile(LocalCopyOf(nginx.Url(f))) == ReadFile(site.Root() + f)) << f;
 }
 
 // A page over its type's largest size is scanned (its links are followed)
