@@ -54,6 +54,8 @@ TEST_F(ScriptLinksTest, ReadersFindTheirLinks) {
         {Reader::Events, R"~(onload="init('b.htm')" onclick="go('a.htm')")~", {"a.htm", "b.htm"}},
         {Reader::Events, R"~(onmouseout="f('o.gif')" onmouseover="f('v.gif')")~", {"v.gif", "o.gif"}},
         {Reader::Events, R"~(data-on="1" class="icon" ONCLICK="go('a.htm')")~", {"a.htm"}},
+        {Reader::Events, R"~(onmouseup="u('u.htm')" onclick="go('a.htm')" onclick="go('z.htm')" onmousedown="d('d.htm')")~",
+         {"a.htm", "d.htm", "u.htm"}},
         {Reader::Events, R"~(style="background:url('bg.gif')")~", {"bg.gif"}},
         // Style sheets.
         {Reader::Css, "div { background: url(img/a.gif) }", {"img/a.gif"}},
