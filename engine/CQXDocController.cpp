@@ -13,31 +13,14 @@
 #include "platform/UiPrompts.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <string_view>
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 namespace {
-
-// True for a folder that holds nothing; false also when it cannot be read.
-bool IsEmptyFolder(const std::string& folder) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return false;
-    bool empty = true;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..") {
-            empty = false;
-            break;
-        }
-    }
-    ::closedir(d);
-    return empty;
-}
 
 constexpr const char* kExportWithoutTarget = "Export after download was skipped: no export folder is set.";
 
@@ -295,7 +278,9 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
     }
     if (!GetDownloadFolder(true)) return false;
     // Made just now or left empty: nothing in it is an earlier run's file.
-    m_savedFilesPossible.store(!IsEmptyFolder(GetCurrentFolder()));
+    std::error_code unread;
+    const bool empty = std::filesystem::is_empty(GetCurrentFolder(), unread) && !unread;
+    m_savedFilesPossible.store(!empty);
     SetStartUrl(GetUrlFolder(startUrl));
     m_running.store(1);
     m_stopPressed.store(0);

@@ -43,8 +43,6 @@ enum QXTagIndex {
 };
 const QXTagEntry* GetTagTable();
 
-// Where the scanners send what they find. The document's sink hands links
-// to CQXParser::AddFoundLinks; tests, fuzzers and benchmarks collect them.
 // A tag's converted text, made from the tag's own text when first asked
 // for (most tags keep every link as it was written).
 struct QXTagCopy {
@@ -61,6 +59,8 @@ struct QXTagCopy {
     }
 };
 
+// Where the scanners send what they find. The document's sink hands links
+// to CQXParser::AddFoundLinks; tests, fuzzers and benchmarks collect them.
 class QXLinkSink {
 public:
     virtual ~QXLinkSink() = default;

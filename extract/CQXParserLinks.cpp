@@ -281,7 +281,6 @@ struct PreparedLink {
     bool mapRoot = false;
     bool mapSets = false;
     bool replace = false; // written becomes localText in the tag, after the batch
-    bool remembered = false; // the page's memo gave replace and localText
     bool toRemember = false; // the memo keeps this link's outcome (written is its text)
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
@@ -443,7 +442,6 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
         PreparedLink& p = prepared[i];
         const bool named = seen && !links[i].empty();
         const QXLinkMemo::Outcome* before = named ? seen->Find(tagIndex, links[i]) : nullptr;
-        p.remembered = before != nullptr;
         p.toRemember = named && !before;
         if (!before) {
             PrepareLink(links[i], p, in);

@@ -25,5 +25,8 @@ void QXLinkMemo::Keep(int tagIndex, std::string_view written, bool replace, cons
         m_outcomes.clear();
     Outcome& o = m_outcomes[Key(tagIndex, written)];
     o.replace = replace;
-    o.localText = localText;
+    if (replace)
+        o.localText = localText;
+    else
+        o.localText.clear();
 }

@@ -6,6 +6,7 @@
 #include "model/CQXDocNode.h"
 #include "model/CQXDocTree.h"
 #include "platform/FrameChannel.h"
+#include "support/RunDocFixture.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 
@@ -310,9 +311,13 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
 // Many pages whose links run ahead of their targets: once the run has
 // settled them, every link leads to its file, or online for the pages the
 // server lacks.
-TEST(OfflineCopySettle, PagesOfALargeSiteLeadToTheirFilesOrOnline) {
-    constexpr int kFolders = 4, kPages = 40, kLinks = 40;
+class OfflineCopySettle : public qxtest::RunDocFixture {
+protected:
     qxtest::TempDir site, out;
+};
+
+TEST_F(OfflineCopySettle, PagesOfALargeSiteLeadToTheirFilesOrOnline) {
+    constexpr int kFolders = 4, kPages = 40, kLinks = 40;
     const auto pageName = [](int f, int p) { return "f" + std::to_string(f) + "/p" + std::to_string(p) + ".html"; };
     std::string index = "<html><body>";
     for (int f = 0; f < kFolders; ++f)
@@ -336,23 +341,10 @@ TEST(OfflineCopySettle, PagesOfALargeSiteLeadToTheirFilesOrOnline) {
         qxtest::WriteFile(site.path() / ("img/i" + std::to_string(i) + ".png"), "PNG " + std::to_string(i));
     qxtest::NginxServer nginx(site.str());
     ASSERT_TRUE(nginx.ok()) << nginx.error();
-    QXDiscardFrameChannel frame;
-    QXScopedMainFrame scoped{&frame};
-    CQXDoc doc;
-    ASSERT_TRUE(doc.EnsureRootNode());
-    const std::string start = nginx.Url("/index.html");
-    doc.m_settings.startUrls[0] = start;
-    doc.m_settings.startUrlCount = 1;
-    doc.m_settings.downloadFolder = out.str() + "/";
-    doc.m_settings.connections = 4;
-    doc.m_settings.timeout = 10;
-    doc.m_settings.retries = 0;
-    doc.m_settings.levelLimitOn = 0;
-    doc.SetWorkerStartDelay(10);
-    doc.SetDownloadType(1);
-    ASSERT_TRUE(doc.StartUrlListDownload({start}, 1, nullptr));
-    ASSERT_TRUE(doc.WaitForDownloadEnd(120000));
-    EXPECT_EQ(doc.GetDownloadedCount(), 1 + kFolders * kPages + 3);
+    ASSERT_NO_FATAL_FAILURE(NewDoc(false));
+    SetRunSettings(nginx.Url("/index.html"), 4, out.str() + "/");
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(1, 120000));
+    EXPECT_EQ(doc->GetDownloadedCount(), 1 + kFolders * kPages + 3);
 
     const LinkCheck check = CheckCopy(out.path(), "127.0.0.1:" + std::to_string(nginx.port()));
     EXPECT_EQ(check.local, kFolders + kFolders * kPages * (kLinks + 1));
