@@ -1,6 +1,10 @@
 #include "model/LinkAheadLog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <new>
 
@@ -157,6 +161,14 @@ std::size_t LinkAheadLog::MemoryBytes() const {
 }
 
 void LinkAheadLog::ForEachHolder(const std::function<void(std::uint64_t, const std::vector<Link>&)>& visit) const {
+    ForEachChunkOn(1, [&](unsigned, const std::vector<Holder>& chunk) {
+        for (const Holder& h : chunk)
+            visit(h.id, h.links);
+    });
+}
+
+void LinkAheadLog::ForEachChunkOn(unsigned workers,
+                                  const std::function<void(unsigned, const std::vector<Holder>&)>& visit) const {
     // Runs of one holder lie in one shard, in the order of their blocks and
     // offsets: sorted by (holder, block, offset), a holder's links come out
     // in the order appended.
@@ -185,13 +197,21 @@ void LinkAheadLog::ForEachHolder(const std::function<void(std::uint64_t, const s
         return a.holder != b.holder ? a.holder < b.holder
                                     : a.block != b.block ? a.block < b.block : a.offset < b.offset;
     });
-    std::vector<Link> links;
-    for (std::size_t first = 0, next = 0; first < runs.size(); first = next) {
+    // Where each holder's runs begin, and one past the last.
+    std::vector<std::size_t> holderRuns;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (i == 0 || runs[i].holder != runs[i - 1].holder)
+            holderRuns.push_back(i);
+    holderRuns.push_back(runs.size());
+    const std::size_t holders = holderRuns.size() - 1;
+
+    // A holder's links decoded from its runs.
+    const auto readHolder = [&](std::size_t h, std::vector<Link>& links) {
         links.clear();
-        for (next = first; next < runs.size() && runs[next].holder == runs[first].holder; ++next) {
-            const Block& block = m_shards[runs[next].block >> kShardShift]
-                                     .blocks[runs[next].block & ((1u << kShardShift) - 1)];
-            const char* p = block.bytes.get() + runs[next].offset;
+        for (std::size_t r = holderRuns[h]; r < holderRuns[h + 1]; ++r) {
+            const Block& block = m_shards[runs[r].block >> kShardShift]
+                                     .blocks[runs[r].block & ((1u << kShardShift) - 1)];
+            const char* p = block.bytes.get() + runs[r].offset;
             const char* end = block.bytes.get() + block.used;
             for (bool start = true; p < end; start = false) {
                 const char* record = p;
@@ -217,6 +237,48 @@ void LinkAheadLog::ForEachHolder(const std::function<void(std::uint64_t, const s
                 links.push_back(std::move(link));
             }
         }
-        visit(runs[first].holder, links);
+    };
+
+    // Workers take holders in chunks, in ascending order.
+    constexpr std::size_t kChunk = 16;
+    std::atomic<std::size_t> nextHolder{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&](unsigned worker) {
+        std::vector<Holder> chunk;
+        try {
+            while (!failed.load(std::memory_order_relaxed)) {
+                const std::size_t from = nextHolder.fetch_add(kChunk);
+                if (from >= holders)
+                    break;
+                const std::size_t count = std::min(from + kChunk, holders) - from;
+                chunk.resize(count);
+                for (std::size_t k = 0; k < count; ++k) {
+                    chunk[k].id = runs[holderRuns[from + k]].holder;
+                    readHolder(from + k, chunk[k].links);
+                }
+                visit(worker, chunk);
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            failed.store(true);
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t wanted = std::min<std::size_t>(std::max(workers, 1u), (holders + kChunk - 1) / kChunk);
+    for (unsigned w = 1; w < wanted; ++w) {
+        try {
+            threads.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            break; // the threads there are do the work
+        }
     }
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -39,6 +39,16 @@ public:
     // visit(holderId, links) once per holder, holders by ascending id, each
     // holder's links in the order they were appended.
     void ForEachHolder(const std::function<void(std::uint64_t, const std::vector<Link>&)>& visit) const;
+    // The holders in chunks of a few, on up to workers threads at once, the
+    // caller's among them: visit(worker, chunk) with worker below workers,
+    // the chunks of each worker by ascending ids. An exception of visit
+    // stops the visits and is thrown here once every thread has ended.
+    struct Holder {
+        std::uint64_t id = 0;
+        std::vector<Link> links;
+    };
+    void ForEachChunkOn(unsigned workers,
+                        const std::function<void(unsigned, const std::vector<Holder>&)>& visit) const;
 
     std::size_t Size() const;
     // Bytes of the blocks in use.

@@ -11,6 +11,7 @@
 #include "platform/AppServices.h"
 #include "platform/AsciiCase.h"
 #include "platform/BriefLock.h"
+#include "platform/UsableCpus.h"
 
 #include <algorithm>
 #include <atomic>
@@ -246,7 +247,8 @@ std::string CQXDoc::SavedFileOfAddress(std::string_view url, QXFileExistenceCach
     for (int hop = 0; hop < 2; ++hop) {
         std::string path;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_treeLock);
+            // The settling threads take it too.
+            BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
             CQXDocNode* n = FindNodeByUrl(address, true, false, false);
             if (n && n->GetStatus() == QX_STATUS_DOWNLOADED)
                 path = n->GetLocalPath();
@@ -281,79 +283,166 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
+// The address of a link's node: without its fragment.
+std::string_view NodeAddress(std::string_view url) { return url.substr(0, url.find('#')); }
+
+// Threads that settle a log of this many links: one for a small log.
+unsigned SettleThreads(size_t links) {
+    constexpr size_t kLinksPerThread = 1024;
+    return unsigned(std::clamp<size_t>(links / kLinksPerThread, 1, std::min(UsableCpuCount(), 4u)));
+}
+
 } // namespace
+
+// What one settling thread keeps over its holders.
+struct QXSettleBuffers {
+    // Folder listings, one set for every thread: the run has ended, they
+    // answer for the links' files.
+    QXFileExistenceCache* existing = nullptr;
+    std::string text;
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    std::vector<std::uint64_t> settled;
+    // An address gives the same file for every page that links it (kept
+    // for a bounded number of addresses).
+    std::unordered_map<std::string, std::string> savedFiles;
+    size_t savedFilesKept = 0;
+    // Per holder of a chunk its saved file; per link its remembered file,
+    // else the file of its node.
+    std::vector<std::string> paths;
+    std::vector<const std::string*> known;
+    std::vector<std::string> nodeFiles;
+    std::vector<std::uint64_t> keyHashes;
+};
 
 void CQXDoc::SettleLinksAhead() {
     LinkAheadLog links;
     m_linksAhead.MoveTo(links);
-    std::string path, text;
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::string_view, std::string_view>> pairs;
-    std::vector<std::uint64_t> settled;
-    // The run has ended: folder listings answer for the links' files, and
-    // an address gives the same file for every page that links it (kept
-    // for a bounded number of addresses).
+    const unsigned threads = SettleThreads(links.Size());
+    // Each thread keeps its own addresses' files within its share of one
+    // bound; the folder listings are the threads' together.
     QXFileExistenceCache existing;
-    std::unordered_map<std::string, std::string> savedFiles;
-    const auto savedFileOf = [&](const std::string& url) -> const std::string& {
-        if (savedFiles.size() >= kSettledAddressesKept)
-            savedFiles.clear();
-        auto [it, fresh] = savedFiles.try_emplace(url);
-        if (fresh)
-            it->second = SavedFileOfAddress(url, existing);
-        return it->second;
-    };
-    links.ForEachHolder([&](std::uint64_t holderId, const std::vector<LinkAheadLog::Link>& held) {
-        settled.push_back(holderId);
-        path.clear();
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_treeLock);
-            if (CQXDocNode* holder = FindNodeById(holderId)) {
+    std::vector<QXSettleBuffers> buffers(threads);
+    for (QXSettleBuffers& b : buffers) {
+        b.existing = &existing;
+        b.savedFilesKept = kSettledAddressesKept / threads;
+    }
+    links.ForEachChunkOn(threads, [&](unsigned worker, const std::vector<LinkAheadLog::Holder>& chunk) {
+        SettleHolders(chunk, buffers[worker]);
+    });
+    links.Clear();
+    std::vector<std::uint64_t> settled;
+    for (QXSettleBuffers& b : buffers)
+        settled.insert(settled.end(), b.settled.begin(), b.settled.end());
+    SettleMarkedPages(settled, existing);
+}
+
+void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSettleBuffers& b) {
+    size_t count = 0;
+    for (const LinkAheadLog::Holder& h : chunk)
+        count += h.links.size();
+    if (b.savedFiles.size() + count > b.savedFilesKept)
+        b.savedFiles.clear();
+    b.paths.resize(chunk.size());
+    b.known.assign(count, nullptr);
+    b.nodeFiles.resize(count);
+    b.keyHashes.resize(count);
+    // What needs no lock: the files remembered, the other addresses' keys.
+    size_t k = 0;
+    for (const LinkAheadLog::Holder& h : chunk)
+        for (const LinkAheadLog::Link& l : h.links) {
+            b.nodeFiles[k].clear();
+            if (const auto it = b.savedFiles.find(l.url); it != b.savedFiles.end())
+                b.known[k] = &it->second;
+            else
+                b.keyHashes[k] = HashUrlIndexKey(NodeAddress(l.url), false);
+            ++k;
+        }
+    {
+        // One hold of the tree lock for the chunk's holders and their links'
+        // nodes: the settling threads take it in turn.
+        BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
+        k = 0;
+        for (size_t h = 0; h < chunk.size(); ++h) {
+            std::string& path = b.paths[h];
+            path.clear();
+            if (CQXDocNode* holder = FindNodeById(chunk[h].id)) {
                 path = holder->GetLocalPath();
                 if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
                     holder->SetQueueState(QX_QUEUE_CONVERTED);
             }
-        }
-        if (path.empty())
-            return;
-        // The holder's folder with its slash ("" for a bare name).
-        const std::string_view folder = std::string_view(path).substr(0, path.rfind('/') + 1);
-        // Each link's text now: the file its address was saved under (which
-        // may differ from the name the link was given), else its address.
-        texts.clear();
-        bool mayChange = false;
-        for (const LinkAheadLog::Link& l : held) {
-            std::string file = savedFileOf(l.url);
-            if (file.empty()) {
-                const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
-                if (!named.empty()) {
-                    std::string predicted = NormalizePathLexically(JoinPathLexically(folder, named));
-                    if (existing.IsRegularFile(predicted))
-                        file = std::move(predicted);
+            for (const LinkAheadLog::Link& l : chunk[h].links) {
+                if (!path.empty() && !b.known[k]) {
+                    const CQXDocNode* n = FindNodeByUrlKey(NodeAddress(l.url), b.keyHashes[k], false);
+                    if (n && n->GetStatus() == QX_STATUS_DOWNLOADED)
+                        b.nodeFiles[k] = n->GetLocalPath();
                 }
+                ++k;
             }
-            const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-            texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : IsNetworkUrl(l.url) ? l.url : now);
-            mayChange = mayChange || texts.back() != now;
         }
-        // A page whose links already lead where they should is not read.
-        if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
-            return;
-        pairs.clear();
-        for (size_t i = 0; i < held.size(); ++i) {
-            const LinkAheadLog::Link& l = held[i];
-            const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-            if (texts[i] != now)
-                pairs.emplace_back(now, texts[i]);
+    }
+    size_t first = 0;
+    for (size_t h = 0; h < chunk.size(); ++h) {
+        b.settled.push_back(chunk[h].id);
+        if (!b.paths[h].empty())
+            SettleHolder(chunk[h].links, b.paths[h], first, b);
+        first += chunk[h].links.size();
+    }
+}
+
+void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
+                          QXSettleBuffers& b) {
+    QXFileExistenceCache& existing = *b.existing;
+    // The file an address was saved under, as SavedFileOfAddress finds it.
+    const auto savedFileOf = [&](size_t i) -> const std::string& {
+        const std::string*& known = b.known[first + i];
+        if (!known) {
+            std::string& nodeFile = b.nodeFiles[first + i];
+            const bool saved = !nodeFile.empty() && existing.IsRegularFile(nodeFile);
+            known = &b.savedFiles
+                         .try_emplace(held[i].url, saved ? std::move(nodeFile) : SavedFileOfAddress(held[i].url, existing))
+                         .first->second;
         }
-        const bool changed = ReplaceLinksInText(text, pairs);
-        if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
-                return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            }))
-            LogMessageWithText(65073, path);
-    });
-    links.Clear();
-    SettleMarkedPages(settled, existing);
+        return *known;
+    };
+    // The holder's folder with its slash ("" for a bare name).
+    const std::string_view folder = std::string_view(path).substr(0, path.rfind('/') + 1);
+    // Each link's text now: the file its address was saved under (which
+    // may differ from the name the link was given), else its address.
+    std::vector<std::string>& texts = b.texts;
+    texts.clear();
+    bool mayChange = false;
+    for (size_t i = 0; i < held.size(); ++i) {
+        const LinkAheadLog::Link& l = held[i];
+        std::string file = savedFileOf(i);
+        if (file.empty()) {
+            const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
+            if (!named.empty()) {
+                std::string predicted = NormalizePathLexically(JoinPathLexically(folder, named));
+                if (existing.IsRegularFile(predicted))
+                    file = std::move(predicted);
+            }
+        }
+        const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
+        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : IsNetworkUrl(l.url) ? l.url : now);
+        mayChange = mayChange || texts.back() != now;
+    }
+    // A page whose links already lead where they should is not read.
+    std::string& text = b.text;
+    if (!mayChange || !IsRegularFile(path) || !IsInsideDownloadFolder(path) || !ReadWholeFile(path, text))
+        return;
+    b.pairs.clear();
+    for (size_t i = 0; i < held.size(); ++i) {
+        const LinkAheadLog::Link& l = held[i];
+        const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
+        if (texts[i] != now)
+            b.pairs.emplace_back(now, texts[i]);
+    }
+    const bool changed = ReplaceLinksInText(text, b.pairs);
+    if (changed && !ReplaceFileAtomically(path, [&](std::FILE* f) {
+            return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        }))
+        LogMessageWithText(65073, path);
 }
 
 void CQXDoc::SettleMarkedPages(std::vector<std::uint64_t>& settled, QXFileExistenceCache& existing) {

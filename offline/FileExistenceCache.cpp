@@ -4,14 +4,10 @@
 #include <sys/stat.h>
 
 const QXFileExistenceCache::Names& QXFileExistenceCache::Listing(std::string_view folderView) {
-    if (m_lastNames && folderView == m_lastFolder)
-        return *m_lastNames;
-    m_lastFolder.assign(folderView);
+    // Another thread may have listed it while this one waited for the lock.
     auto it = m_folders.find(folderView);
-    if (it != m_folders.end()) {
-        m_lastNames = &it->second;
+    if (it != m_folders.end())
         return it->second;
-    }
     if (m_names > m_maxNames) {
         m_folders.clear();
         m_names = 0;
@@ -31,23 +27,28 @@ const QXFileExistenceCache::Names& QXFileExistenceCache::Listing(std::string_vie
         ::closedir(d);
     }
     m_names += names.size() + 1;
-    m_lastNames = &m_folders.emplace(folder, std::move(names)).first->second;
-    return *m_lastNames;
+    return m_folders.emplace(folder, std::move(names)).first->second;
 }
 
 bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (path.empty() || slash == std::string::npos || slash + 1 == path.size())
         return false;
-    std::lock_guard<std::mutex> lock(m_lock);
     const std::string_view p(path);
-    const Names& names = Listing(p.substr(0, slash));
-    return names.find(p.substr(slash + 1)) != names.end();
+    const std::string_view folder = p.substr(0, slash), name = p.substr(slash + 1);
+    {
+        std::shared_lock<std::shared_mutex> reading(m_lock);
+        if (const auto it = m_folders.find(folder); it != m_folders.end())
+            return it->second.find(name) != it->second.end();
+    }
+    std::unique_lock<std::shared_mutex> listing(m_lock);
+    const Names& names = Listing(folder);
+    return names.find(name) != names.end();
 }
 
 bool QXFileExistenceCache::CheckFolderOnce(const std::string& folder,
                                            const std::function<bool(const std::string&)>& check) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     auto it = m_checked.find(folder);
     if (it != m_checked.end())
         return it->second;

@@ -1,9 +1,11 @@
 #pragma once
 // Which regular files exist, answered from one listing per folder. A link
 // conversion run asks about every link of every page; no download runs at
-// the same time, so the listings stay true for the run. Thread-safe.
+// the same time, so the listings stay true for the run. Thread-safe: a
+// folder listed once is read by many threads at a time.
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,13 +25,11 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
+    // The folder's listing, made when missing (m_lock held exclusively).
     const Names& Listing(std::string_view folder);
 
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     std::unordered_map<std::string, Names, Hash, std::equal_to<>> m_folders;
-    // The last folder asked about: pages of one folder link to it in turn.
-    std::string m_lastFolder;
-    const Names* m_lastNames = nullptr;
     std::unordered_map<std::string, bool> m_checked;
     size_t m_names = 0;
     size_t m_maxNames;

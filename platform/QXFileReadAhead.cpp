@@ -1,9 +1,9 @@
 #include "platform/QXFileReadAhead.h"
+#include "platform/UsableCpus.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +20,8 @@ QXFileReadAhead::~QXFileReadAhead() {
 }
 
 unsigned QXFileReadAhead::ReaderCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
     // One more than the CPUs: a reader waiting in the kernel leaves none idle.
-    return static_cast<unsigned>(std::clamp(cpus + 1, 3, 8));
+    return std::clamp(UsableCpuCount() + 1, 3u, 8u);
 }
 
 namespace {

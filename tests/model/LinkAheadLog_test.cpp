@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -136,4 +140,46 @@ TEST(LinkAheadLogConcurrency, AppendsFromManyThreads) {
         }
     EXPECT_EQ(log.Size(), static_cast<size_t>(kThreads * kLinks));
     ExpectSame(want, Collect(log));
+}
+
+TEST(LinkAheadLogConcurrency, HoldersVisitedInChunksOnSeveralThreadsOnceEach) {
+    LinkAheadLog log;
+    Expected want;
+    for (std::uint64_t holder = 1; holder <= 500; ++holder)
+        for (int k = 0; k < int(holder % 7) + 1; ++k) {
+            const std::string n = std::to_string(holder * 10 + std::uint64_t(k));
+            ASSERT_TRUE(log.Append(holder, "", "../p" + n + ".html", "http://h/p" + n + ".html"));
+            want[holder].push_back({"", "../p" + n + ".html", "http://h/p" + n + ".html"});
+        }
+    constexpr unsigned kWorkers = 4;
+    std::mutex lock;
+    Expected got;
+    std::vector<std::uint64_t> last(kWorkers, 0);
+    std::set<std::thread::id> threads;
+    log.ForEachChunkOn(kWorkers, [&](unsigned worker, const std::vector<LinkAheadLog::Holder>& chunk) {
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_LT(worker, kWorkers);
+        EXPECT_FALSE(chunk.empty());
+        for (const LinkAheadLog::Holder& h : chunk) {
+            EXPECT_GT(h.id, last[worker]) << "worker " << worker << " out of order";
+            last[worker] = h.id;
+            EXPECT_TRUE(got.emplace(h.id, h.links).second) << "holder " << h.id << " visited twice";
+        }
+        threads.insert(std::this_thread::get_id());
+    });
+    ExpectSame(want, got);
+    EXPECT_LE(threads.size(), size_t(kWorkers));
+
+    // A visit that throws stops the others; the exception comes out once all have ended.
+    std::atomic<int> visits{0};
+    EXPECT_THROW(log.ForEachChunkOn(kWorkers,
+                                    [&](unsigned, const std::vector<LinkAheadLog::Holder>& chunk) {
+                                        for (const LinkAheadLog::Holder& h : chunk) {
+                                            ++visits;
+                                            if (h.id == 40)
+                                                throw std::runtime_error("disk full");
+                                        }
+                                    }),
+                 std::runtime_error);
+    EXPECT_LT(visits.load(), 500);
 }
