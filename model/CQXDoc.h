@@ -826,10 +826,12 @@ public:
     void SettleLinksAhead();
     // A few pages' links of the log, on any of the settling threads: their
     // nodes looked up in one hold of the tree lock, then each page settled.
-    void SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, struct QXSettleBuffers& buffers);
+    // existing: the folder listings all settling threads share.
+    void SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, struct QXSettleBuffers& buffers,
+                       class QXFileExistenceCache& existing);
     // One page saved at path; its links' files from buffers from first on.
     void SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
-                      struct QXSettleBuffers& buffers);
+                      struct QXSettleBuffers& buffers, class QXFileExistenceCache& existing);
     // The pages marked QX_QUEUE_LINKS_AHEAD but not among settled (sorted
     // here): each is rewritten from disk.
     void SettleMarkedPages(std::vector<std::uint64_t>& settled, class QXFileExistenceCache& existing);

@@ -296,9 +296,6 @@ unsigned SettleThreads(size_t links) {
 
 // What one settling thread keeps over its holders.
 struct QXSettleBuffers {
-    // Folder listings, one set for every thread: the run has ended, they
-    // answer for the links' files.
-    QXFileExistenceCache* existing = nullptr;
     std::string text;
     std::vector<std::string> texts;
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
@@ -320,15 +317,14 @@ void CQXDoc::SettleLinksAhead() {
     m_linksAhead.MoveTo(links);
     const unsigned threads = SettleThreads(links.Size());
     // Each thread keeps its own addresses' files within its share of one
-    // bound; the folder listings are the threads' together.
+    // bound; the folder listings, which answer for the links' files now
+    // that the run has ended, are the threads' together.
     QXFileExistenceCache existing;
     std::vector<QXSettleBuffers> buffers(threads);
-    for (QXSettleBuffers& b : buffers) {
-        b.existing = &existing;
+    for (QXSettleBuffers& b : buffers)
         b.savedFilesKept = kSettledAddressesKept / threads;
-    }
     links.ForEachChunkOn(threads, [&](unsigned worker, const std::vector<LinkAheadLog::Holder>& chunk) {
-        SettleHolders(chunk, buffers[worker]);
+        SettleHolders(chunk, buffers[worker], existing);
     });
     links.Clear();
     std::vector<std::uint64_t> settled;
@@ -337,7 +333,8 @@ void CQXDoc::SettleLinksAhead() {
     SettleMarkedPages(settled, existing);
 }
 
-void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSettleBuffers& b) {
+void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSettleBuffers& b,
+                           QXFileExistenceCache& existing) {
     size_t count = 0;
     for (const LinkAheadLog::Holder& h : chunk)
         count += h.links.size();
@@ -385,14 +382,13 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     for (size_t h = 0; h < chunk.size(); ++h) {
         b.settled.push_back(chunk[h].id);
         if (!b.paths[h].empty())
-            SettleHolder(chunk[h].links, b.paths[h], first, b);
+            SettleHolder(chunk[h].links, b.paths[h], first, b, existing);
         first += chunk[h].links.size();
     }
 }
 
 void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
-                          QXSettleBuffers& b) {
-    QXFileExistenceCache& existing = *b.existing;
+                          QXSettleBuffers& b, QXFileExistenceCache& existing) {
     // The file an address was saved under, as SavedFileOfAddress finds it.
     const auto savedFileOf = [&](size_t i) -> const std::string& {
         const std::string*& known = b.known[first + i];

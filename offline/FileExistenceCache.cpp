@@ -1,7 +1,26 @@
 #include "offline/FileExistenceCache.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <sys/stat.h>
+
+namespace {
+
+// The folder a thread asked about last, and the listing that answered it.
+struct LastFolder {
+    std::uint64_t generation = 0;
+    std::string folder;
+    const void* names = nullptr;
+};
+
+thread_local LastFolder t_last;
+
+} // namespace
+
+std::uint64_t QXFileExistenceCache::NewGeneration() {
+    static std::atomic<std::uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 const QXFileExistenceCache::Names& QXFileExistenceCache::Listing(std::string_view folderView) {
     // Another thread may have listed it while this one waited for the lock.
@@ -11,6 +30,7 @@ const QXFileExistenceCache::Names& QXFileExistenceCache::Listing(std::string_vie
     if (m_names > m_maxNames) {
         m_folders.clear();
         m_names = 0;
+        m_generation = NewGeneration();
     }
     const std::string folder(folderView);
     Names names;
@@ -38,8 +58,17 @@ bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
     const std::string_view folder = p.substr(0, slash), name = p.substr(slash + 1);
     {
         std::shared_lock<std::shared_mutex> reading(m_lock);
-        if (const auto it = m_folders.find(folder); it != m_folders.end())
-            return it->second.find(name) != it->second.end();
+        const Names* names = nullptr;
+        if (t_last.generation == m_generation && t_last.folder == folder) {
+            names = static_cast<const Names*>(t_last.names);
+        } else if (const auto it = m_folders.find(folder); it != m_folders.end()) {
+            names = &it->second;
+            t_last.generation = m_generation;
+            t_last.folder.assign(folder);
+            t_last.names = names;
+        }
+        if (names)
+            return names->find(name) != names->end();
     }
     std::unique_lock<std::shared_mutex> listing(m_lock);
     const Names& names = Listing(folder);

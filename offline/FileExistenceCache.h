@@ -3,6 +3,7 @@
 // conversion run asks about every link of every page; no download runs at
 // the same time, so the listings stay true for the run. Thread-safe: a
 // folder listed once is read by many threads at a time.
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -14,7 +15,7 @@
 class QXFileExistenceCache {
 public:
     // Listings kept at most (names summed over folders); beyond, it starts over.
-    explicit QXFileExistenceCache(size_t maxNames = 2000000) : m_maxNames(maxNames) {}
+    explicit QXFileExistenceCache(size_t maxNames = 2000000) : m_maxNames(maxNames), m_generation(NewGeneration()) {}
     bool IsRegularFile(const std::string& path);
     // check(folder) once per folder, then its remembered answer.
     bool CheckFolderOnce(const std::string& folder, const std::function<bool(const std::string&)>& check);
@@ -27,10 +28,14 @@ private:
     using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
     // The folder's listing, made when missing (m_lock held exclusively).
     const Names& Listing(std::string_view folder);
+    // Unique over every cache's listings: a thread's last folder (pages of
+    // one folder link to it in turn) holds while the generation stays.
+    static std::uint64_t NewGeneration();
 
     std::shared_mutex m_lock;
     std::unordered_map<std::string, Names, Hash, std::equal_to<>> m_folders;
     std::unordered_map<std::string, bool> m_checked;
     size_t m_names = 0;
     size_t m_maxNames;
+    std::uint64_t m_generation; // changes when the listings start over
 };

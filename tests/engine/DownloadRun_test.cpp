@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <sys/stat.h>
 #include <set>
 #include <sstream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace qxtest;

@@ -430,7 +430,6 @@ TEST(LinkHandbackConcurrency, PagesScannedAtOnceShareTargetsAndRewriteAsAlone) {
     }
 }
 
-} // namespace
 
 // A page names the same links again and again: with the page's memo each
 // repeat takes the first one's outcome, and the page, the tree and the
@@ -512,3 +511,5 @@ TEST(LinkHandbackMemo, RepeatedLinksComeOutAsWhenEachIsHandledAlone) {
     EXPECT_NE(alone[0].text, alone[1].text);
     EXPECT_FALSE(alone[0].ahead.empty());
 }
+
+} // namespace

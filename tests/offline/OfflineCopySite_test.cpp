@@ -308,9 +308,10 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_NE(index.find("href=\"#top\""), std::string::npos) << index;
 }
 
-// Many pages whose links run ahead of their targets: once the run has
-// settled them, every link leads to its file, or online for the pages the
-// server lacks.
+// Many pages whose links run ahead of their targets: the end of the run
+// settles them on several threads (as many as the CPUs allow, up to four),
+// and every link leads to its file, or online for the pages the server
+// lacks.
 class OfflineCopySettle : public qxtest::RunDocFixture {
 protected:
     qxtest::TempDir site, out;
