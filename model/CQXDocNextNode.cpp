@@ -12,8 +12,9 @@ CQXDocNode* CQXDoc::GetNextNodeToDownload() {
     int counter = 0;
     CQXDocNode* cursor = nullptr;
     // From the root the search resumes where the last one left the root walk.
-    CQXDocNode* found = start == root
-                            ? m_tree.FindNextQueuedFromRoot(m_settings.downloadMethod, this, &counter, &cursor)
+    CQXDocNode* found = start == root ? m_tree.FindNextQueuedFromRoot(m_settings.downloadMethod, this, &counter, &cursor)
+                        : m_settings.downloadMethod == 0
+                            ? m_tree.FindNextQueuedBelow(start, this, &counter, &cursor)
                             : m_tree.FindNextQueuedNode(start, m_settings.downloadMethod, this, &counter, &cursor);
     m_nextNodeCursor = cursor;
     return found;

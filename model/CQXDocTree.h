@@ -158,6 +158,13 @@ public:
     // due again is noted (NoteNodeDue) and the marks are reset after bulk
     // changes. No walk of the tree once the queue is built.
     CQXDocNode* FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut);
+    // The same over the queue for a search in level order from start (the
+    // cursor): FindNextQueuedNode(start, 0, ...) without walking the nodes
+    // of start's subtree that are not due.
+    CQXDocNode* FindNextQueuedBelow(CQXDocNode* start, CQXDoc* doc, int* counter, CQXDocNode** cursorOut);
+    // How many nodes of a small subtree that search walks before it turns
+    // to the queue (tests; 64 by default).
+    static void SetCursorWalkBudget(int nodes);
     // Queues a node that became due (linked in, set back to waiting, URL
     // changed). Caller holds the document's tree lock.
     void NoteNodeDue(CQXDocNode* node);
@@ -195,6 +202,9 @@ private:
     void SpreadKeys(CQXDocNode* node, CQXDocNode* pred);
     // Fills the queues from one walk of the tree.
     void BuildQueues(CQXDoc* doc);
+    // Resets the queues when the walk kind, download type or branch changed
+    // and builds them when needed; false when they cannot be (no keys).
+    bool QueuesReady(int walkKind, CQXDoc* doc);
 
     bool m_keysValid = false;
     // Last node in pre-order while the keys are valid.

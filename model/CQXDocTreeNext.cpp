@@ -5,6 +5,7 @@
 #include "model/FileTypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -21,6 +22,26 @@ bool Defer(CQXDocNode* x, CQXDocNode** deferred) {
     if (deferred && !*deferred) *deferred = x;
     return false;
 }
+
+// The end of a walk without a take: the node deferred on the way, claimed.
+CQXDocNode* ClaimDeferred(CQXDocNode* deferred, CQXDoc* doc, CQXDocNode** cursorOut) {
+    if (!deferred || !doc->ClaimNodeForDownload(deferred)) return nullptr;
+    if (IsSelectionType(doc->GetDownloadType()) || deferred->GetQueueState() == QX_QUEUE_INCLUDED)
+        deferred->SetQueueState(QX_QUEUE_NONE);
+    if (cursorOut) *cursorOut = deferred;
+    return deferred;
+}
+
+// One more node visited: the walk pauses by the speed setting at its first
+// node and before every 1000th further one.
+void CountVisit(CQXDoc* doc, int* counter) {
+    if (!counter) return;
+    if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
+    ++*counter;
+}
+
+// Nodes a search from the cursor walks before it turns to the queue.
+std::atomic<int> g_walkBudget{64};
 }  // namespace
 
 bool CQXDocTree::IsNodeTakeable(CQXDocNode* x, int walkKind, CQXDoc* doc, CQXDocNode** deferred) {
@@ -58,20 +79,13 @@ CQXDocNode* CQXDocTree::FindNextQueuedNode(CQXDocNode* start, int walkKind, CQXD
     CQXDocNode* deferred = nullptr;
     if (!start) return nullptr;
     for (CQXDocNode* x = start; x; x = walkKind != 0 ? NextPreOrder(x, start) : NextLevelOrder(x, start)) {
-        if (counter && doc) {
-            if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
-            ++*counter;
-        }
+        if (doc) CountVisit(doc, counter);
         if (IsNodeTakeable(x, walkKind, doc, &deferred)) {
             if (cursorOut) *cursorOut = deferred ? start : x;
             return x;
         }
     }
-    if (!deferred || !doc || !doc->ClaimNodeForDownload(deferred)) return nullptr;
-    if (IsSelectionType(doc->GetDownloadType()) || deferred->GetQueueState() == QX_QUEUE_INCLUDED)
-        deferred->SetQueueState(QX_QUEUE_NONE);
-    if (cursorOut) *cursorOut = deferred;
-    return deferred;
+    return doc ? ClaimDeferred(deferred, doc, cursorOut) : nullptr;
 }
 
 // ---- search from the root over the queues ----
@@ -116,17 +130,18 @@ void CQXDocTree::BuildQueues(CQXDoc* doc) {
     m_preferred.SetWalkKind(kind);
     if (!m_keysValid) AssignWalkKeys();
     CQXDocNode* root = GetRoot();
+    std::vector<CQXDocNode*> due, preferred;
     for (CQXDocNode* x = root; x; x = NextPreOrder(x, root)) {
         if (!IsQueued(doc, x)) continue;
-        m_due.Push(x);
-        if (MayBePreferred(x)) m_preferred.Push(x);
+        due.push_back(x);
+        if (MayBePreferred(x)) preferred.push_back(x);
     }
+    m_due.Assign(std::move(due));
+    m_preferred.Assign(std::move(preferred));
     m_queuesBuilt = m_keysValid;
 }
 
-CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut) {
-    CQXDocNode* root = GetRoot();
-    if (!root || !doc) return nullptr;
+bool CQXDocTree::QueuesReady(int walkKind, CQXDoc* doc) {
     const int kind = walkKind != 0 ? 1 : 0;
     const CQXDocNode* branch = doc->IsBranchDownload() ? doc->GetBranchNode() : nullptr;
     const std::uint64_t key = ((branch ? branch->GetId() : 0) * 64) ^
@@ -136,15 +151,15 @@ CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* c
         ResetSearchMarks();
         m_queueKey = key;
     }
-    if (!m_queuesBuilt || !m_keysValid) {
-        BuildQueues(doc);
-        if (!m_queuesBuilt) return FindNextQueuedNode(root, walkKind, doc, counter, cursorOut);
-    }
-    auto step = [&] {
-        if (!counter) return;
-        if (*counter % 1000 == 0) doc->ThrottleWalkBySpeed();
-        ++*counter;
-    };
+    if (!m_queuesBuilt || !m_keysValid) BuildQueues(doc);
+    return m_queuesBuilt;
+}
+
+CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* counter, CQXDocNode** cursorOut) {
+    CQXDocNode* root = GetRoot();
+    if (!root || !doc) return nullptr;
+    if (!QueuesReady(walkKind, doc)) return FindNextQueuedNode(root, walkKind, doc, counter, cursorOut);
+    auto step = [&] { CountVisit(doc, counter); };
     // The first due node in walk order is taken, or deferred (images
     // first, not an image); nodes no longer due leave the queue.
     CQXDocNode* deferred = nullptr;
@@ -174,4 +189,92 @@ CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* c
         deferred->SetQueueState(QX_QUEUE_NONE);
     if (cursorOut) *cursorOut = deferred;
     return deferred;
+}
+
+// ---- search from the cursor over the queue ----
+
+void CQXDocTree::SetCursorWalkBudget(int nodes) { g_walkBudget.store(nodes); }
+
+namespace {
+// The first node after s's subtree in pre-order; null when none.
+CQXDocNode* FirstAfterSubtree(CQXDocNode* s) {
+    for (CQXDocNode* a = s; a; a = a->parent)
+        if (CQXDocNode* n = a->next) return n;
+    return nullptr;
+}
+
+// Hands visit the queued nodes below start in level order until it returns
+// true, and returns that node (null when none). The nodes of one depth in
+// start's subtree hold the keys between start's and that of the first node
+// after the subtree. visit may take its node out of the queue.
+template <class Visit>
+CQXDocNode* ScanBelow(const WalkQueue& queue, const CQXDocNode* start, const CQXDocNode* after, Visit visit) {
+    const std::uint64_t lo = start->walkKey;
+    std::int32_t depth = start->walkDepth + 1;
+    CQXDocNode* x = queue.FirstFrom(depth, lo);
+    while (x) {
+        if (x->walkDepth != depth || x->walkKey <= lo || (after && x->walkKey >= after->walkKey)) {
+            // Past this depth's part of the subtree: on to the next depth present.
+            depth = std::max(depth + 1, x->walkDepth);
+            x = queue.FirstFrom(depth, lo);
+            continue;
+        }
+        CQXDocNode* next = queue.After(x);
+        if (visit(x)) return x;
+        x = next;
+    }
+    return nullptr;
+}
+}  // namespace
+
+CQXDocNode* CQXDocTree::FindNextQueuedBelow(CQXDocNode* start, CQXDoc* doc, int* counter, CQXDocNode** cursorOut) {
+    if (!start || !doc) return nullptr;
+    if (!QueuesReady(0, doc) || start->walkDepth < 0) return FindNextQueuedNode(start, 0, doc, counter, cursorOut);
+    auto step = [&] { CountVisit(doc, counter); };
+    CQXDocNode* deferred = nullptr;
+    auto taken = [&](CQXDocNode* x) {
+        if (cursorOut) *cursorOut = deferred ? start : x;
+        return x;
+    };
+    // A small subtree is walked: most often the page taken last with the
+    // links it brought. Past the budget the queue takes over from start;
+    // what the walk did so far it does again in the same order, to no effect.
+    CQXDocNode* walked = start;
+    for (int budget = g_walkBudget.load(std::memory_order_relaxed); walked && budget > 0;
+         walked = NextLevelOrder(walked, start), --budget) {
+        step();
+        if (IsNodeTakeable(walked, 0, doc, &deferred)) return taken(walked);
+    }
+    if (!walked) return ClaimDeferred(deferred, doc, cursorOut);
+    if (!deferred && IsNodeTakeable(start, 0, doc, &deferred)) return taken(start);
+    const CQXDocNode* after = FirstAfterSubtree(start);
+    // No other node below start is due; the first one the walk would take ends it.
+    CQXDocNode* took = nullptr;
+    if (!deferred)
+        ScanBelow(m_due, start, after, [&](CQXDocNode* x) {
+            step();
+            if (IsNodeTakeable(x, 0, doc, &deferred)) {
+                took = x;
+                m_due.Remove(x);
+                return true;
+            }
+            if (x != deferred && !doc->IsNodeForDownloadType(x)) m_due.Remove(x);
+            return deferred != nullptr;
+        });
+    if (took) return taken(took);
+    // Once a node is deferred only a preferred one can be taken before it.
+    if (deferred)
+        ScanBelow(m_preferred, start, after, [&](CQXDocNode* x) {
+            step();
+            if (x != deferred && IsNodeTakeable(x, 0, doc, &deferred)) {
+                took = x;
+                return true;
+            }
+            if (!doc->IsNodeForDownloadType(x)) m_preferred.Remove(x);
+            return false;
+        });
+    if (took) return taken(took);
+    CQXDocNode* claimed = ClaimDeferred(deferred, doc, cursorOut);
+    if (claimed) m_due.Remove(claimed);
+    return claimed;
 }

@@ -103,16 +103,25 @@ TEST_F(NextNode, ThrottleEveryThousandNodes) {
     EXPECT_EQ(CQXDoc::PendingThrottlePauseMs(), 0);
 }
 
-// The search from the root resumes at its marks; it must claim what the
-// plain walk from the root claims, while pages gain links, nodes go back
-// to waiting and nodes are linked in beside others.
+// The searches over the queues (from the root and from the cursor) must
+// claim what the plain walks claim, while pages gain links, nodes go back
+// to waiting, nodes are linked in beside others and a new run sets every
+// fetched node due again.
 TEST(NextNodeResume, ClaimsMatchTheWalkFromTheRoot) {
     struct Case {
         int method;
         int imagesFirst;
     };
+    struct ResetBudget {
+        ~ResetBudget() { CQXDocTree::SetCursorWalkBudget(64); }
+    } reset;
+    // The search from the cursor walks at most this many nodes before it
+    // turns to the queue.
+    for (const int budget : {0, 3, 64})
     for (const Case c : {Case{0, 0}, Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
-        SCOPED_TRACE("method " + std::to_string(c.method) + " images " + std::to_string(c.imagesFirst));
+        SCOPED_TRACE("method " + std::to_string(c.method) + " images " + std::to_string(c.imagesFirst) +
+                     " walk " + std::to_string(budget));
+        CQXDocTree::SetCursorWalkBudget(budget);
         CQXDoc docs[2];
         std::vector<CQXDocNode*> nodes[2];
         CQXDocNode* refCursor = nullptr;
@@ -159,6 +168,16 @@ TEST(NextNodeResume, ClaimsMatchTheWalkFromTheRoot) {
             if (op < 5 || claimed.empty()) {
                 const int i = claim();
                 if (i >= 0) claimed.push_back(i);
+                continue;
+            }
+            if (op == 8 && step % 7 == 0) {  // the next run: fetched nodes are due again
+                for (int k = 0; k < 2; ++k) {
+                    CQXDocNode* root = docs[k].m_tree.GetRoot();
+                    for (CQXDocNode* n = root; n; n = CQXDocTree::NextPreOrder(n, root))
+                        if (n->status == QX_STATUS_DOWNLOADED) n->status = QX_STATUS_DUE_AGAIN;
+                    docs[k].m_tree.ResetSearchMarks();
+                }
+                claimed.clear();
                 continue;
             }
             const size_t pick = rng() % claimed.size();
