@@ -26,6 +26,10 @@
 #                      (perf), PERF_AT seconds after its start (default 5)
 #   HARNESS=1          also runs the engine alone (bench/site_copy_bench.cpp)
 #   BASELINE=path      also runs this second quarrydex (an earlier build)
+#   UPDATE=1           after each first copy of quarrydex (and BASELINE) and
+#                      wget2, times a second run of the same project over the
+#                      kept copy (an update: `quarrydex -D -E` again, `wget2
+#                      --mirror` again); a third table gives its medians
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,9 +89,9 @@ count_pages() { find "$1" -type f ! -name '*.css' ! -name '*.png' ! -name '*.svg
   ! -name '*.map' ! -name '*.gz' ! -name '*.tag' ! -name '*.qxp' ! -name 'README' | wc -l; }
 
 declare -A RATE FRATE RSS CPU PAGES
-run() { # key, output folder, command...
+run() { # key, output folder, command... (KEEP_BEFORE=1: runs over the folder as it is; KEEP_AFTER=1: leaves it)
   local key=$1 out=$2; shift 2
-  rm -rf "$out"; mkdir -p "$out"
+  [ -n "${KEEP_BEFORE:-}" ] || { rm -rf "$out"; mkdir -p "$out"; }
   sync
   local start end
   start=$(date +%s.%N)
@@ -102,7 +106,14 @@ run() { # key, output folder, command...
   RSS[$key]+=" $rss"; CPU[$key]+=" $cpu"; PAGES[$key]=$pages
   printf '  %-26s pages=%-7s files=%-7s seconds=%-7.2f pages/s=%-7.0f peak_rss=%s MB cpu=%s s\n' \
     "$key" "$pages" "$files" "$secs" "$(echo "$pages / $secs" | bc -l)" "$rss" "$cpu"
-  rm -rf "$out"
+  [ -n "${KEEP_AFTER:-}" ] || rm -rf "$out"
+}
+
+# A first copy and, with UPDATE=1, an update over it: key, output folder, command...
+copy() {
+  if [ -z "${UPDATE:-}" ]; then run "$@"; return; fi
+  KEEP_AFTER=1 run "$@"
+  KEEP_BEFORE=1 run "update-$1" "${@:2}"
 }
 
 profile() { # seconds after the start, while quarrydex runs
@@ -146,11 +157,11 @@ for site in "${SITES[@]}"; do
       if [ $p = q ]; then
         [ -n "${PERF:-}" ] && [ "$r" = 1 ] && profile "${PERF_AT:-5}" "$tag"
         project q out-q
-        run "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
+        copy "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
         [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
-        [ -n "${BASELINE:-}" ] && project b out-b && run "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
+        [ -n "${BASELINE:-}" ] && project b out-b && copy "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
       elif [ $p = w ]; then
-        run "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
+        copy "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
       elif [ $p = n ]; then
         project n out-n --no-convert
         run "noconv-$tag" "$WORK/out-n" "$QUARRYDEX" -D -E "$WORK/n.qxp"
@@ -197,6 +208,23 @@ if [ "${LIKE:-1}" != 0 ]; then
     printf '| %s | %.0f | %.0f | %.2f | %s | %s | %.0f | %.0f | %.2f | %s |\n' "$tag" "$q" "$k" "$(echo "$q / $k" | bc -l)" \
       "$(med "${RSS[quarrydex-$tag]}")" "$(med "${RSS[wget2k-$tag]}")" "$c" "$w" "$(echo "$c / $w" | bc -l)" \
       "$(med "${RSS[noconv-$tag]}")"
+  done
+fi
+if [ -n "${UPDATE:-}" ]; then
+  echo
+  echo "update over the kept copy (the same project or wget2 --mirror run again), pages/s, medians of $ROUNDS rounds"
+  echo "| shape | quarrydex | wget2 | ratio | quarrydex MB | quarrydex CPU s | wget2 CPU s |${BASELINE:+ baseline | baseline ratio |}"
+  echo "|---|---|---|---|---|---|---|${BASELINE:+---|---|}"
+  for site in "${SITES[@]}"; do
+    shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+    q=$(med "${RATE[update-quarrydex-$tag]}"); w=$(med "${RATE[update-wget2-$tag]}")
+    printf '| %s | %.0f | %.0f | %.2f | %s | %s | %s |' "$tag" "$q" "$w" "$(echo "$q / $w" | bc -l)" \
+      "$(med "${RSS[update-quarrydex-$tag]}")" "$(med "${CPU[update-quarrydex-$tag]}")" "$(med "${CPU[update-wget2-$tag]}")"
+    if [ -n "${BASELINE:-}" ]; then
+      b=$(med "${RATE[update-baseline-$tag]}")
+      printf ' %.0f | %.2f |' "$b" "$(echo "$q / $b" | bc -l)"
+    fi
+    echo
   done
 fi
 for f in "$WORK"/perf-*.data; do

@@ -34,6 +34,19 @@ bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
     return true;
 }
 
+// The body of a file found unchanged: a small one is read and dropped, so
+// that the connection serves the next request instead of a new one being
+// opened; a larger one (or a skipped file's) ends the transfer and its
+// connection.
+constexpr std::uint64_t kDrainLimit = 64u << 10;
+
+bool DrainsCheaply(CQXInet::Transfer& tr, int kind, std::uint64_t announced) {
+    if (kind != QX_RESULT_UNCHANGED || announced > kDrainLimit) return false;
+    tr.sink = CQXInet::Transfer::Sink::Discard;
+    tr.discardLimit = kDrainLimit;
+    return true;
+}
+
 // A Content-Range of "bytes first-last/total" that starts at offset; a
 // missing or unreadable one is taken as the range asked for.
 bool RangeStartsAt(const std::string& contentRange, std::uint64_t offset) {
@@ -209,7 +222,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
                                contentGroup, pageKind, &tr);
         m_resultKind = kind;
         tr.localPath = localPath;
-        if (kind != QX_RESULT_BODY) return false;
+        if (kind != QX_RESULT_BODY) return DrainsCheaply(tr, kind, m_size);
         if (!doc->EnsureFileFolder(localPath)) {
             folderFailed = true;
             return false;

@@ -121,6 +121,38 @@ TEST_F(InetNginx, UpdateRuleWhenChanged) {
     EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
 }
 
+// An unchanged file's body is read and dropped when small, so that the
+// next request goes over the same connection; a large one closes it.
+// /conn answers with the number of the connection it came on.
+TEST_F(InetServerTest, UnchangedSmallFileKeepsTheConnection) {
+    TempDir root;
+    WriteFile(root.path() / "small.txt", std::string(5000, 's'));
+    WriteFile(root.path() / "large.bin", std::string(200000, 'l'));
+    NginxServer server(root.str(), "user", "secret", "location = /conn { return 200 \"$connection\"; }");
+    ASSERT_TRUE(server.ok()) << server.error();
+    doc_.updateRule = 0;
+    int asked = 0;
+    auto connection = [&] {
+        const Fetch f = Get(server.Url("/conn"), "conn" + std::to_string(++asked) + ".txt");
+        EXPECT_TRUE(f.ok);
+        return ReadFile(f.local);
+    };
+    for (const char* name : {"small.txt", "large.bin"}) {
+        ASSERT_TRUE(Get(server.Url(std::string("/") + name), name).ok);
+        EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_BODY);
+    }
+    const std::string first = connection();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(Get(server.Url("/small.txt"), "small.txt").ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
+    EXPECT_EQ(connection(), first);
+    ASSERT_TRUE(Get(server.Url("/large.bin"), "large.bin").ok);
+    EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_UNCHANGED);
+    EXPECT_NE(connection(), first);
+    EXPECT_EQ(ReadFile(out_.str() + "/small.txt"), std::string(5000, 's'));
+    EXPECT_EQ(ReadFile(out_.str() + "/large.bin"), std::string(200000, 'l'));
+}
+
 TEST_F(InetNginx, ResumesPartialFileWithRange) {
     WriteFile(out_.path() / "a.txt", std::string(3000, 'a'));
     Fetch f = Get(server_->Url("/a.txt"), "a.txt", true);
