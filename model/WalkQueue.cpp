@@ -44,7 +44,11 @@ void WalkQueue::Push(CQXDocNode* node) {
 
 void WalkQueue::Assign(std::vector<CQXDocNode*> nodes) {
     Clear();
-    std::sort(nodes.begin(), nodes.end(), [&](const CQXDocNode* a, const CQXDocNode* b) { return Before(a, b); });
+    const auto before = [&](const CQXDocNode* a, const CQXDocNode* b) { return Before(a, b); };
+    // Nodes in pre-order come in level order once grouped by depth, keeping
+    // their order within a depth: no sort of a whole tree's nodes.
+    if (m_levelOrder && !std::is_sorted(nodes.begin(), nodes.end(), before)) GroupByDepth(nodes);
+    if (!std::is_sorted(nodes.begin(), nodes.end(), before)) std::sort(nodes.begin(), nodes.end(), before);
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     const std::size_t half = kBlockMax / 2;
     for (std::size_t i = 0; i < nodes.size(); i += half) {
@@ -52,6 +56,21 @@ void WalkQueue::Assign(std::vector<CQXDocNode*> nodes) {
         m_blocks.emplace_back(from, from + static_cast<std::ptrdiff_t>(std::min(half, nodes.size() - i)));
     }
     m_size = nodes.size();
+}
+
+void WalkQueue::GroupByDepth(std::vector<CQXDocNode*>& nodes) {
+    std::vector<std::size_t> start;
+    for (const CQXDocNode* n : nodes) {
+        if (n->walkDepth < 0) return;
+        const auto d = static_cast<std::size_t>(n->walkDepth);
+        if (d >= start.size()) start.resize(d + 1, 0);
+        ++start[d];
+    }
+    std::size_t at = 0;
+    for (std::size_t& s : start) at += std::exchange(s, at);
+    std::vector<CQXDocNode*> grouped(nodes.size());
+    for (CQXDocNode* n : nodes) grouped[start[static_cast<std::size_t>(n->walkDepth)]++] = n;
+    nodes.swap(grouped);
 }
 
 CQXDocNode* WalkQueue::Front() const { return m_blocks.empty() ? nullptr : m_blocks.front().front(); }

@@ -49,6 +49,9 @@ private:
     // Block b's first position whose node is not before place.
     std::size_t PositionIn(std::size_t b, const PlaceKey& place) const;
     void DropEmpty(std::size_t b);
+    // Orders nodes by depth, keeping their order within a depth (nothing
+    // changes when a node has no depth).
+    static void GroupByDepth(std::vector<CQXDocNode*>& nodes);
 
     bool m_levelOrder = true;
     std::deque<Block> m_blocks;  // none empty, in walk order

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -27,9 +28,24 @@ TEST(WalkQueue, KeepsWalkOrderThroughSplitsAndRemovals) {
         auto place = [&](const CQXDocNode* n) {
             return std::pair<std::int64_t, std::uint64_t>(kind == 0 ? n->walkDepth : 0, n->walkKey);
         };
+        std::map<std::pair<std::int64_t, std::uint64_t>, CQXDocNode*> ref;
+        // All of them in pre-order, as a walk of the tree hands them over.
+        std::vector<CQXDocNode*> walk;
+        for (const auto& n : nodes) walk.push_back(n.get());
+        std::sort(walk.begin(), walk.end(), [](auto* a, auto* b) { return a->walkKey < b->walkKey; });
+        WalkQueue all;
+        all.SetWalkKind(kind);
+        all.Assign(walk);
+        for (CQXDocNode* n : walk) ref[place(n)] = n;
+        for (const auto& [at, n] : ref) {
+            ASSERT_EQ(all.Front(), n);
+            all.PopFront();
+        }
+        EXPECT_TRUE(all.Empty());
+        ref.clear();
+
         WalkQueue q;
         q.SetWalkKind(kind);
-        std::map<std::pair<std::int64_t, std::uint64_t>, CQXDocNode*> ref;
         std::vector<CQXDocNode*> first;
         for (int i = 0; i < 1500; ++i) first.push_back(nodes[rng() % nodes.size()].get());
         q.Assign(first);
