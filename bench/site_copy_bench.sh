@@ -179,6 +179,8 @@ for site in "${SITES[@]}"; do
 done
 
 med() { local v=${1:-}; [ -n "${v// /}" ] || v=0; median $v; }
+# The tag of a "shape:pages" entry of SITES, as the runs named it.
+site_tag() { local shape=${1%%:*}; [ "$shape" = doc ] && echo doc || echo "$shape-${1##*:}"; }
 echo
 echo "medians of $ROUNDS rounds, $CONN connections${CPUS:+, clients on cores $CPUS}; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "| shape | pages | quarrydex pages/s | wget2 pages/s | ratio | quarrydex files/s | curl files/s | ratio to curl | quarrydex MB | wget2 MB | quarrydex CPU s | wget2 CPU s |"
@@ -191,7 +193,7 @@ row() { # label, quarrydex key, tag
     "$(med "${RSS[$2]}")" "$(med "${RSS[wget2-$3]}")" "$(med "${CPU[$2]}")" "$(med "${CPU[wget2-$3]}")"
 }
 for site in "${SITES[@]}"; do
-  shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+  tag=$(site_tag "$site")
   row "$tag" "quarrydex-$tag" "$tag"
   [ -n "${BASELINE:-}" ] && row "$tag (baseline)" "baseline-$tag" "$tag"
 done
@@ -202,7 +204,7 @@ if [ "${LIKE:-1}" != 0 ]; then
   echo "| shape | quarrydex | wget2 -k | ratio | quarrydex MB | wget2 -k MB | quarrydex, no conversion | wget2 | ratio | no conversion MB |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
   for site in "${SITES[@]}"; do
-    shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+    tag=$(site_tag "$site")
     q=$(med "${RATE[quarrydex-$tag]}"); k=$(med "${RATE[wget2k-$tag]}")
     c=$(med "${RATE[noconv-$tag]}"); w=$(med "${RATE[wget2-$tag]}")
     printf '| %s | %.0f | %.0f | %.2f | %s | %s | %.0f | %.0f | %.2f | %s |\n' "$tag" "$q" "$k" "$(echo "$q / $k" | bc -l)" \
@@ -216,7 +218,7 @@ if [ -n "${UPDATE:-}" ]; then
   echo "| shape | quarrydex | wget2 | ratio | quarrydex MB | quarrydex CPU s | wget2 CPU s |${BASELINE:+ baseline | baseline ratio |}"
   echo "|---|---|---|---|---|---|---|${BASELINE:+---|---|}"
   for site in "${SITES[@]}"; do
-    shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; [ "$shape" = doc ] && tag=doc
+    tag=$(site_tag "$site")
     q=$(med "${RATE[update-quarrydex-$tag]}"); w=$(med "${RATE[update-wget2-$tag]}")
     printf '| %s | %.0f | %.0f | %.2f | %s | %s | %s |' "$tag" "$q" "$w" "$(echo "$q / $w" | bc -l)" \
       "$(med "${RSS[update-quarrydex-$tag]}")" "$(med "${CPU[update-quarrydex-$tag]}")" "$(med "${CPU[update-wget2-$tag]}")"

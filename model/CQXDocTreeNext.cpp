@@ -183,12 +183,9 @@ CQXDocNode* CQXDocTree::FindNextQueuedFromRoot(int walkKind, CQXDoc* doc, int* c
             return x;
         }
     }
-    if (!doc->ClaimNodeForDownload(deferred)) return nullptr;
-    m_due.PopFront();
-    if (IsSelectionType(doc->GetDownloadType()) || deferred->GetQueueState() == QX_QUEUE_INCLUDED)
-        deferred->SetQueueState(QX_QUEUE_NONE);
-    if (cursorOut) *cursorOut = deferred;
-    return deferred;
+    CQXDocNode* claimed = ClaimDeferred(deferred, doc, cursorOut);
+    if (claimed) m_due.PopFront();  // still the queue's front
+    return claimed;
 }
 
 // ---- search from the cursor over the queue ----
@@ -229,7 +226,6 @@ CQXDocNode* ScanBelow(const WalkQueue& queue, const CQXDocNode* start, const CQX
 
 CQXDocNode* CQXDocTree::FindNextQueuedBelow(CQXDocNode* start, CQXDoc* doc, int* counter, CQXDocNode** cursorOut) {
     if (!start || !doc) return nullptr;
-    if (!QueuesReady(0, doc) || start->walkDepth < 0) return FindNextQueuedNode(start, 0, doc, counter, cursorOut);
     auto step = [&] { CountVisit(doc, counter); };
     CQXDocNode* deferred = nullptr;
     auto taken = [&](CQXDocNode* x) {
@@ -237,8 +233,9 @@ CQXDocNode* CQXDocTree::FindNextQueuedBelow(CQXDocNode* start, CQXDoc* doc, int*
         return x;
     };
     // A small subtree is walked: most often the page taken last with the
-    // links it brought. Past the budget the queue takes over from start;
-    // what the walk did so far it does again in the same order, to no effect.
+    // links it brought. Past the budget the queue (or, without one, the
+    // walk of the tree) takes over from start; what the walk did so far it
+    // does again in the same order, to no effect.
     CQXDocNode* walked = start;
     for (int budget = g_walkBudget.load(std::memory_order_relaxed); walked && budget > 0;
          walked = NextLevelOrder(walked, start), --budget) {
@@ -246,6 +243,8 @@ CQXDocNode* CQXDocTree::FindNextQueuedBelow(CQXDocNode* start, CQXDoc* doc, int*
         if (IsNodeTakeable(walked, 0, doc, &deferred)) return taken(walked);
     }
     if (!walked) return ClaimDeferred(deferred, doc, cursorOut);
+    // Without walk keys the walk goes on from start, as the search of the tree.
+    if (!QueuesReady(0, doc) || start->walkDepth < 0) return FindNextQueuedNode(start, 0, doc, counter, cursorOut);
     if (!deferred && IsNodeTakeable(start, 0, doc, &deferred)) return taken(start);
     const CQXDocNode* after = FirstAfterSubtree(start);
     // No other node below start is due; the first one the walk would take ends it.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
-#include <cstring>
-#include <new>
 
 // A record: varint flags (1: a new holder, whose 8-byte id follows), then
 // for each of the three texts the varint length it shares with the same

@@ -36,14 +36,13 @@ public:
     std::size_t Size() const { return m_size; }
     void Clear();
 
-    // Whether a comes before b in the walk.
-    bool Before(const CQXDocNode* a, const CQXDocNode* b) const { return Place(a) < Place(b); }
-
 private:
     using Block = std::vector<CQXDocNode*>;
     using PlaceKey = std::pair<std::int64_t, std::uint64_t>;
 
     PlaceKey Place(const CQXDocNode* n) const { return {m_levelOrder ? n->walkDepth : 0, n->walkKey}; }
+    // Whether a comes before b in the walk.
+    bool Before(const CQXDocNode* a, const CQXDocNode* b) const { return Place(a) < Place(b); }
     // The first block whose last node is not before place; m_blocks.size() when none.
     std::size_t BlockFor(const PlaceKey& place) const;
     // Block b's first position whose node is not before place.

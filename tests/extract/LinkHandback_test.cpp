@@ -430,7 +430,6 @@ TEST(LinkHandbackConcurrency, PagesScannedAtOnceShareTargetsAndRewriteAsAlone) {
     }
 }
 
-
 // A page names the same links again and again: with the page's memo each
 // repeat takes the first one's outcome, and the page, the tree and the
 // links kept for the end of the run come out as when every link is handled
