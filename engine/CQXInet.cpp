@@ -455,7 +455,7 @@ CQXInet::CQXInet() { RegisterInetStrings(); }
 CQXInet::~CQXInet() {
     SaveHeldPage(nullptr);
     if (m_headers) curl_slist_free_all(m_headers);
-    if (m_acceptOnly) curl_slist_free_all(m_acceptOnly);
+    if (m_plainHeaders) curl_slist_free_all(m_plainHeaders);
     // The handle belongs to CloseSession; a client dropped without it still
     // must not leak the connection.
     if (m_session) curl_easy_cleanup(m_session);
@@ -723,9 +723,34 @@ void CQXInet::SetSessionOptions(bool followRedirects) {
     if (m_serviceType == QX_SERVICE_FTP) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
 }
 
-curl_slist* CQXInet::AcceptOnlyHeaders() {
-    if (!m_acceptOnly) m_acceptOnly = curl_slist_append(nullptr, "Accept: */*");
-    return m_acceptOnly;
+namespace {
+curl_slist* AppendAgent(curl_slist* list, const std::string& agent) {
+    return agent.empty() ? list : curl_slist_append(list, ("User-Agent: " + agent).c_str());
+}
+} // namespace
+
+curl_slist* CQXInet::PlainRequestHeaders() {
+    if (m_plainHeaders && m_plainHeadersAgent == m_agent) return m_plainHeaders;
+    // curl sends "Accept: */*" unless the list names another.
+    curl_slist_free_all(m_plainHeaders);
+    m_plainHeaders = AppendAgent(nullptr, m_agent);
+    m_plainHeadersAgent = m_agent;
+    return m_plainHeaders;
+}
+
+curl_slist* CQXInet::RequestHeaders(std::uint64_t rangeFrom, bool post, const std::string& referer) {
+    curl_slist_free_all(m_headers);
+    m_headers = AppendAgent(nullptr, m_agent);
+    if (rangeFrom > 0) {
+        const std::string range = "Range: bytes=" + std::to_string(rangeFrom) + "-";
+        m_headers = curl_slist_append(m_headers, range.c_str());
+    }
+    if (post) {
+        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+        m_headers = curl_slist_append(m_headers, "Expect:");
+    }
+    if (!referer.empty()) m_headers = curl_slist_append(m_headers, ("Referer: " + referer).c_str());
+    return m_headers;
 }
 
 // ---------------------------------------------------------------------------

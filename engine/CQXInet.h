@@ -213,8 +213,13 @@ private:
     void PrepareHandle(QXInetDocument* doc, const std::string& url, bool followRedirects,
                        HandleUse use = HandleUse::Other);
     void SetSessionOptions(bool followRedirects);
-    // "Accept: */*", the header list of a request with no other header.
-    struct curl_slist* AcceptOnlyHeaders();
+    // The header list of a request with no other header: the User-Agent
+    // line (curl adds "Accept: */*"). The agent and the referer go in the
+    // list as they are: set as options, curl formats their lines anew for
+    // every request (it still sends the agent option to a proxy).
+    struct curl_slist* PlainRequestHeaders();
+    // The list of a request with a range, a post body or a referer (m_headers).
+    struct curl_slist* RequestHeaders(std::uint64_t rangeFrom, bool post, const std::string& referer);
     std::string CurrentUrl() const;
     bool OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& t);
     bool LoginAllowed(QXInetDocument* doc) const;
@@ -260,6 +265,7 @@ private:
     int m_timeoutMs = 30000;
     std::string m_lastRequestHeaders;
     struct curl_slist* m_headers = nullptr;
-    struct curl_slist* m_acceptOnly = nullptr;
+    struct curl_slist* m_plainHeaders = nullptr;
+    std::string m_plainHeadersAgent;  // the agent m_plainHeaders names
     HandleUse m_handleUse = HandleUse::Reset;
 };

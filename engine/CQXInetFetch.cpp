@@ -169,29 +169,14 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     }
 
     // ---- HTTP and HTTPS ----
-    if (m_headers) {
-        curl_slist_free_all(m_headers);
-        m_headers = nullptr;
-    }
     m_lastRequestHeaders = "Accept: */*\r\n";
-    if (have > 0 || post) {
-        m_headers = curl_slist_append(m_headers, "Accept: */*");
-        if (have > 0) {
-            const std::string range = "Range: bytes=" + std::to_string(have) + "-";
-            m_headers = curl_slist_append(m_headers, range.c_str());
-            m_lastRequestHeaders += range + "\r\n";
-        }
-        if (post) {
-            m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
-            m_headers = curl_slist_append(m_headers, "Expect:");
-            m_lastRequestHeaders += "Content-Type: application/x-www-form-urlencoded\r\n";
-        }
-    }
+    if (have > 0) m_lastRequestHeaders += "Range: bytes=" + std::to_string(have) + "-\r\n";
+    if (post) m_lastRequestHeaders += "Content-Type: application/x-www-form-urlencoded\r\n";
     const HandleUse use = post ? HandleUse::Other : m_user.empty() ? HandleUse::Get : HandleUse::LoginGet;
     PrepareHandle(doc, CurrentUrl(), false, use);
     CURL* h = m_session;
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headers ? m_headers : AcceptOnlyHeaders());
-    curl_easy_setopt(h, CURLOPT_REFERER, referer.empty() ? nullptr : referer.c_str());
+    const bool ownList = have > 0 || post || !referer.empty();
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, ownList ? RequestHeaders(have, post, referer) : PlainRequestHeaders());
     if (post) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, postData.c_str());

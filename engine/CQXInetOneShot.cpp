@@ -159,7 +159,7 @@ bool CQXInet::OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& 
     if (!Connect(doc, true)) return false;
     m_lastRequestHeaders = "Accept: */*\r\n";
     PrepareHandle(doc, CurrentUrl(), GetOptRedirect());
-    curl_easy_setopt(m_session, CURLOPT_HTTPHEADER, AcceptOnlyHeaders());
+    curl_easy_setopt(m_session, CURLOPT_HTTPHEADER, PlainRequestHeaders());
     t.self = this;
     t.doc = doc;
     const CURLcode rc = t.Perform(m_session, m_multi);

@@ -4,17 +4,18 @@
 // footers); every time after the first takes the first one's outcome rather
 // than resolving, naming and looking the link up again.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class CQXDocNode;
 
 class QXLinkMemo {
 public:
     struct Outcome {
-        bool replace = false;   // the tag's text of the link becomes localText
-        std::string localText;
+        bool replace = false;       // the tag's text of the link becomes localText
+        std::string_view localText; // valid until the next Keep or Begin
     };
 
     // Forgets every outcome when the page, its base or the way its links
@@ -25,14 +26,31 @@ public:
     void Keep(int tagIndex, std::string_view written, bool replace, const std::string& localText);
 
 private:
-    // A page with more distinct links than this starts over.
+    // A page with more distinct links, or more bytes of them, starts over.
     static constexpr std::size_t kMaxKept = 4096;
+    static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
 
-    const std::string& Key(int tagIndex, std::string_view written);
+    // An open-addressed table over one buffer of keys and texts: a page's
+    // outcomes cost no allocation each, and forgetting them is a count.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t generation = 0; // the slot is used when it is the memo's
+        std::uint32_t keyAt = 0, keyLength = 0, textAt = 0, textLength = 0;
+        bool replace = false;
+    };
+
+    void Forget();
+    static std::uint64_t Hash(int tagIndex, std::string_view written);
+    // The slot that holds the key, or the free slot where it would go.
+    Slot& Lookup(std::uint64_t hash, int tagIndex, std::string_view written);
+    void Grow();
 
     const CQXDocNode* m_page = nullptr;
     std::string m_base;
     unsigned m_mode = 0;
-    std::string m_key;
-    std::unordered_map<std::string, Outcome> m_outcomes;
+    std::vector<Slot> m_slots = std::vector<Slot>(64);
+    std::uint32_t m_generation = 1;
+    std::size_t m_kept = 0;
+    std::string m_bytes; // each key (its tag's index, then its text) and text
+    Outcome m_found;
 };

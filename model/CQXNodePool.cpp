@@ -36,7 +36,9 @@ CQXDocNode* CQXNodePool::Allocate() noexcept
         if (m_used == m_chunks.size() * kChunkSize) {
             if (m_used >= 0xFFFFFFFFu - kChunkSize)
                 return nullptr;
-            void* memory = QxAllocHuge(kChunkSize * sizeof(CQXDocNode));
+            // The first chunk takes ordinary pages: a small project touches few
+            // of them, where a huge page is zeroed whole at the first node.
+            void* memory = QxAllocHuge(kChunkSize * sizeof(CQXDocNode), !m_chunks.empty());
             if (!memory)
                 return nullptr;
             try {

@@ -10,15 +10,17 @@ std::atomic<std::size_t> g_hugeBytes{0};
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 } // namespace
 
-void* QxAllocHuge(std::size_t bytes) noexcept
+void* QxAllocHuge(std::size_t bytes, bool huge) noexcept
 {
     if (bytes == 0)
         return nullptr;
-    if (bytes < kHuge) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes < kHuge || !huge) {
+        // The length QxFreeHuge unmaps.
+        const std::size_t size = bytes < kHuge ? bytes : Rounded(bytes);
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return nullptr;
-        g_hugeBytes += bytes;
+        g_hugeBytes += size;
         return p;
     }
     // Over-map by one huge page and trim to a 2 MiB boundary.

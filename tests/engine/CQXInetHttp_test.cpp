@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -460,6 +461,15 @@ TEST_F(InetScript, EachRequestSendsOnlyItsOwnOptions) {
             EXPECT_NE(b.find("\r\n" + line + "\r\n"), std::string::npos) << step.name << ": " << line << "\n" << b;
         for (const auto& name : step.absent)
             EXPECT_EQ(b.find("\r\n" + name), std::string::npos) << step.name << ": " << name << "\n" << b;
+        // Each header once; the agent in every request.
+        std::set<std::string> names;
+        for (size_t at = b.find("\r\n"); at != std::string::npos && at + 2 < b.size();) {
+            const size_t next = b.find("\r\n", at + 2);
+            const std::string line = b.substr(at + 2, next - at - 2);
+            EXPECT_TRUE(names.insert(line.substr(0, line.find(':'))).second) << step.name << ": " << line;
+            at = next;
+        }
+        EXPECT_EQ(names.count("User-Agent"), 1u) << step.name << "\n" << b;
     }
 }
 
