@@ -5,7 +5,10 @@
 #include "model/UrlForms.h"
 #include "model/UrlIndex.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -101,15 +104,22 @@ void MakeRelativePath(std::string_view path, std::string_view folder, std::strin
         out.assign(path);
         return;
     }
-    // The folder is read as FolderOf(folder) would give it, without the copy.
+    // The folder is read as FolderOf(folder) would give it, without the copy:
+    // an open folder ends in a '/' of its own.
     const bool closed = folder.back() == '/';
-    const size_t folderSize = folder.size() + (closed ? 0 : 1);
-    auto at = [&](size_t i) { return i < folder.size() ? folder[i] : '/'; };
-    size_t common = 0;
-    for (size_t i = 0; i < path.size() && i < folderSize && path[i] == at(i); ++i)
-        if (path[i] == '/') common = i + 1;
-    size_t levels = 0;
-    for (size_t i = common; i < folderSize; ++i) levels += at(i) == '/';
+    const size_t shorter = std::min(path.size(), folder.size());
+    size_t same = 0;
+    for (std::uint64_t a, b; same + 8 <= shorter; same += 8) {
+        std::memcpy(&a, path.data() + same, 8);
+        std::memcpy(&b, folder.data() + same, 8);
+        if (a != b) break;
+    }
+    while (same < shorter && path[same] == folder[same]) ++same;
+    if (same == folder.size() && !closed && same < path.size() && path[same] == '/') ++same;
+    const size_t lastSlash = path.substr(0, same).rfind('/');
+    const size_t common = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
+    size_t levels = common <= folder.size() && !closed ? 1 : 0;
+    for (size_t i = common; i < folder.size(); ++i) levels += folder[i] == '/';
     out.clear();
     out.reserve(levels * 3 + path.size() - common);
     for (size_t i = 0; i < levels; ++i) out += "../";

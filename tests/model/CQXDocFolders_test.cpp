@@ -174,6 +174,29 @@ TEST(StoredForms, UrlsAndPaths) {
     };
     for (const auto& c : relatives)
         EXPECT_EQ(MakeRelativePath(c.path, c.folder), c.relative) << c.path << " from " << c.folder;
+    // Paths that share long stretches with the folder, against a plain
+    // character-by-character walk of both.
+    auto walked = [](std::string_view path, std::string folder) {
+        if (folder.back() != '/') folder += '/';
+        size_t common = 0;
+        for (size_t i = 0; i < path.size() && i < folder.size() && path[i] == folder[i]; ++i)
+            if (path[i] == '/') common = i + 1;
+        std::string out;
+        for (size_t i = common; i < folder.size(); ++i)
+            if (folder[i] == '/') out += "../";
+        return out + std::string(path.substr(common));
+    };
+    std::srand(7);
+    auto randomPath = [] {
+        std::string p = "/";
+        for (int n = std::rand() % 40; n > 0; --n) p += "/ab"[std::rand() % 3];
+        return p;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string path = randomPath();
+        const std::string folder = path.substr(0, 1 + std::rand() % path.size()) + randomPath().substr(1);
+        ASSERT_EQ(MakeRelativePath(path, folder), walked(path, folder)) << path << " from " << folder;
+    }
     EXPECT_EQ(MakeAbsolutePath("../dl/a.htm", "/p/proj/"), "/p/dl/a.htm");
     EXPECT_EQ(MakeAbsolutePath("../../../../etc/x", "/p/"), "/etc/x");
 }
