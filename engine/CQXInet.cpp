@@ -739,6 +739,7 @@ curl_slist* CQXInet::PlainRequestHeaders() {
 }
 
 curl_slist* CQXInet::RequestHeaders(std::uint64_t rangeFrom, bool post, const std::string& referer) {
+    if (rangeFrom == 0 && !post && referer.empty()) return PlainRequestHeaders();
     curl_slist_free_all(m_headers);
     m_headers = AppendAgent(nullptr, m_agent);
     if (rangeFrom > 0) {

@@ -218,7 +218,8 @@ private:
     // list as they are: set as options, curl formats their lines anew for
     // every request (it still sends the agent option to a proxy).
     struct curl_slist* PlainRequestHeaders();
-    // The list of a request with a range, a post body or a referer (m_headers).
+    // The list of a request: the plain one when it has no range, post body
+    // or referer, else m_headers made anew with them.
     struct curl_slist* RequestHeaders(std::uint64_t rangeFrom, bool post, const std::string& referer);
     std::string CurrentUrl() const;
     bool OneShotGet(const std::string& url, QXInetDocument* doc, Transfer& t);

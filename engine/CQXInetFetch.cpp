@@ -175,8 +175,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     const HandleUse use = post ? HandleUse::Other : m_user.empty() ? HandleUse::Get : HandleUse::LoginGet;
     PrepareHandle(doc, CurrentUrl(), false, use);
     CURL* h = m_session;
-    const bool ownList = have > 0 || post || !referer.empty();
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, ownList ? RequestHeaders(have, post, referer) : PlainRequestHeaders());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, RequestHeaders(have, post, referer));
     if (post) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, postData.c_str());

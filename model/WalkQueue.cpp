@@ -47,8 +47,11 @@ void WalkQueue::Assign(std::vector<CQXDocNode*> nodes) {
     const auto before = [&](const CQXDocNode* a, const CQXDocNode* b) { return Before(a, b); };
     // Nodes in pre-order come in level order once grouped by depth, keeping
     // their order within a depth: no sort of a whole tree's nodes.
-    if (m_levelOrder && !std::is_sorted(nodes.begin(), nodes.end(), before)) GroupByDepth(nodes);
-    if (!std::is_sorted(nodes.begin(), nodes.end(), before)) std::sort(nodes.begin(), nodes.end(), before);
+    if (!std::is_sorted(nodes.begin(), nodes.end(), before)) {
+        if (m_levelOrder) GroupByDepth(nodes);
+        if (!m_levelOrder || !std::is_sorted(nodes.begin(), nodes.end(), before))
+            std::sort(nodes.begin(), nodes.end(), before);
+    }
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     const std::size_t half = kBlockMax / 2;
     for (std::size_t i = 0; i < nodes.size(); i += half) {
