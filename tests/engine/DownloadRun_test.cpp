@@ -346,10 +346,12 @@ TEST_F(RunFixture, StopDuringAPageScanLeavesThePageToTheContinue) {
         doc->m_settings.updateMethod = updateMethod;
         doc->SetDownloadType(1);
         ASSERT_TRUE(doc->StartUrlListDownload({doc->m_settings.startUrls[0]}, 1, nullptr));
-        // Stop once the scan has passed the page's first links.
+        // Stop once the scan has passed the page's first links, however long
+        // the fetch before it takes; a run that ended is looked at once more.
         const std::string firstLinks = nginx.Url("/a9.html");
         bool seen = false;
-        for (int i = 0; i < 2000000 && !seen && doc->IsRunThreadActive(); ++i) {
+        for (bool active = true; !seen && active;) {
+            active = doc->IsRunThreadActive();
             std::lock_guard<std::recursive_mutex> g(doc->m_treeLock);
             seen = NodeOf(firstLinks) != nullptr;
         }
