@@ -42,19 +42,17 @@ inline const char* FindLetterNoCase(const char* p, const char* e, char lower) {
     return e;
 }
 
-// First byte of [p, e) that is `byte` or the letter `lower` (a-z) in either
-// case, or e.
-inline const char* FindByteOrLetterNoCase(const char* p, const char* e, char byte, char lower) {
-    const unsigned char c = static_cast<unsigned char>(byte), l = static_cast<unsigned char>(lower);
-    const std::uint64_t bytePat = kOnes * c, letterPat = kOnes * l;
+// First byte of [p, e) that is `a` or `b`, or e.
+inline const char* FindEitherByte(const char* p, const char* e, char a, char b) {
+    const std::uint64_t aPat = kOnes * static_cast<unsigned char>(a), bPat = kOnes * static_cast<unsigned char>(b);
     if constexpr (kWordScan)
         for (; e - p >= 8; p += 8) {
             const std::uint64_t w = Load8(p);
-            if (const std::uint64_t z = ZeroBytes(w ^ bytePat) | ZeroBytes((w | (kOnes * 0x20)) ^ letterPat))
+            if (const std::uint64_t z = ZeroBytes(w ^ aPat) | ZeroBytes(w ^ bPat))
                 return p + FirstFlagged(z);
         }
     for (; p < e; ++p)
-        if (static_cast<unsigned char>(*p) == c || IsFolded(static_cast<unsigned char>(*p), l))
+        if (*p == a || *p == b)
             return p;
     return e;
 }

@@ -207,16 +207,31 @@ bool ReplaceFirstOccurrence(std::string& str, std::string_view oldText, std::str
     return true;
 }
 
+namespace {
+
+// A candidate never holds these (a value of a script or a style, not an address).
+bool HasNoCandidateStoppers(std::string_view text) {
+    if (text.find_first_of("\"'@;()") != std::string_view::npos)
+        return false;
+    return text.find('&') == std::string_view::npos || FindNoCase(text, "&quot;") < 0;
+}
+
+} // namespace
+
 bool IsLinkCandidate(std::string& str) {
     if (str.empty())
         return false;
     const std::string_view work = std::string_view(str).substr(0, str.size() >= 260 ? 259 : str.size());
+    static constexpr std::string_view kSchemes[] = {"http://", "https://", "ftp://", "file://"};
     bool hasScheme = false;
-    for (std::string_view s : {"http://", "https://", "ftp://", "file://"})
-        hasScheme = hasScheme || FindNoCase(work, s) >= 0;
-    std::string copy(work);
+    // Every scheme ends in "://": without it none can match.
+    if (work.find("://") != std::string_view::npos)
+        for (std::string_view s : kSchemes)
+            hasScheme = hasScheme || FindNoCase(work, s) >= 0;
     if (hasScheme) {
-        for (std::string_view s : {"http://", "https://", "ftp://", "file://"}) {
+        // The checks read the text as it came, before the cut below.
+        const std::string copy(work);
+        for (std::string_view s : kSchemes) {
             const int p = FindNoCase(str, s);
             if (p > 0) {
                 str.erase(0, size_t(p));
@@ -225,18 +240,16 @@ bool IsLinkCandidate(std::string& str) {
                     str.resize(blank);
             }
         }
-    } else {
-        if (copy.back() == '/')
-            return true;
-        if (GetUrlTypeGroup(copy) == 0)
-            return false;
-        if (copy[0] == '.' && (copy.size() < 2 || std::isalnum(static_cast<unsigned char>(copy[1]))))
-            return false;
+        return HasNoCandidateStoppers(copy);
     }
-    for (char c : {'"', '\'', '@', ';', '(', ')'})
-        if (copy.find(c) != std::string::npos)
-            return false;
-    return FindNoCase(copy, "&quot;") < 0;
+    if (work.back() == '/')
+        return true;
+    // Each test alone refuses; the cheap ones go before the file-type lists.
+    if (!HasNoCandidateStoppers(work))
+        return false;
+    if (work[0] == '.' && (work.size() < 2 || std::isalnum(static_cast<unsigned char>(work[1]))))
+        return false;
+    return GetUrlTypeGroup(work) != 0;
 }
 
 void CQXParser::SetPageTitle(CQXDocNode* node, const std::string& title) {

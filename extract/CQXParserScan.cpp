@@ -153,50 +153,55 @@ size_t FindNextTagFrom(std::string_view text, size_t from, int& index) {
     const size_t n = text.size();
     const char* s = text.data();
     for (size_t q = from; q < n; ++q) {
-        // Only '<' and, until a "url(" was refused, 'u' can start a match.
-        q = size_t((urlDead ? FindTagOpen(s + q, s + n) : qxscan::FindByteOrLetterNoCase(s + q, s + n, '<', 'u')) - s);
+        // Only '<' and, until a "url(" was refused, the '(' of one can start a match.
+        q = size_t((urlDead ? FindTagOpen(s + q, s + n) : qxscan::FindEitherByte(s + q, s + n, '<', '(')) - s);
         if (q >= n)
             break;
-        const char c = s[q];
-        if (c == '<') {
-            if (q + 1 >= n)
-                break;
-            const unsigned char second = static_cast<unsigned char>(s[q + 1]);
-            const signed char* list = tb.byLetter[second];
-            int best = -1;
-            // '<' and the letter match already; most misses show at the third byte.
-            for (unsigned mask = q + 2 < n ? tb.bySecondThird[second][static_cast<unsigned char>(s[q + 2])]
-                                           : tb.twoByteOnly[second];
-                 mask; mask &= mask - 1) {
-                const int e = list[std::countr_zero(mask)];
-                const std::string_view open = tb.info[e].open;
-                if (!MatchesUpperAt(text, q, open))
-                    continue;
-                if (!kTagTable[e].nameDelimited) {
-                    if (best < 0 || e < best)
-                        best = e;
-                    continue;
+        if (s[q] == '(') {
+            // "url(" holds no '<': one that starts at or after from comes
+            // before any tag not yet passed.
+            if (q >= from + 3 && QxToUpper(s[q - 3]) == 'U' && QxToUpper(s[q - 2]) == 'R' &&
+                QxToUpper(s[q - 1]) == 'L') {
+                const size_t url = q - 3;
+                const char prev = url > from ? s[url - 1] : ' ';
+                if (prev == ' ' || prev == '\t' || prev == '\n' || prev == '\r' || prev == '=' || prev == '(') {
+                    index = QX_TAG_CSSURL;
+                    return url;
                 }
-                const size_t after = q + open.size();
-                const char next = after < n ? s[after] : '\0';
-                if (IsDelimiter(next, !seen[e])) {
-                    if (best < 0 || e < best)
-                        best = e;
-                } else {
-                    seen[e] = true;
-                }
+                urlDead = true;
             }
-            if (best >= 0) {
-                index = best;
-                return q;
+            continue;
+        }
+        if (q + 1 >= n)
+            break;
+        const unsigned char second = static_cast<unsigned char>(s[q + 1]);
+        const signed char* list = tb.byLetter[second];
+        int best = -1;
+        // '<' and the letter match already; most misses show at the third byte.
+        for (unsigned mask = q + 2 < n ? tb.bySecondThird[second][static_cast<unsigned char>(s[q + 2])]
+                                       : tb.twoByteOnly[second];
+             mask; mask &= mask - 1) {
+            const int e = list[std::countr_zero(mask)];
+            const std::string_view open = tb.info[e].open;
+            if (!MatchesUpperAt(text, q, open))
+                continue;
+            if (!kTagTable[e].nameDelimited) {
+                if (best < 0 || e < best)
+                    best = e;
+                continue;
             }
-        } else if ((c == 'u' || c == 'U') && !urlDead && MatchesUpperAt(text, q, "URL(")) {
-            const char prev = q > from ? s[q - 1] : ' ';
-            if (prev == ' ' || prev == '\t' || prev == '\n' || prev == '\r' || prev == '=' || prev == '(') {
-                index = QX_TAG_CSSURL;
-                return q;
+            const size_t after = q + open.size();
+            const char next = after < n ? s[after] : '\0';
+            if (IsDelimiter(next, !seen[e])) {
+                if (best < 0 || e < best)
+                    best = e;
+            } else {
+                seen[e] = true;
             }
-            urlDead = true;
+        }
+        if (best >= 0) {
+            index = best;
+            return q;
         }
     }
     index = -1;

@@ -4,6 +4,7 @@
 #include "model/CQXDocNode.h"
 #include "model/FileTypes.h"
 #include "model/UrlForms.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ bool UrlHasExtension(std::string_view url, std::string_view word)
 // the search.
 int FindEntryIndex(const CQXCustomArray& list, std::string_view ext)
 {
+    // An entry matches only an extension that starts with its first letter.
+    const char first = ext.empty() ? '\0' : QxToLower(ext[0]);
     for (int i = 0; i < list.GetSize(); ++i) {
         const QXFileTypeEntry* e = GetFileTypeEntry(list, i);
         if (!e || e->extension[0] == '\0')
             return -1;
-        if (MatchesEntryExtension(*e, ext))
+        if (QxToLower(e->extension[0]) == first && MatchesEntryExtension(*e, ext))
             return i;
     }
     return -1;

@@ -1,10 +1,15 @@
 #include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
+#include "model/FileTypes.h"
+#include "model/StringSearch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +159,17 @@ TEST_F(HtmlScannerTest, FindNextTagFollowsTheDelimiterRules) {
         {"0123456789 uRl(a)", 23, 11},
         {"0123456789 curl(a) url(b)", -1, std::string::npos},
         {"abcdefghij<span><a href=x>", 4, 16},
+        // A "url(" counts before the next '<' only when it is the first one
+        // met; parentheses and u's alone are text.
+        {"uuuu (x) u(<a href=1>", 4, 11},
+        {"xurl(a) <a href=1>", 4, 8},
+        {"<zz>\turl(b)", 23, 5},
+        {"ur(l(url(x)", 23, 5},
+        {"(((((", -1, std::string::npos},
+        {"url", -1, std::string::npos},
+        {"url(", 23, 0},
+        {"<a href=\"url(x)\">", 4, 0},
+        {"url(x)<a", 23, 0},
     };
     for (const auto& c : cases) {
         int idx = 99;
@@ -362,6 +378,63 @@ TEST_F(HtmlScannerTest, IsLinkCandidate) {
         std::string s = in;
         EXPECT_EQ(IsLinkCandidate(s), ok) << in;
         EXPECT_EQ(s, after) << in;
+    }
+}
+
+namespace {
+
+// The plain form of the candidate test: every check in turn, on a copy.
+bool PlainLinkCandidate(std::string& str) {
+    if (str.empty())
+        return false;
+    const std::string_view work = std::string_view(str).substr(0, str.size() >= 260 ? 259 : str.size());
+    bool hasScheme = false;
+    for (std::string_view s : {"http://", "https://", "ftp://", "file://"})
+        hasScheme = hasScheme || FindNoCase(work, s) >= 0;
+    std::string copy(work);
+    if (hasScheme) {
+        for (std::string_view s : {"http://", "https://", "ftp://", "file://"}) {
+            const int p = FindNoCase(str, s);
+            if (p > 0) {
+                str.erase(0, size_t(p));
+                const size_t blank = str.find(' ');
+                if (blank != std::string::npos)
+                    str.resize(blank);
+            }
+        }
+    } else {
+        if (copy.back() == '/')
+            return true;
+        if (GetUrlTypeGroup(copy) == 0)
+            return false;
+        if (copy[0] == '.' && (copy.size() < 2 || std::isalnum(static_cast<unsigned char>(copy[1]))))
+            return false;
+    }
+    for (char c : {'"', '\'', '@', ';', '(', ')'})
+        if (copy.find(c) != std::string::npos)
+            return false;
+    return FindNoCase(copy, "&quot;") < 0;
+}
+
+} // namespace
+
+TEST_F(HtmlScannerTest, LinkCandidateAgreesWithThePlainTestOnMixedValues) {
+    const char* const parts[] = {"http://", "HTTPS://", "ftp://", "File://", "://", "h", "dir/", "a.htm",
+                                 ".GIF", ".js", ".Css", ".00", ".5", ".xyz", ".png?x=1", "/", ".", "..",
+                                 " ", "\"", "'", "@", ";", "(", ")", "&quot;", "&QUOT;", "&amp;", "#top",
+                                 "fill:#fff", "8.00", "node1", "x.html ", "?q", "^", "\\", "a"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 40000; ++i) {
+        std::string in;
+        const int n = int(next() >> 28) + 1;
+        for (int k = 0; k < n; ++k)
+            in += parts[(next() >> 8) % std::size(parts)];
+        if (i % 50 == 0)
+            in = std::string(250 + (next() >> 29), 'x') + in;   // a scheme around the 259-byte cut
+        std::string fast = in, plain = in;
+        ASSERT_EQ(IsLinkCandidate(fast), PlainLinkCandidate(plain)) << in;
+        ASSERT_EQ(fast, plain) << in;
     }
 }
 
