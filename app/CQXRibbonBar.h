@@ -6,6 +6,8 @@
 // element runs the menu command's handler and follows its update rule.
 #include "app/QXRibbonLayout.h"
 
+#include <QIcon>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -129,6 +131,8 @@ private:
     bool WatchKeys(QObject* watched, QEvent* event);
 
     QXRibbonLayout m_layout;
+    // Each named picture is read once (an SVG is parsed when it is named).
+    mutable std::map<QString, QIcon> m_pictures;
     Services m_services;
     QWidget* m_content = nullptr;
     QTabBar* m_tabs = nullptr;

@@ -99,8 +99,10 @@ void CBrowserView::CreateToolbar()
     m_toolbar->setObjectName(QStringLiteral("browserToolBar"));
     auto add = [this](const char* icon, QStyle::StandardPixmap fallback, const QString& text,
                       const char* name, std::function<void()> f) {
-        QAction* a = m_toolbar->addAction(QIcon::fromTheme(QLatin1String(icon), style()->standardIcon(fallback)),
-                                          text);
+        // The style's picture is made only when the theme has none.
+        const QString themed = QLatin1String(icon);
+        QAction* a = m_toolbar->addAction(
+            QIcon::hasThemeIcon(themed) ? QIcon::fromTheme(themed) : style()->standardIcon(fallback), text);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, std::move(f));
         return a;

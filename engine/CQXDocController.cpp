@@ -9,6 +9,7 @@
 #include "model/UrlForms.h"
 #include "platform/AppServices.h"
 #include "platform/EndActions.h"
+#include "platform/SystemProxy.h"
 #include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 
@@ -123,6 +124,8 @@ bool RunDownload(QXDownloadJob* job) {
     delete job;
 
     try {
+        // The workers' sessions ask for it; the project's save runs meanwhile.
+        if (GetProgramOptions().ConnType == 2) PrefetchSystemProxy();
         doc->SendDownloadStatus(QXDS_MASK_START, {}, {}, "Starting...", {}, {}, QXDS_NO_ROW, 0, 0, true,
                                 {}, QXDS_SPEED_RUN_START);
         if (doc->IsBranchDownload()) doc->m_startUrlIndex.store(BranchStartIndex(doc));

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -234,7 +236,7 @@ QXSystemProxy ReadSystemProxy()
 namespace {
 struct ProxyCache {
     std::mutex lock;
-    QXSystemProxy proxy;
+    std::shared_future<QXSystemProxy> reading;
     std::chrono::steady_clock::time_point readAt;
     bool read = false;
 };
@@ -243,19 +245,43 @@ ProxyCache& Cache()
     static ProxyCache cache;
     return cache;
 }
+
+// The read under way or done, a new one when the last is a minute old.
+// Called with the cache's lock held.
+std::shared_future<QXSystemProxy> CurrentRead(ProxyCache& c)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (c.read && now - c.readAt < std::chrono::minutes(1))
+        return c.reading;
+    try {
+        c.reading = std::async(std::launch::async, [] { return ReadSystemProxy(); }).share();
+    } catch (const std::system_error&) {
+        std::promise<QXSystemProxy> done;
+        done.set_value(ReadSystemProxy());
+        c.reading = done.get_future().share();
+    }
+    c.readAt = now;
+    c.read = true;
+    return c.reading;
+}
 } // namespace
+
+void PrefetchSystemProxy()
+{
+    ProxyCache& c = Cache();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    CurrentRead(c);
+}
 
 QXSystemProxy GetSystemProxyCached()
 {
     ProxyCache& c = Cache();
-    const std::lock_guard<std::mutex> hold(c.lock);
-    const auto now = std::chrono::steady_clock::now();
-    if (!c.read || now - c.readAt >= std::chrono::minutes(1)) {
-        c.proxy = ReadSystemProxy();
-        c.readAt = now;
-        c.read = true;
+    std::shared_future<QXSystemProxy> reading;
+    {
+        const std::lock_guard<std::mutex> hold(c.lock);
+        reading = CurrentRead(c);
     }
-    return c.proxy;
+    return reading.get();
 }
 
 void ForgetSystemProxy()

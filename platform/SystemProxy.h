@@ -46,6 +46,9 @@ void ApplySystemProxy(const QXSystemProxy& proxy, QXProgramOptions& options);
 // ReadSystemProxy(), read again when the last read is a minute old (the
 // downloads' "system settings"). Thread-safe.
 QXSystemProxy GetSystemProxyCached();
+// Starts that read in the background (the desktop's setting takes a program
+// run) unless a fresh one is there or under way.
+void PrefetchSystemProxy();
 // The next GetSystemProxyCached reads again.
 void ForgetSystemProxy();
 

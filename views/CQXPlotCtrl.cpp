@@ -22,16 +22,21 @@ QColor AverageColour(const QImage& image, const QRect& area)
     const QRect a = area.intersected(image.rect());
     if (a.isEmpty())
         return QColor(Qt::black);
-    double r = 0, g = 0, b = 0;
-    for (int y = a.top(); y <= a.bottom(); ++y)
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    quint64 r = 0, g = 0, b = 0;
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = a.left(); x <= a.right(); ++x) {
-            const QRgb px = image.pixel(x, y);
-            r += qRed(px);
-            g += qGreen(px);
-            b += qBlue(px);
+            r += qRed(line[x]);
+            g += qGreen(line[x]);
+            b += qBlue(line[x]);
         }
+    }
     const double n = static_cast<double>(a.width()) * a.height();
-    return QColor(static_cast<int>(r / n + 0.5), static_cast<int>(g / n + 0.5), static_cast<int>(b / n + 0.5));
+    return QColor(static_cast<int>(static_cast<double>(r) / n + 0.5), static_cast<int>(static_cast<double>(g) / n + 0.5),
+                  static_cast<int>(static_cast<double>(b) / n + 0.5));
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -168,4 +171,36 @@ TEST(SystemProxy, RunsProgramsWithoutAShell)
     ASSERT_TRUE(RunProgramOutput({"printf", "%s", "0123456789"}, out, 4));
     EXPECT_EQ(out, "0123");
     EXPECT_FALSE(RunProgramOutput({"sleep", "30"}, out, 100, 200));
+}
+
+// The downloads' copy: a read started ahead serves every worker, stays for
+// a minute and is read again after ForgetSystemProxy.
+TEST(SystemProxy, CachedReadStartedAheadServesEveryCaller)
+{
+    const char* saved = std::getenv("http_proxy");
+    const std::string before = saved ? saved : "";
+    setenv("http_proxy", "first.lan:3128", 1);
+    ForgetSystemProxy();
+    PrefetchSystemProxy();
+    std::vector<QXSystemProxy> seen(6);
+    std::vector<std::thread> callers;
+    for (QXSystemProxy& s : seen)
+        callers.emplace_back([&s] { s = GetSystemProxyCached(); });
+    for (std::thread& t : callers)
+        t.join();
+    for (const QXSystemProxy& s : seen) {
+        EXPECT_EQ(s.httpHost, "first.lan");
+        EXPECT_EQ(s.httpPort, 3128);
+    }
+    setenv("http_proxy", "second.lan:8080", 1);
+    EXPECT_EQ(GetSystemProxyCached().httpHost, "first.lan");
+    PrefetchSystemProxy();
+    EXPECT_EQ(GetSystemProxyCached().httpHost, "first.lan");
+    ForgetSystemProxy();
+    EXPECT_EQ(GetSystemProxyCached().httpHost, "second.lan");
+    if (saved)
+        setenv("http_proxy", before.c_str(), 1);
+    else
+        unsetenv("http_proxy");
+    ForgetSystemProxy();
 }
