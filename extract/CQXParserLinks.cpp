@@ -209,11 +209,15 @@ bool ReplaceFirstOccurrence(std::string& str, std::string_view oldText, std::str
 
 namespace {
 
-// A candidate never holds these (a value of a script or a style, not an address).
+// A candidate never holds these (a value of a script or a style, not an
+// address); an "&quot;" holds its ';'.
 bool HasNoCandidateStoppers(std::string_view text) {
-    if (text.find_first_of("\"'@;()") != std::string_view::npos)
-        return false;
-    return text.find('&') == std::string_view::npos || FindNoCase(text, "&quot;") < 0;
+    for (const char c : text)
+        switch (c) {
+        case '"': case '\'': case '@': case ';': case '(': case ')': return false;
+        default: break;
+        }
+    return true;
 }
 
 } // namespace

@@ -33,13 +33,16 @@ bool UrlHasExtension(std::string_view url, std::string_view word)
 // the search.
 int FindEntryIndex(const CQXCustomArray& list, std::string_view ext)
 {
+    if (list.GetRecordSize() != int(sizeof(QXFileTypeEntry)) || !list.GetData())
+        return -1;
+    const auto* entries = static_cast<const QXFileTypeEntry*>(list.GetData());
     // An entry matches only an extension that starts with its first letter.
     const char first = ext.empty() ? '\0' : QxToLower(ext[0]);
     for (int i = 0; i < list.GetSize(); ++i) {
-        const QXFileTypeEntry* e = GetFileTypeEntry(list, i);
-        if (!e || e->extension[0] == '\0')
+        const QXFileTypeEntry& e = entries[i];
+        if (e.extension[0] == '\0')
             return -1;
-        if (QxToLower(e->extension[0]) == first && MatchesEntryExtension(*e, ext))
+        if (QxToLower(e.extension[0]) == first && MatchesEntryExtension(e, ext))
             return i;
     }
     return -1;
