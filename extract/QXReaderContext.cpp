@@ -2,6 +2,7 @@
 
 #include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
+#include "model/StringSearch.h"
 
 #include <cstdio>
 
@@ -22,6 +23,9 @@ void QXReaderContext::Throttle() const {
 void QXReaderContext::ScanHtmlText(const std::string& text, std::string& base, CQXDocNode* node,
                                    bool convert) const {
     if (text.empty() || (!sink && !doc))
+        return;
+    // The scanner's every match starts at a '<' or a "url(".
+    if (text.find('<') == std::string::npos && FindNoCase(text, "url(") < 0)
         return;
     CQXParser parser;
     std::string out;

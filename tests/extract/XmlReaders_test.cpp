@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,16 @@ TEST_F(XmlFiles, FeedDescriptionsAreScannedAsHtml) {
     EXPECT_EQ(CQXRssUtil().ParseFeed(path, links, title, base, nullptr, ctx, false), 1);
     EXPECT_THAT(links, IsEmpty());
     EXPECT_THAT(sink.found, ElementsAre("story.htm"));
+}
+
+// An element's text is scanned as HTML: a style sheet's url() counts as
+// much as a tag does; text with neither finds nothing.
+TEST_F(XmlFiles, ElementTextsGiveTheirCssUrlsAndTags) {
+    const std::string path = Write("s.svg", "<svg><style>.b { fill: URL(grad.svg) }</style><title>Node1 (std)</title>"
+                                            "<desc>&lt;a href=\"d.htm\"&gt;</desc></svg>");
+    QXLinkList links;
+    EXPECT_EQ(CQXSvgUtil().Parse(path, links, base, nullptr, ctx, false), 1);
+    EXPECT_EQ(std::set<std::string>(sink.found.begin(), sink.found.end()), (std::set<std::string>{"grad.svg", "d.htm"}));
 }
 
 TEST_F(XmlFiles, GenericWalkTakesDescendantTextsAndAttributesButNotTheRoot) {
