@@ -1,9 +1,13 @@
 #pragma once
-// Byte searches eight bytes at a time, for the scanners' hot loops.
+// Byte searches 16 bytes at a time where SSE2 is there, else eight, for the
+// scanners' hot loops.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qxscan {
 
@@ -28,9 +32,23 @@ inline size_t FirstFlagged(std::uint64_t z) { return size_t(std::countr_zero(z))
 
 inline bool IsFolded(unsigned char c, unsigned char lower) { return (c | 0x20) == lower; }
 
+#if defined(__SSE2__)
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline const char* FirstMarked(const char* p, __m128i hits) {
+    const int m = _mm_movemask_epi8(hits);
+    return m ? p + std::countr_zero(unsigned(m)) : nullptr;
+}
+#endif
+
 // First byte of [p, e) that is the letter `lower` (a-z) in either case, or e.
 inline const char* FindLetterNoCase(const char* p, const char* e, char lower) {
     const unsigned char l = static_cast<unsigned char>(lower);
+#if defined(__SSE2__)
+    const __m128i fold16 = _mm_set1_epi8(0x20), pat16 = _mm_set1_epi8(static_cast<char>(l));
+    for (; e - p >= 16; p += 16)
+        if (const char* hit = FirstMarked(p, _mm_cmpeq_epi8(_mm_or_si128(Load16(p), fold16), pat16)))
+            return hit;
+#endif
     const std::uint64_t pat = kOnes * l;
     if constexpr (kWordScan)
         for (; e - p >= 8; p += 8)
@@ -44,6 +62,14 @@ inline const char* FindLetterNoCase(const char* p, const char* e, char lower) {
 
 // First byte of [p, e) that is `a` or `b`, or e.
 inline const char* FindEitherByte(const char* p, const char* e, char a, char b) {
+#if defined(__SSE2__)
+    const __m128i a16 = _mm_set1_epi8(a), b16 = _mm_set1_epi8(b);
+    for (; e - p >= 16; p += 16) {
+        const __m128i v = Load16(p);
+        if (const char* hit = FirstMarked(p, _mm_or_si128(_mm_cmpeq_epi8(v, a16), _mm_cmpeq_epi8(v, b16))))
+            return hit;
+    }
+#endif
     const std::uint64_t aPat = kOnes * static_cast<unsigned char>(a), bPat = kOnes * static_cast<unsigned char>(b);
     if constexpr (kWordScan)
         for (; e - p >= 8; p += 8) {
