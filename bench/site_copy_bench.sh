@@ -61,8 +61,9 @@ PIN=(); [ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 WORK=$(mktemp -d)
 trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 echo "work: $WORK; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)${CPUS:+; clients on cores $CPUS}"
-export XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME"
+# The runs' settings and projects list stay in the work folder.
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 . bench/serve_site.sh
 mkdir -p "$WORK/sites"
