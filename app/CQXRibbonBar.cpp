@@ -86,20 +86,17 @@ QIcon CQXRibbonBar::Picture(int strip, int index) const
     const QString name = QString::fromStdString(s->icons[static_cast<size_t>(index)]);
     if (name.isEmpty())
         return {};
-    if (const auto found = m_pictures.find(name); found != m_pictures.end())
-        return found->second;
-    QIcon icon;
-    if (name.startsWith(QLatin1String(":/"))) {
-        icon = QIcon(name);
-    } else {
-        const QString generic = QStringLiteral(":/qx/icons/generic.svg");
-        auto fallback = m_pictures.find(generic);
-        if (fallback == m_pictures.end())
-            fallback = m_pictures.emplace(generic, QIcon(generic)).first;
-        icon = QIcon::fromTheme(name, fallback->second);
-    }
-    m_pictures.emplace(name, icon);
-    return icon;
+    return NamedPicture(name);
+}
+
+QIcon CQXRibbonBar::NamedPicture(const QString& name) const
+{
+    const auto [at, added] = m_pictures.try_emplace(name);
+    if (added)
+        at->second = name.startsWith(QLatin1String(":/"))
+                         ? QIcon(name)
+                         : QIcon::fromTheme(name, NamedPicture(QStringLiteral(":/qx/icons/generic.svg")));
+    return at->second;
 }
 
 void CQXRibbonBar::Clear()

@@ -100,6 +100,8 @@ private:
     void Clear();
     QString Text(int id) const;
     QIcon Picture(int strip, int index) const;
+    // A resource path or a theme name, read once (an SVG is parsed when it is named).
+    QIcon NamedPicture(const QString& name) const;
     QMenu* BuildMenu(int id);
     void BuildTopRow(QWidget* row);
     void BuildTabRow(QWidget* row);
@@ -131,8 +133,7 @@ private:
     bool WatchKeys(QObject* watched, QEvent* event);
 
     QXRibbonLayout m_layout;
-    // Each named picture is read once (an SVG is parsed when it is named).
-    mutable std::map<QString, QIcon> m_pictures;
+    mutable std::map<QString, QIcon> m_pictures; // NamedPicture's
     Services m_services;
     QWidget* m_content = nullptr;
     QTabBar* m_tabs = nullptr;
