@@ -10,7 +10,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libcurl4-openssl-dev zlib1g-dev libzip-dev libpugixml-dev \
   clang libclang-rt-14-dev \
   python3 python3-pyftpdlib nginx-light vsftpd curl linkchecker wget2 time bc linux-perf ccache \
-  qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps xdotool \
+  qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps xdotool openbox \
   fp-utils unzip libstdc++-12-doc \
   libsystemd-dev dbus-daemon python3-dbusmock libsqlite3-dev \
   >/dev/null
