@@ -194,7 +194,8 @@ bool IsFollowableUrl(std::string_view t) {
     for (std::string_view s : {"http", "https", "ftp", "file"})
         if (FindNoCase(scheme, s) >= 0)
             return true;
-    return scheme.find('?') != std::string_view::npos;
+    // A ':' after a '/', '?' or '#' ends no scheme: "//host:81/x", "/wiki/Help:Contents".
+    return scheme.find_first_of("/\\?#") != std::string_view::npos;
 }
 
 bool ReplaceFirstOccurrence(std::string& str, std::string_view oldText, std::string_view newText) {
@@ -485,7 +486,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
             if (p.skip)
                 continue;
             if (tagIndex == QX_TAG_BASE) {
-                base = CQXDoc::GetBaseFolder(s, base);
+                base = doc->GetBaseFolderOfTag(s, base, pageUrl);
                 doc->SetLocalNameChanged(1);
                 if (node) {
                     BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);

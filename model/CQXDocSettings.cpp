@@ -51,7 +51,7 @@ void CQXDoc::SetDefaultSettings(QXProjectSettings& s)
     s.downloadFolder = DefaultProjectFolder();
     for (int group : kQXFileTypeListGroups)
         SetDefaultFileTypes(*s.GetFileTypeList(group), group);
-    for (int group : {QX_FT_HTML, QX_FT_IMAGE, QX_FT_AUDIO, QX_FT_VIDEO, QX_FT_DOCUMENT})
+    for (int group : {QX_FT_HTML, QX_FT_IMAGE, QX_FT_AUDIO, QX_FT_VIDEO, QX_FT_DOCUMENT, QX_FT_OTHER})
         AddExtraFileTypes(*s.GetFileTypeList(group), group);
 
     s.exportFolder = GetOptLastCopyDir();

@@ -20,7 +20,7 @@ const char* const kHtmlBase[] = {"htm", "html", "shtm", "shtml", "htms", "htmlx"
 const char* const kHtmlExtra[] = {"aspx", "wml", "rss", "htc", nullptr};
 const char* const kImageBase[] = {"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "xbm",
                                   "fif", nullptr};
-const char* const kImageExtra[] = {"wbmp", "svg", "svgz", nullptr};
+const char* const kImageExtra[] = {"wbmp", "svg", "svgz", "webp", "avif", "ico", nullptr};
 const char* const kAudioBase[] = {"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2",
                                   nullptr};
 const char* const kAudioExtra[] = {"pls", nullptr};
@@ -32,6 +32,8 @@ const char* const kDocumentExtra[] = {"wrz", nullptr};
 const char* const kArchiveBase[] = {"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei",
                                     "rar", "cab", "tar", nullptr};
 const char* const kOtherBase[] = {"swf", "exe", nullptr};
+// Web fonts: a copy's pages show with them.
+const char* const kOtherExtra[] = {"woff", "woff2", "ttf", "otf", "eot", nullptr};
 const char* const kNone[] = {nullptr};
 
 const char* const kStaticPages[] = {"htm", "html", "shtm", "shtml", "css", "htc", nullptr};
@@ -111,6 +113,7 @@ const char* const* GetExtraFileTypes(int group)
     case QX_FT_AUDIO: return kAudioExtra;
     case QX_FT_VIDEO: return kVideoExtra;
     case QX_FT_DOCUMENT: return kDocumentExtra;
+    case QX_FT_OTHER: return kOtherExtra;
     default: return kNone;
     }
 }

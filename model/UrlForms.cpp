@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -339,12 +340,12 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         out += link;
         rootRelative = true;
     } else if (link.size() >= 3 && link[0] == '.' && link[1] == '.' && IsSep(link[2])) {
-        const std::string_view prefix(link.data(), 3);
-        size_t n = 0, pos = 0, restAt = 0;
-        while ((pos = link.find(prefix, pos)) != std::string_view::npos) {
+        // The leading "../" climb here; any further dot segment goes below.
+        size_t n = 0, restAt = 0;
+        while (link.size() >= restAt + 3 && link[restAt] == '.' && link[restAt + 1] == '.' &&
+               IsSep(link[restAt + 2])) {
             ++n;
-            pos += prefix.size();
-            restAt = pos;
+            restAt += 3;
         }
         out.assign(base);
         int y = GetUrlPathOffset(base);
@@ -392,6 +393,69 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     }
     TrimString(out);
     FixPathSeparators(out, false);
+    RemoveUrlDotSegments(out);
+}
+
+namespace {
+// 1 for a "." segment, 2 for "..", 0 otherwise; a dot may be spelled "%2e".
+int DotSegmentKind(std::string_view seg)
+{
+    int dots = 0;
+    for (size_t i = 0; i < seg.size(); ++dots) {
+        if (seg[i] == '.')
+            i += 1;
+        else if (seg.size() - i >= 3 && seg[i] == '%' && seg[i + 1] == '2' && QxToLower(seg[i + 2]) == 'e')
+            i += 3;
+        else
+            return 0;
+        if (dots == 2)
+            return 0;
+    }
+    return dots;
+}
+} // namespace
+
+void RemoveUrlDotSegments(std::string& url)
+{
+    const size_t schemeLen = GetUrlSchemeLength(url);
+    if (schemeLen == 0)
+        return;
+    const size_t pathAt = url.find_first_of("/?#", schemeLen);
+    if (pathAt == std::string::npos || url[pathAt] != '/')
+        return;
+    const size_t pathEnd = std::min(url.find_first_of("?#", pathAt), url.size());
+    const std::string_view path(url.data() + pathAt, pathEnd - pathAt);
+    bool dotted = false;
+    for (size_t i = 0; i + 1 < path.size() && !dotted; ++i)
+        dotted = path[i] == '/' && (path[i + 1] == '.' || path[i + 1] == '%');
+    if (!dotted)
+        return;
+    std::vector<std::string_view> kept;
+    size_t from = 1;
+    for (;;) {
+        const size_t slash = path.find('/', from);
+        const bool last = slash == std::string_view::npos;
+        const std::string_view seg = path.substr(from, last ? std::string_view::npos : slash - from);
+        const int kind = DotSegmentKind(seg);
+        if (kind == 2 && !kept.empty())
+            kept.pop_back();
+        if (kind == 0)
+            kept.push_back(seg);
+        else if (last)
+            kept.emplace_back(); // "a/.." and "a/." name the folder: keep its '/'
+        if (last)
+            break;
+        from = slash + 1;
+    }
+    std::string rebuilt(url, 0, pathAt);
+    for (std::string_view seg : kept) {
+        rebuilt += '/';
+        rebuilt += seg;
+    }
+    if (kept.empty())
+        rebuilt += '/';
+    rebuilt.append(url, pathEnd, std::string::npos);
+    url.swap(rebuilt);
 }
 
 // ---- Local file names ----

@@ -79,6 +79,10 @@ bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);
 // root-relative ("/a/b.htm"); it is never cleared.
 void MakeAbsoluteUrl(std::string_view link, std::string& out, std::string_view base,
                      std::string_view pageUrl, bool& rootRelative);
+// Removes the "." and ".." segments (also spelled with "%2e") from the path
+// of an absolute URL, as a browser does: "http://h/a/b/../c" -> "http://h/a/c";
+// never climbs above the host. Query and fragment are left as they are.
+void RemoveUrlDotSegments(std::string& url);
 
 // ---- Local file names ----
 // Gives a local file name the extension ext (without '.'); keeps query text

@@ -179,6 +179,17 @@ std::string CQXDoc::GetBaseFolder(std::string_view base, std::string_view pageUr
     return root;
 }
 
+std::string CQXDoc::GetBaseFolderOfTag(std::string_view link, std::string_view base, std::string_view pageUrl)
+{
+    if (link == "/" || link == "\\")
+        return GetBaseFolder(link, pageUrl.empty() ? base : pageUrl);
+    if (ContainsUrlScheme(link))
+        return GetBaseFolder(link, base);
+    std::string abs;
+    MakeAbsoluteUrl(link, abs, base, pageUrl, nullptr);
+    return GetBaseFolder(abs, base);
+}
+
 bool CQXDoc::MapLinkToLocalPath(std::string_view link, std::string_view base, std::string_view hashTarget,
                                 std::string& out, bool isPage)
 {

@@ -356,8 +356,11 @@ void AppendHtmToDynamicPage(const QXLocalNameContext& ctx, std::string& p, size_
         return;
     if (IsStaticPageExtension(e2))
         return;
-    if (p.size() < 4 || !EqualsNoCase(std::string_view(p).substr(p.size() - 4), ".htm")) {
-        p += ".htm";
+    // A style sheet that keeps query text ("site.css^v=3") ends in ".css":
+    // a browser takes a sheet from disk only by that extension.
+    const std::string_view add = EqualsNoCase(ext1, "css") ? ".css" : ".htm";
+    if (p.size() < 4 || !EqualsNoCase(std::string_view(p).substr(p.size() - 4), add)) {
+        p += add;
         flags.Set();
     }
 }

@@ -103,13 +103,9 @@ private:
     // The base after a BASE tag. A relative HREF is taken against the
     // current base first, so it cannot turn into a host name.
     std::string NewBase(const std::string& link, const std::string& base) const {
-        if (link == "/" || link == "\\")
-            return CQXDoc::GetBaseFolder(link, pageUrl_.empty() ? base : pageUrl_);
-        if (ContainsUrlScheme(link) || !doc_)
-            return CQXDoc::GetBaseFolder(link, base);
-        std::string abs;
-        doc_->MakeAbsoluteUrl(link, abs, base, pageUrl_, nullptr);
-        return CQXDoc::GetBaseFolder(abs, base);
+        if (!doc_)
+            return CQXDoc::GetBaseFolder(link, (link == "/" || link == "\\") && !pageUrl_.empty() ? pageUrl_ : base);
+        return doc_->GetBaseFolderOfTag(link, base, pageUrl_);
     }
 
     CQXDoc* doc_;

@@ -70,7 +70,8 @@ void WriteSite(const std::string& root)
                   "<html><body><p id=t>Page " + std::to_string(i) + "</p></body></html>");
     }
     WriteFile(root + "/index.html",
-              "<html><head><link rel=stylesheet href=\"css/style.css\"><script src=\"js/run.js\"></script>"
+              "<!DOCTYPE html><html><head><link rel=stylesheet href=\"css/style.css?ver=6.4\">"
+              "<script src=\"js/run.js\"></script>"
               "</head><body><h1 id=h>Start</h1><p id=s>no script</p><img id=pic src=\"pic.png\">" + links +
               "<a href=\"missing.html\">gone</a> <a href=\"old.html\">moved</a> "
               "<iframe id=fr src=\"frame.html\"></iframe><a href=\"slow/big.html\">big</a></body></html>");
@@ -78,7 +79,9 @@ void WriteSite(const std::string& root)
               "@font-face { font-family: QxFont; src: url(\"../fonts/face.ttf\") format(\"truetype\"); }\n"
               "h1 { color: rgb(1, 2, 3); font-family: QxFont; }\n"
               "body { background-image: url(../img/bg.png); }\n");
-    WriteFile(root + "/fonts/face.ttf", std::string("\0\1\0\0", 4) + std::string(60, 'f'));
+    const std::string font = qxtest::SomeTrueTypeFont();
+    ASSERT_FALSE(font.empty());
+    WriteFile(root + "/fonts/face.ttf", ReadFile(font));
     WriteFile(root + "/js/run.js",
               "document.addEventListener('DOMContentLoaded', () => {"
               " document.getElementById('s').textContent = 'script ran'; });");
@@ -162,7 +165,7 @@ protected:
 TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
 {
     const std::string site = dir.str() + "/site";
-    WriteSite(site);
+    ASSERT_NO_FATAL_FAILURE(WriteSite(site));
     const std::string log = dir.str() + "/access.log";
     qxtest::NginxServer nginx(site, "user", "secret",
                               "access_log " + log + ";\n    location /slow/ { limit_rate 20000; }\n"
@@ -219,16 +222,14 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_NO_FATAL_FAILURE(Press(ID_QX_DOWNLOAD_CONTINUE));
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
-    const std::vector<std::string> files = {"/index.html", "/css/style.css", "/pic.png", "/img/bg.png",
+    const std::vector<std::string> files = {"/index.html", "/css/style.css?ver=6.4", "/fonts/face.ttf",
+                                            "/pic.png", "/img/bg.png",
                                             "/js/run.js", "/frame.html", "/p1.html",
                                             "/p2.html", "/p3.html", "/p4.html"};
     for (const std::string& file : files)
         EXPECT_EQ(StatusOf(file), QX_STATUS_DOWNLOADED) << file;
     EXPECT_EQ(StatusOf("/slow/big.html"), QX_STATUS_DOWNLOADED);
     EXPECT_EQ(StatusOf("/missing.html"), QX_STATUS_ERROR);
-    // The font's url() is a link; its type is in no file type list, so the
-    // default filter keeps it out.
-    EXPECT_EQ(StatusOf("/fonts/face.ttf"), QX_STATUS_FILTERED);
     const int errors = qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR);
     EXPECT_EQ(SavedText("/slow/big.html"), ReadFile(site + "/slow/big.html"));
     // Continuing fetched nothing that was saved before the stop.
@@ -246,6 +247,12 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     EXPECT_TRUE(browser->CurrentUrl().isLocalFile());
     EXPECT_EQ(Eval(QStringLiteral("getComputedStyle(document.getElementById('h')).color")).toString(),
               QStringLiteral("rgb(1, 2, 3)"));
+    // The style sheet's web font, saved under its name.
+    Eval(QStringLiteral("document.fonts.load('12px QxFont')"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Eval(QStringLiteral("[...document.fonts].filter(f => f.family == 'QxFont' && f.status == 'loaded')"
+                                   ".length")).toInt() == 1;
+    }));
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 29);
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('pic').naturalHeight")).toInt(), 17);
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('s').textContent")).toString(),
@@ -287,7 +294,9 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
         const std::string path = line.substr(get + 5, line.find(' ', get + 5) - get - 5);
         for (const char* local : {"127.0.0.1_", "Upper", "default.htm", "Qx", "%5C", "\\"})
             EXPECT_EQ(path.find(local), std::string::npos) << line;
-        EXPECT_TRUE(path == "/missing.html" || path == "/old.html" || fs::is_regular_file(site + path)) << line;
+        EXPECT_TRUE(path == "/missing.html" || path == "/old.html" ||
+                    fs::is_regular_file(site + path.substr(0, path.find('?'))))
+            << line;
     }
     EXPECT_EQ(qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR), errors);
     EXPECT_EQ(NodeCount(), nodes);

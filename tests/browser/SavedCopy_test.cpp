@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
@@ -50,14 +49,6 @@ void WritePng(const std::string& path, int w, int h)
     ASSERT_TRUE(img.save(QString::fromStdString(path), "PNG"));
 }
 
-// A font file of this machine, for the copy's web font.
-std::string SomeFontFile()
-{
-    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next().toStdString() : std::string();
-}
-
 class SavedCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +61,7 @@ protected:
 
     void WriteCopy()
     {
-        const std::string font = SomeFontFile();
+        const std::string font = qxtest::SomeTrueTypeFont();
         ASSERT_FALSE(font.empty());
         WriteFile(root + "/fonts/face.ttf", ReadFile(font));
         WritePng(root + "/img/bg.png", 4, 4);

@@ -356,6 +356,8 @@ TEST(LinkText, IsFollowableUrl) {
         {"a.htm", true}, {"http://h/", true}, {"HTTPS://h/", true}, {"ftp://h/f", true},
         {"c:\\x.htm", true}, {"1:x", false}, {"mailto:a@b", false}, {"javascript:go()", false},
         {"p.cgi?u=x:y", true}, {"news:comp", false},
+        {"//h:8080/x.htm", true}, {"/wiki/Help:Contents", true}, {"w/File:A.png", true},
+        {"p.htm#t:1", true}, {"javascript:go('/x')", false}, {"data:image/png;base64,AA", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsFollowableUrl(c.first), c.second) << c.first;

@@ -105,6 +105,30 @@ TEST_F(LinkHandbackTest, BaseTagChangesTheBaseAndMarksThePage) {
     EXPECT_EQ(got[1].url, "http://o/r.gif");
 }
 
+TEST_F(LinkHandbackTest, RelativeBaseTagIsTakenAgainstThePage) {
+    // HREF, the base it gives, the root its root-relative links take.
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/x/y/", "http://h/x/y/", "http://h/"}, {"sub/", "http://h/d/sub/", "http://h/"},
+        {"../up/q.htm", "http://h/up/", "http://h/"}, {"/", "http://h/", "http://h/"},
+        {"//o/p/", "http://o/p/", "http://o/"},
+    };
+    int n = 0;
+    for (const auto& [href, folder, root] : cases) {
+        const std::string k = std::to_string(++n);
+        CQXDocNode* p = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/d/p" + k + ".htm");
+        p->level = 1;
+        p->typeGroup = 1;
+        std::string html = std::string("<base href=\"") + href + "\"><a href=x" + k + ".htm><img src=\"/r" + k + ".gif\">";
+        std::string base = "http://h/d/";
+        parser.ScanHtmlText(html, base, p, &doc, false, nullptr);
+        EXPECT_EQ(base, folder) << href;
+        auto got = Children(p);
+        ASSERT_EQ(got.size(), 2u) << href;
+        EXPECT_EQ(got[0].url, folder + ("x" + k + ".htm"));
+        EXPECT_EQ(got[1].url, root + ("r" + k + ".gif"));
+    }
+}
+
 TEST_F(LinkHandbackTest, PageTitleAndSingleAddresses) {
     CQXDocNode* n = doc.AddNodeWithUrl(page, true, QX_NODE_PAGE, "http://h/d/a.htm");
     n->SetTitle("a.htm");

@@ -55,7 +55,7 @@ TEST(Settings, ResetRecordsCompareEqualAndHoldTheBuiltInLists)
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_HTML)), htmlAll);
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_IMAGE)),
               (V{"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "xbm", "fif", "wbmp", "svg",
-                 "svgz"}));
+                 "svgz", "webp", "avif", "ico"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_AUDIO)),
               (V{"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2", "pls"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_VIDEO)),
@@ -65,7 +65,7 @@ TEST(Settings, ResetRecordsCompareEqualAndHoldTheBuiltInLists)
               (V{"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", "wrz"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_ARCHIVE)),
               (V{"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei", "rar", "cab", "tar"}));
-    EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_OTHER)), (V{"swf", "exe"}));
+    EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_OTHER)), (V{"swf", "exe", "woff", "woff2", "ttf", "otf", "eot"}));
     EXPECT_EQ(a.GetFileTypeList(4), nullptr);
 
     for (const auto& list : a.fileTypeLists) {
@@ -288,7 +288,7 @@ TEST(Settings, ListSetUpByGroup)
     // Resetting one list brings back the base list alone.
     ASSERT_EQ(CQXDoc::SetDefaultFileTypes(list, QX_FT_AUDIO), 1);
     EXPECT_EQ(list.GetSize(), 8);
-    for (int g : {int(QX_FT_SCRIPT), int(QX_FT_ARCHIVE), int(QX_FT_OTHER), 4})
+    for (int g : {int(QX_FT_SCRIPT), int(QX_FT_ARCHIVE), 4})
         EXPECT_EQ(CQXDoc::AddExtraFileTypes(list, g), 0) << g;
     EXPECT_EQ(list.GetSize(), 8);
 }

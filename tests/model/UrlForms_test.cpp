@@ -43,6 +43,20 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"ftp:file:page.htm", "http://H.com/a/b/page.htm", false},
         {"help.htm", "http://H.com/a/b/help.htm", false},
         {"go.php?u=http://E.com/", "http://H.com/a/b/go.php?u=http://E.com/", false},
+        // Dot segments anywhere in the path go, as in a browser.
+        {"y/../x.htm", "http://H.com/a/b/x.htm", false},
+        {"../c/../x.htm", "http://H.com/a/x.htm", false},
+        {"..\\../c/./x.htm", "http://H.com/c/x.htm", false},
+        {"./c/./x.htm", "http://H.com/a/b/c/x.htm", false},
+        {"/c/../../x.htm", "http://H.com/x.htm", true},
+        {"%2e%2E/x.htm", "http://H.com/a/x.htm", false},
+        {"c/..", "http://H.com/a/b/", false},
+        {"c/.", "http://H.com/a/b/c/", false},
+        {".../x.htm", "http://H.com/a/b/.../x.htm", false},
+        {"c/..x/x.htm", "http://H.com/a/b/c/..x/x.htm", false},
+        {"c/../?q=/../", "http://H.com/a/b/?q=/../", false},
+        {"http://G.com/a/../../x.htm#s", "http://G.com/x.htm#s", false},
+        {"y/../#top", "http://H.com/a/b/#top", false},
     };
     for (const auto& c : cases) {
         std::string out;

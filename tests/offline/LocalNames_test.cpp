@@ -111,6 +111,11 @@ TEST(LocalNamesLayouts, WorkedExamples)
          {"/Sites/Proj/page.php^id=1.htm", "/Sites/Proj/server/docs/guide/page.php^id=1.htm",
           "/Sites/Proj/page.php^id=1.htm"},
          {1, 1, 1}},
+        // A style sheet with a query keeps a name a browser takes as a sheet.
+        {"http://server/docs/guide/site.css?ver=6.4",
+         {"/Sites/Proj/site.css^ver=6.4.css", "/Sites/Proj/server/docs/guide/site.css^ver=6.4.css",
+          "/Sites/Proj/site.css^ver=6.4.css"},
+         {1, 1, 1}},
         {"http://server/docs/guide/my%20file.htm",
          {"/Sites/Proj/my file.htm", "/Sites/Proj/server/docs/guide/my file.htm", "/Sites/Proj/my file.htm"},
          {0, 0, 1}},

@@ -71,7 +71,11 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "<img srcset=\"img/a.png 2x\" src=\"img/b.png\" alt=\"\">\n"
               "<p>new URL(input[, base])</p>\n"
               "<a href=\"long.html\">long</a> <a href=\"nul.html\">nul</a> <a href=\"utf16.html\">u</a>\n"
+              "<a href=\"guide/../dots.html\">dots</a>\n"
               "</body></html>\n");
+    // Reached through a dot segment, it links on relatively: one page, not an endless walk.
+    WriteFile(root / "en/dots.html",
+              "<html><body><a href=\"faq.html\">faq</a> <a href=\"guide/../dots.html\">again</a></body></html>\n");
     WriteFile(root / "common/site.css", "body { background: url(../img/bg.png) }\n");
     WriteFile(root / "favicon.ico", std::string("\0\0\1\0", 4));
     WriteFile(root / "img/bg.png", "PNG bg");
@@ -268,11 +272,6 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
         if (path == "/en/guide/index.html")
             path = "/en/guide/";
         CQXDocNode* n = Node(path);
-        // Not among the file types the default settings fetch.
-        if (path == "/favicon.ico") {
-            EXPECT_TRUE(n && n->GetStatus() != QX_STATUS_DOWNLOADED);
-            continue;
-        }
         ASSERT_TRUE(n) << path;
         EXPECT_EQ(n->GetStatus(), QX_STATUS_DOWNLOADED) << path;
         const std::string local = n->GetLocalPath();
@@ -289,6 +288,7 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
         if (n->HasUrl()) {
             EXPECT_EQ(n->GetUrl().find("input["), std::string::npos) << n->GetUrl();
             EXPECT_EQ(n->GetUrl().find("list.m3usong"), std::string::npos) << n->GetUrl();
+            EXPECT_EQ(n->GetUrl().find("/../"), std::string::npos) << n->GetUrl();
         }
 
     const LinkCheck check = CheckCopy(out.path(), hostPort);
@@ -297,8 +297,7 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_TRUE(check.rootRelative.empty()) << ::testing::PrintToString(check.rootRelative);
     // Only the files the server does not have are linked online.
     std::multiset<std::string> online(check.online.begin(), check.online.end());
-    const std::multiset<std::string> failed = {nginx->Url("/en/missing.html"), nginx->Url("/gone/x.png"),
-                                               nginx->Url("/favicon.ico")};
+    const std::multiset<std::string> failed = {nginx->Url("/en/missing.html"), nginx->Url("/gone/x.png")};
     EXPECT_EQ(online, failed);
     const std::string index = qxtest::ReadFile(Node("/en/index.html")->GetLocalPath());
     EXPECT_NE(index.find("href=\"" + offsite->Url("/ext/page.html") + "\""), std::string::npos) << index;

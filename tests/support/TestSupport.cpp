@@ -26,6 +26,15 @@ std::string ReadFile(const std::filesystem::path& p) {
     return s.str();
 }
 
+std::string SomeTrueTypeFont() {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it("/usr/share/fonts", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().extension() == ".ttf" && it->is_regular_file(ec))
+            return it->path().string();
+    return {};
+}
+
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -20,5 +20,7 @@ private:
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// A TrueType font of this machine (for a copy's web font), "" when none.
+std::string SomeTrueTypeFont();
 
 } // namespace qxtest
