@@ -192,7 +192,10 @@ int CQXInet::CheckBeforeBody(std::string& localPath, const std::string& url, int
     ReadHeaders(t, http, textFlag, group, ext, doc, pageKind);
     isPage = textFlag && group == 1;
     contentGroup = group;
-    if (group != 0 && group != nameGroup && !ext.empty()) {
+    // A style sheet whose name ends otherwise (".php", ".htm" after a
+    // query) is renamed too: a browser takes a sheet from disk by ".css".
+    const bool sheetName = group == QX_FT_HTML && EqualsNoCase(ext, "css") && !IsCssFileName(localPath);
+    if (group != 0 && (group != nameGroup || sheetName) && !ext.empty()) {
         const std::string safe = SafeExtension(ext);
         if (!safe.empty()) {
             doc->MoveExtensionAfterQuery(localPath, safe);

@@ -337,6 +337,7 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
     p.skip = false;
     if (in.tagIndex == QX_TAG_BASE || in.savedCopy)
         return;
+    PrefixQueryLinkWithPageName(s, in.base, in.pageUrl);
     p.rootRelative = false;
     in.doc->MakeAbsoluteUrl(s, p.absolute, in.base, in.pageUrl, &p.rootRelative);
     // Only a local page may name a local file.

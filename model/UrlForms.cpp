@@ -299,6 +299,25 @@ bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact)
 
 // ---- Resolution ----
 
+std::string_view PageNameOfQueryLink(std::string_view link, std::string_view base, std::string_view pageUrl)
+{
+    if (link.empty() || link[0] != '?')
+        return {};
+    const std::string_view page = pageUrl.substr(0, pageUrl.find_first_of("?#"));
+    const int sep = FindLastSeparator(page);
+    if (sep < 0 || page.substr(0, size_t(sep) + 1) != base)
+        return {};
+    const std::string_view name = page.substr(size_t(sep) + 1);
+    return name.data() ? name : std::string_view("", 0);
+}
+
+void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::string_view pageUrl)
+{
+    const std::string_view name = PageNameOfQueryLink(link, base, pageUrl);
+    if (!name.empty())
+        link.insert(0, name);
+}
+
 void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view base,
                      std::string_view pageUrl, bool& rootRelative)
 {
@@ -327,7 +346,11 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         }
     }
 
-    if (FindFirstSeparator(link) < 0) {
+    if (const std::string_view name = PageNameOfQueryLink(link, base, pageUrl); name.data()) {
+        out.assign(base);
+        out += name;
+        out += link;
+    } else if (FindFirstSeparator(link) < 0) {
         out.assign(base);
         out += link;
     } else if (IsSep(link[0]) && !(link.size() > 1 && IsSep(link[1]))) {

@@ -79,6 +79,13 @@ bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact);
 // root-relative ("/a/b.htm"); it is never cleared.
 void MakeAbsoluteUrl(std::string_view link, std::string& out, std::string_view base,
                      std::string_view pageUrl, bool& rootRelative);
+// A link that is a query alone ("?page=2") goes with the page's own path.
+// When the page lies in the base folder: the page's file name ("list.php",
+// "" for a folder page; never a null view), else a null view.
+std::string_view PageNameOfQueryLink(std::string_view link, std::string_view base, std::string_view pageUrl);
+// Puts that file name in front of such a link, so that it resolves against
+// the base folder like any relative link ("list.php?page=2").
+void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::string_view pageUrl);
 // Removes the "." and ".." segments (also spelled with "%2e") from the path
 // of an absolute URL, as a browser does: "http://h/a/b/../c" -> "http://h/a/c";
 // never climbs above the host. Query and fragment are left as they are.

@@ -72,6 +72,7 @@ public:
             }
             if (!convertedTag || !IsFollowableUrl(link))
                 continue;
+            PrefixQueryLinkWithPageName(link, base, pageUrl_);
             std::string newText;
             if (!OfflineRewriter::MapLink(link, base, holder_, doc_, tagIndex != QX_TAG_IMG, mode_, newText))
                 continue;
@@ -205,12 +206,14 @@ bool OfflineRewriter::RewriteScriptLinks(std::string& line, const std::string& b
                                          CQXDoc* doc, int mode, QXLinkList& links, bool acceptAfterEquals) {
     bool replaced = false;
     const std::string holder = baseNode ? baseNode->GetLocalPath() : std::string();
+    const std::string pageUrl = baseNode ? baseNode->GetUrl() : std::string();
     for (std::string& link : links) {
         const std::string old = link;
         DecodeEntities(link);
         RemoveTabs(link);
         if (link.empty() || !IsFollowableUrl(link))
             continue;
+        PrefixQueryLinkWithPageName(link, base, pageUrl);
         std::string newText;
         if (!MapLink(link, base, holder, doc, true, mode, newText))
             continue;

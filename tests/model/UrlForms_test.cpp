@@ -57,6 +57,9 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"c/../?q=/../", "http://H.com/a/b/?q=/../", false},
         {"http://G.com/a/../../x.htm#s", "http://G.com/x.htm#s", false},
         {"y/../#top", "http://H.com/a/b/#top", false},
+        // A query alone goes with the page's own path.
+        {"?page=2", "http://H.com/a/b/p.htm?page=2", false},
+        {"?page=2#c", "http://H.com/a/b/p.htm?page=2#c", false},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -70,6 +73,17 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         MakeAbsoluteUrl(out, out, base, page, root);
         EXPECT_EQ(out, c.expected) << "link '" << c.link << "' read from out";
     }
+}
+
+TEST(UrlFormsResolve, QueryAloneReplacesThePagesQuery)
+{
+    std::string out;
+    bool root = false;
+    MakeAbsoluteUrl("?p=3", out, "http://h/d/", "http://h/d/list.php?p=2#x", root);
+    EXPECT_EQ(out, "http://h/d/list.php?p=3");
+    // Under another base (a BASE tag) the base folder takes it.
+    MakeAbsoluteUrl("?p=3", out, "http://o/e/", "http://h/d/list.php", root);
+    EXPECT_EQ(out, "http://o/e/?p=3");
 }
 
 TEST(UrlFormsResolve, SchemeRelativeTakesBaseScheme)

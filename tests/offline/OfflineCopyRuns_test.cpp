@@ -156,7 +156,8 @@ TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
 // style sheet's links to failed files lead online as pages' links do.
 TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     WriteFile(site.path() / "index.html",
-              "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body>\n"
+              "<html><head><link rel=\"stylesheet\" href=\"s.css\">"
+              "<link rel=\"stylesheet\" href=\"load.php?only=styles\"></head><body>\n"
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
@@ -170,10 +171,14 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "@font-face { font-family: f; src: url(\"fonts/gone.woff2\") format(\"woff2\"); }\n"
               "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url(img/ok.png) }\n");
     WriteFile(site.path() / "img/ok.png", "PNG ok");
+    // A style sheet by a script's name.
+    WriteFile(site.path() / "load.php", ".l { background: url(img/l.png) }\n");
+    WriteFile(site.path() / "img/l.png", "PNG l");
     NginxServer nginx(site.str(), "user", "secret",
                       "    types { text/html html; text/css css; image/png png; font/woff2 woff2; }\n"
                       "    location = /old.html { return 301 /new.html; }\n"
-                      "    location = /img-after.gif { types { } default_type text/html; }\n");
+                      "    location = /img-after.gif { types { } default_type text/html; }\n"
+                      "    location = /load.php { types { } default_type text/css; }\n");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     SetUpDoc(nginx.Url("/index.html"), 1);
     Run();
@@ -197,6 +202,10 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     EXPECT_NE(css.find("url(\"" + nginx.Url("/fonts/gone.woff2") + "\")"), std::string::npos) << css;
     EXPECT_NE(css.find("url(" + nginx.Url("/img/bg.png%3Fv=1") + ")"), std::string::npos) << css;
     EXPECT_NE(css.find("url(img/ok.png)"), std::string::npos) << css;
+    // Served as a style sheet, it is saved as one: a browser reads a sheet from disk by ".css".
+    EXPECT_NE(index.find("href=\"load.php^only=styles.css\""), std::string::npos) << index;
+    EXPECT_EQ(ReadFile(copy / "load.php^only=styles.css"), ".l { background: url(img/l.png) }\n");
+    EXPECT_EQ(ReadFile(copy / "img/l.png"), "PNG l");
 }
 
 // A run stopped while its start page waits for a held link, continued

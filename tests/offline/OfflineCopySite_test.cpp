@@ -75,7 +75,8 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "</body></html>\n");
     // Reached through a dot segment, it links on relatively: one page, not an endless walk.
     WriteFile(root / "en/dots.html",
-              "<html><body><a href=\"faq.html\">faq</a> <a href=\"guide/../dots.html\">again</a></body></html>\n");
+              "<html><body><a href=\"faq.html\">faq</a> <a href=\"guide/../dots.html\">again</a>"
+              " <a id=\"q\" href=\"?part=2\">part 2</a></body></html>\n");
     WriteFile(root / "common/site.css", "body { background: url(../img/bg.png) }\n");
     WriteFile(root / "favicon.ico", std::string("\0\0\1\0", 4));
     WriteFile(root / "img/bg.png", "PNG bg");
@@ -281,6 +282,14 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
         EXPECT_EQ(WithoutLinkValues(saved), WithoutLinkValues(served)) << path;
         EXPECT_EQ(LinkValues(saved).size(), LinkValues(served).size()) << path;
     }
+    // A query alone goes with the page's own path.
+    const CQXDocNode* part = Node("/en/dots.html?part=2");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetStatus(), QX_STATUS_DOWNLOADED);
+    EXPECT_EQ(Node("/en/?part=2"), nullptr);
+    EXPECT_NE(qxtest::ReadFile(Node("/en/dots.html")->GetLocalPath()).find(
+                  "href=\"" + fs::path(part->GetLocalPath()).filename().string() + "\""),
+              std::string::npos);
     EXPECT_NE(qxtest::ReadFile(Node("/en/FAQ.html")->GetLocalPath()),
               qxtest::ReadFile(Node("/en/faq.html")->GetLocalPath()));
     // Text that only looks like a link asks for nothing.
