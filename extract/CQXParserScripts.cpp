@@ -237,8 +237,12 @@ int CQXParser::ParseCssUrls(const char* text, QXLinkList& links, int* end) {
             --ve;
         if (vs < ve && IsQuote(t[vs]))
             ++vs;
+        else if (ve - vs >= 12 && StartsWithNoCase(t.substr(vs), "&quot;"))
+            vs += 6; // url(&quot;a.png&quot;) in an attribute: the browser reads quotes
         if (ve > vs && IsQuote(t[ve - 1]))
             --ve;
+        else if (ve - vs >= 6 && EqualsNoCase(t.substr(ve - 6, 6), "&quot;"))
+            ve -= 6;
         if (end)
             *end = int(ve);
         std::string value(t.substr(vs, ve - vs));

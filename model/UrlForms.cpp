@@ -443,16 +443,20 @@ void RemoveUrlDotSegments(std::string& url)
     const size_t schemeLen = GetUrlSchemeLength(url);
     if (schemeLen == 0)
         return;
+    // A dot segment begins "/." or "/%"; most addresses hold neither (a
+    // host's dots follow no '/').
+    const std::string_view rest = std::string_view(url).substr(schemeLen);
+    bool dotted = false;
+    for (const char c : {'.', '%'})
+        for (size_t i = rest.find(c); i != std::string_view::npos && !dotted; i = rest.find(c, i + 1))
+            dotted = i > 0 && rest[i - 1] == '/';
+    if (!dotted)
+        return;
     const size_t pathAt = url.find_first_of("/?#", schemeLen);
     if (pathAt == std::string::npos || url[pathAt] != '/')
         return;
     const size_t pathEnd = std::min(url.find_first_of("?#", pathAt), url.size());
     const std::string_view path(url.data() + pathAt, pathEnd - pathAt);
-    bool dotted = false;
-    for (size_t i = 0; i + 1 < path.size() && !dotted; ++i)
-        dotted = path[i] == '/' && (path[i + 1] == '.' || path[i + 1] == '%');
-    if (!dotted)
-        return;
     std::vector<std::string_view> kept;
     size_t from = 1;
     for (;;) {

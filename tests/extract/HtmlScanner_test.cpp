@@ -121,6 +121,7 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<p style="x"> url(u.gif) )~", {"u.gif"}},
         {R"~(<p>background: url('q.gif') <div style="background: url('r.gif')">)~", {"q.gif", "r.gif"}},
         {R"~(<div style="background:url(no.gif)">)~", {"no.gif"}},
+        {R"~(<div style="background-image: url(&quot;e.gif&quot;)">)~", {"e.gif"}},
         {R"~(<!-- <a href=hidden.htm> -->)~", {}},
         {R"~(<form action=go.cgi><input type=image src=i.gif><a href=l.htm>x</a></form>)~", {"go.cgi", "go.cgi", "i.gif", "l.htm"}},
         {R"~(<abbr title=x><a href=b.htm>)~", {"b.htm"}},

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -75,25 +76,24 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
     }
 }
 
-TEST(UrlFormsResolve, QueryAloneReplacesThePagesQuery)
+// Link, base folder, page URL, result.
+TEST(UrlFormsResolve, OtherPagesAndBases)
 {
-    std::string out;
-    bool root = false;
-    MakeAbsoluteUrl("?p=3", out, "http://h/d/", "http://h/d/list.php?p=2#x", root);
-    EXPECT_EQ(out, "http://h/d/list.php?p=3");
-    // Under another base (a BASE tag) the base folder takes it.
-    MakeAbsoluteUrl("?p=3", out, "http://o/e/", "http://h/d/list.php", root);
-    EXPECT_EQ(out, "http://o/e/?p=3");
-}
-
-TEST(UrlFormsResolve, SchemeRelativeTakesBaseScheme)
-{
-    std::string out;
-    bool root = false;
-    MakeAbsoluteUrl("//G.com/x", out, "https://H.com/", "https://H.com/p.htm", root);
-    EXPECT_EQ(out, "https://G.com/x");
-    MakeAbsoluteUrl("//G.com/x", out, "H.com/a/", "H.com/a/p.htm", root);
-    EXPECT_EQ(out, "G.com/x");
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        // A query alone replaces the page's query.
+        {"?p=3", "http://h/d/", "http://h/d/list.php?p=2#x", "http://h/d/list.php?p=3"},
+        // Under another base (a BASE tag) the base folder takes it.
+        {"?p=3", "http://o/e/", "http://h/d/list.php", "http://o/e/?p=3"},
+        // A scheme-relative link takes the base's scheme.
+        {"//G.com/x", "https://H.com/", "https://H.com/p.htm", "https://G.com/x"},
+        {"//G.com/x", "H.com/a/", "H.com/a/p.htm", "G.com/x"},
+    };
+    for (const auto& [link, base, page, expected] : cases) {
+        std::string out;
+        bool root = false;
+        MakeAbsoluteUrl(link, out, base, page, root);
+        EXPECT_EQ(out, expected) << link << " in " << page;
+    }
 }
 
 TEST(UrlFormsResolve, DocumentFlagWhenNoCallerFlag)
