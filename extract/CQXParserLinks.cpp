@@ -487,7 +487,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
             if (p.skip)
                 continue;
             if (tagIndex == QX_TAG_BASE) {
-                base = doc->GetBaseFolderOfTag(s, base, pageUrl);
+                base = CQXDoc::GetBaseFolderOfTag(s, base, pageUrl);
                 doc->SetLocalNameChanged(1);
                 if (node) {
                     BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);

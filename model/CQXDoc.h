@@ -568,7 +568,7 @@ public:
     static std::string GetBaseFolder(std::string_view base, std::string_view pageUrl);
     // The base after a page's BASE tag: a relative HREF ("/docs/", "../")
     // is taken against the current base first, as a browser does.
-    std::string GetBaseFolderOfTag(std::string_view link, std::string_view base, std::string_view pageUrl);
+    static std::string GetBaseFolderOfTag(std::string_view link, std::string_view base, std::string_view pageUrl);
     bool MapLinkToLocalPath(std::string_view link, std::string_view base, std::string_view hashTarget,
                             std::string& out, bool isPage);
     std::string GetLocalPathOfLink(std::string_view link, std::string_view base);

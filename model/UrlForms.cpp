@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -299,23 +300,22 @@ bool IsSameUrlOrFolder(std::string_view a, std::string_view b, bool exact)
 
 // ---- Resolution ----
 
-std::string_view PageNameOfQueryLink(std::string_view link, std::string_view base, std::string_view pageUrl)
+std::optional<std::string_view> PageNameOfQueryLink(std::string_view link, std::string_view base,
+                                                    std::string_view pageUrl)
 {
     if (link.empty() || link[0] != '?')
-        return {};
+        return std::nullopt;
     const std::string_view page = pageUrl.substr(0, pageUrl.find_first_of("?#"));
     const int sep = FindLastSeparator(page);
     if (sep < 0 || page.substr(0, size_t(sep) + 1) != base)
-        return {};
-    const std::string_view name = page.substr(size_t(sep) + 1);
-    return name.data() ? name : std::string_view("", 0);
+        return std::nullopt;
+    return page.substr(size_t(sep) + 1);
 }
 
 void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::string_view pageUrl)
 {
-    const std::string_view name = PageNameOfQueryLink(link, base, pageUrl);
-    if (!name.empty())
-        link.insert(0, name);
+    if (const auto name = PageNameOfQueryLink(link, base, pageUrl))
+        link.insert(0, *name);
 }
 
 void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view base,
@@ -346,9 +346,9 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         }
     }
 
-    if (const std::string_view name = PageNameOfQueryLink(link, base, pageUrl); name.data()) {
+    if (const auto name = PageNameOfQueryLink(link, base, pageUrl)) {
         out.assign(base);
-        out += name;
+        out += *name;
         out += link;
     } else if (FindFirstSeparator(link) < 0) {
         out.assign(base);
@@ -479,8 +479,6 @@ void RemoveUrlDotSegments(std::string& url)
         rebuilt += '/';
         rebuilt += seg;
     }
-    if (kept.empty())
-        rebuilt += '/';
     rebuilt.append(url, pathEnd, std::string::npos);
     url.swap(rebuilt);
 }

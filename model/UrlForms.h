@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <optional>
 #include <string_view>
 
 // Size of the fixed buffers used for URLs and local paths (1039 characters
@@ -81,8 +82,9 @@ void MakeAbsoluteUrl(std::string_view link, std::string& out, std::string_view b
                      std::string_view pageUrl, bool& rootRelative);
 // A link that is a query alone ("?page=2") goes with the page's own path.
 // When the page lies in the base folder: the page's file name ("list.php",
-// "" for a folder page; never a null view), else a null view.
-std::string_view PageNameOfQueryLink(std::string_view link, std::string_view base, std::string_view pageUrl);
+// "" for a folder page), else none.
+std::optional<std::string_view> PageNameOfQueryLink(std::string_view link, std::string_view base,
+                                                    std::string_view pageUrl);
 // Puts that file name in front of such a link, so that it resolves against
 // the base folder like any relative link ("list.php?page=2").
 void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::string_view pageUrl);

@@ -186,7 +186,8 @@ std::string CQXDoc::GetBaseFolderOfTag(std::string_view link, std::string_view b
     if (ContainsUrlScheme(link))
         return GetBaseFolder(link, base);
     std::string abs;
-    MakeAbsoluteUrl(link, abs, base, pageUrl, nullptr);
+    bool rootRelative = false; // the caller marks the page for conversion anyway
+    ::MakeAbsoluteUrl(link, abs, base, pageUrl, rootRelative);
     return GetBaseFolder(abs, base);
 }
 

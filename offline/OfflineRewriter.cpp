@@ -63,7 +63,7 @@ public:
                     convertedTag->append("--");
                     changed = true;
                 }
-                base = NewBase(link, base);
+                base = CQXDoc::GetBaseFolderOfTag(link, base, pageUrl_);
                 if (doc_)
                     doc_->SetLocalNameChanged(1);
                 if (node_)
@@ -101,14 +101,6 @@ public:
     int replaced = 0;
 
 private:
-    // The base after a BASE tag. A relative HREF is taken against the
-    // current base first, so it cannot turn into a host name.
-    std::string NewBase(const std::string& link, const std::string& base) const {
-        if (!doc_)
-            return CQXDoc::GetBaseFolder(link, (link == "/" || link == "\\") && !pageUrl_.empty() ? pageUrl_ : base);
-        return doc_->GetBaseFolderOfTag(link, base, pageUrl_);
-    }
-
     CQXDoc* doc_;
     CQXDocNode* node_;
     std::string holder_;
