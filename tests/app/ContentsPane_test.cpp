@@ -208,7 +208,7 @@ TEST_F(ContentsPaneFixture, TreeGrowsDuringADownloadThenDrivesDeleteAndASelected
     EXPECT_EQ(image("a1.html"), 6);        // depth 2
     EXPECT_EQ(image("pic.png"), 18);       // downloaded image
     EXPECT_EQ(image("missing.html"), 11);  // page with an error
-    const std::string before = ReadFile(log);
+    const std::string before = nginx.AccessLog(log);
 
     // Delete the branch of a: the folder question, then keep the files.
     Select({IdOf("a.html")});
@@ -228,7 +228,7 @@ TEST_F(ContentsPaneFixture, TreeGrowsDuringADownloadThenDrivesDeleteAndASelected
     const int runs2 = frame->GetRunsEnded();
     ASSERT_TRUE(pane->OnCommand(ID_QX_DOWNLOAD_SELECTED));
     ASSERT_TRUE(RunEnds(runs2));
-    const std::string added = ReadFile(log).substr(before.size());
+    const std::string added = nginx.AccessLog(log).substr(before.size());
     EXPECT_EQ(Lines(added), 2u) << added;
     EXPECT_NE(added.find("GET /b1.html"), std::string::npos);
     EXPECT_NE(added.find("GET /pic.png"), std::string::npos);

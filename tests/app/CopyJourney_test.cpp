@@ -233,7 +233,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     const int errors = qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR);
     EXPECT_EQ(SavedText("/slow/big.html"), ReadFile(site + "/slow/big.html"));
     // Continuing fetched nothing that was saved before the stop.
-    const std::string requests = ReadFile(log);
+    const std::string requests = nginx.AccessLog(log);
     for (const std::string& file : files)
         EXPECT_EQ(Count(requests, "\"GET " + file + " "), 1u) << file << "\n" << requests;
 
@@ -276,7 +276,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     // An update run takes the changed page, asks for no local name and
     // leaves the tree and the error count as they were.
     const std::size_t nodes = NodeCount();
-    const std::size_t logBefore = ReadFile(log).size();
+    const std::size_t logBefore = nginx.AccessLog(log).size();
     ASSERT_TRUE(nginx.Restart());
     WriteFile(site + "/p3.html", "<html><body><p id=t>Page 3, changed</p></body></html>");
     fs::last_write_time(site + "/p3.html", fs::file_time_type::clock::now() + std::chrono::hours(1));
@@ -285,7 +285,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
     ASSERT_TRUE(RunEnds());
     EXPECT_NE(SavedText("/p3.html").find("Page 3, changed"), std::string::npos);
-    const std::string updateLog = ReadFile(log).substr(logBefore);
+    const std::string updateLog = nginx.AccessLog(log).substr(logBefore);
     EXPECT_NE(updateLog.find("\"GET /p3.html "), std::string::npos) << updateLog;
     std::istringstream lines(updateLog);
     for (std::string line; std::getline(lines, line);) {

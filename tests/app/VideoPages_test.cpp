@@ -330,9 +330,9 @@ TEST(VideoRoad, WizardFindsTheClipOfAPageAndDownloadsItAsOneFile)
     EXPECT_TRUE(prompts.FileDialogRequests().back().save);
     // The page was loaded once and the clip fetched once, by the download
     // (the hidden page fetches no media); the project is left as it was.
-    ASSERT_TRUE(WaitUntil([&] { return CountLines(ReadFile(log), "GET /media/clip.mp4") == 1; }, 5000));
-    EXPECT_EQ(CountLines(ReadFile(log), "GET /watch/page.html"), 1);
-    EXPECT_EQ(CountLines(ReadFile(log), "GET /media/clip.mp4"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(nginx.AccessLog(log), "GET /media/clip.mp4") == 1; }, 5000));
+    EXPECT_EQ(CountLines(nginx.AccessLog(log), "GET /watch/page.html"), 1);
+    EXPECT_EQ(CountLines(nginx.AccessLog(log), "GET /media/clip.mp4"), 1);
     EXPECT_EQ(GetCurrentDoc()->m_settings.startUrls[0], before);
     EXPECT_FALSE(GetCurrentDoc()->HasProjectPath());
 

@@ -119,7 +119,7 @@ TEST_F(DomParserTest, ScriptBuiltLinksAreFoundWithoutFetchingThePageAgain)
     // The hidden page fetched its script only: not the page, its image or
     // style sheet, nor an address on another host; the address that the
     // javascript: link opens was loaded once to learn where it leads.
-    const std::string requests = ReadFile(log);
+    const std::string requests = nginx->AccessLog(log);
     auto count = [&](const std::string& what) {
         size_t n = 0;
         for (size_t p = requests.find(what); p != std::string::npos; p = requests.find(what, p + 1))
@@ -213,8 +213,8 @@ TEST_F(DomParserTest, AnotherPortOfTheSameHostIsNeverReached)
     ASSERT_EQ(host.Serve({pageUrl, probing, Url("/"), page, &doc}), 1);
     EXPECT_EQ(ChildUrls().count(Url("/mine.html")), 1u);
     // The page's own server saw its script; the other port saw nothing.
-    EXPECT_NE(ReadFile(log).find("GET /build.js "), std::string::npos);
-    EXPECT_EQ(ReadFile(otherLog).find("GET "), std::string::npos) << ReadFile(otherLog);
+    EXPECT_NE(nginx->AccessLog(log).find("GET /build.js "), std::string::npos);
+    EXPECT_EQ(second.AccessLog(otherLog).find("GET "), std::string::npos) << second.AccessLog(otherLog);
 }
 
 } // namespace

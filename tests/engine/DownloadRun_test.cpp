@@ -182,7 +182,7 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     EXPECT_EQ(doc->GetErrorCount(), static_cast<int>(site.missing.size()));
     // No page was fetched twice, and nothing off the site was asked for.
     std::map<std::string, int> seen;
-    for (const auto& p : NginxRequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& p : NginxRequestedPaths(nginx.AccessLog(logs.str() + "/access.log"))) ++seen[p];
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     EXPECT_EQ(seen.count("/q.html?x=1") + seen.count("/q.html?x=2"), 2u);
     EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
@@ -286,7 +286,7 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
     // Several projects started: continue without a dialog.
     ASSERT_TRUE(doc->ChooseDownloadType(true));
     EXPECT_EQ(doc->GetDownloadType(), 2);
-    const size_t before = NginxRequestedPaths(ReadFile(accessLog)).size();
+    const size_t before = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
     Run(2);
     EXPECT_EQ(doc->GetLastDownloadState(), 2);
     // A transfer that Stop cut is left incomplete (fetched by that type),
@@ -298,7 +298,7 @@ TEST_F(RunFixture, StoppedRunContinuesWithoutFetchingFinishedFiles) {
         EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << p;
     }
     std::map<std::string, int> seen;
-    const auto all = NginxRequestedPaths(ReadFile(accessLog));
+    const auto all = NginxRequestedPaths(nginx.AccessLog(accessLog));
     ASSERT_GT(all.size(), before);
     for (size_t i = before; i < all.size(); ++i) ++seen[all[i]];
     for (const auto& p : site.pages) {
@@ -339,7 +339,7 @@ TEST_F(RunFixture, StopDuringAPageScanLeavesThePageToTheContinue) {
     };
     for (const int updateMethod : {0, 1, 2}) {
         SCOPED_TRACE("update method " + std::to_string(updateMethod));
-        const size_t before = NginxRequestedPaths(ReadFile(accessLog)).size();
+        const size_t before = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
         ASSERT_NO_FATAL_FAILURE(NewDoc(false));
         SetRunSettings(nginx.Url("/index.html"), 1, out.str() + "/m" + std::to_string(updateMethod) + "/");
         doc->m_settings.linkConversion = 0;
@@ -374,7 +374,7 @@ TEST_F(RunFixture, StopDuringAPageScanLeavesThePageToTheContinue) {
             EXPECT_EQ(n->status, QX_STATUS_DOWNLOADED) << path;
         }
         // Method 2 takes any copy on disk as it is, without a request.
-        const auto all = NginxRequestedPaths(ReadFile(accessLog));
+        const auto all = NginxRequestedPaths(nginx.AccessLog(accessLog));
         EXPECT_EQ(std::count(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), "/big.html"),
                   cut && updateMethod != 2 ? 2 : 1);
         EXPECT_TRUE(ReadFile(LocalCopyOf(bigUrl)) == big);
@@ -439,9 +439,9 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
     const int offered = doc->GetAvailableDownloadTypes(&deflt);
     EXPECT_EQ(offered & (8 | 16), 8 | 16);
 
-    size_t mark = NginxRequestedPaths(ReadFile(accessLog)).size();
+    size_t mark = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
     Run(8);
-    auto after = NginxRequestedPaths(ReadFile(accessLog));
+    auto after = NginxRequestedPaths(nginx.AccessLog(accessLog));
     std::set<std::string> fetched(after.begin() + static_cast<long>(mark), after.end());
     EXPECT_EQ(fetched, site.missing);
     for (const auto& m : site.missing) EXPECT_EQ(NodeOf(nginx.Url(m))->status, QX_STATUS_DOWNLOADED);
@@ -449,7 +449,7 @@ TEST_F(RunFixture, FailedAndIncompleteTypesFetchOnlyThoseNodes) {
 
     mark = after.size();
     Run(16);
-    after = NginxRequestedPaths(ReadFile(accessLog));
+    after = NginxRequestedPaths(nginx.AccessLog(accessLog));
     std::set<std::string> fetched2(after.begin() + static_cast<long>(mark), after.end());
     EXPECT_EQ(fetched2, std::set<std::string>{"/f1/p3.html"});
     EXPECT_EQ(cut->status, QX_STATUS_DOWNLOADED);
@@ -615,7 +615,7 @@ TEST_F(RunFixture, FileRenamedForItsTypeKeepsOffAnotherUrlsFile) {
         SetUpDoc(nginx.Url("/index.html"), 1);
         Run(1);
         EXPECT_EQ(doc->GetLastDownloadState(), 2);
-        EXPECT_EQ(NginxRequestedPaths(ReadFile(logs.str() + "/access.log")), c.order);
+        EXPECT_EQ(NginxRequestedPaths(nginx.AccessLog(logs.str() + "/access.log")), c.order);
 
         const std::string pageFile = LocalCopyOf(nginx.Url("/g/a.html"));
         const std::string graphFile = LocalCopyOf(nginx.Url("/g/a.svg"));
@@ -642,7 +642,7 @@ TEST_F(RunFixture, FileRenamedForItsTypeKeepsOffAnotherUrlsFile) {
         doc->m_projectPath = project;
         Run(1);
         EXPECT_EQ(doc->GetLastDownloadState(), 2);
-        EXPECT_EQ(NginxRequestedPaths(ReadFile(logs.str() + "/access.log")).size(), 2 * c.order.size());
+        EXPECT_EQ(NginxRequestedPaths(nginx.AccessLog(logs.str() + "/access.log")).size(), 2 * c.order.size());
         EXPECT_EQ(LocalCopyOf(nginx.Url("/g/a.svg")), graphFile);
         EXPECT_EQ(ReadFile(graphFile), graph);
         EXPECT_NE(ReadFile(pageFile).find("<title>page</title>"), std::string::npos);
@@ -810,7 +810,7 @@ TEST(RunConcurrency, TenWorkersCopyASite) {
     EXPECT_EQ(downloaded, doc.GetDownloadedCount());
     // Every existing page and file, and no address twice.
     std::map<std::string, int> seen;
-    for (const auto& p : NginxRequestedPaths(ReadFile(logs.str() + "/access.log"))) ++seen[p];
+    for (const auto& p : NginxRequestedPaths(nginx.AccessLog(logs.str() + "/access.log"))) ++seen[p];
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     for (const auto* set : {&site.pages, &site.files})
         for (const auto& p : *set) EXPECT_EQ(seen.count(p), 1u) << p;

@@ -128,12 +128,12 @@ TEST_F(HostileRun, RemotePagesNeverReachLocalFiles) {
         EXPECT_EQ(body.find("SECRET-"), std::string::npos) << path;
 
     // The protocol mask: without HTTP only the start address is fetched.
-    const size_t before = RequestLines(ReadFile(logs.path() / "access.log")).size();
+    const size_t before = RequestLines(nginx.AccessLog(logs.str() + "/access.log")).size();
     fs::remove_all(home.path() / "dl");
     SetUpDoc(nginx.Url("/index.html"));
     doc->m_settings.protocols = CQXUrl::ProtoHttps | CQXUrl::ProtoFtp | CQXUrl::ProtoFile;
     Run();
-    const std::vector<std::string> lines = RequestLines(ReadFile(logs.path() / "access.log"));
+    const std::vector<std::string> lines = RequestLines(nginx.AccessLog(logs.str() + "/access.log"));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
               (std::vector<std::string>{"GET /index.html HTTP/1.1"}));
     EXPECT_EQ(StatusOf(nginx.Url("/page.html")), QX_STATUS_FILTERED);

@@ -46,7 +46,7 @@ protected:
         return n && n->GetStatus() == QX_STATUS_DOWNLOADED && fs::exists(n->GetLocalPath()) &&
                ReadFile(n->GetLocalPath()) == ReadFile(site.str() + path);
     }
-    int Requests(const std::string& path) { return Count(ReadFile(log), "GET " + path + " "); }
+    int Requests(const std::string& path) { return Count(nginx->AccessLog(log), "GET " + path + " "); }
 
     TempDir site, copy, logs;
     std::string log;

@@ -127,13 +127,13 @@ TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
     Run();
     const std::set<std::string> firstTree = TreeUrls();
     const int firstErrors = doc->GetErrorCount();
-    const size_t firstRequests = NginxRequestedPaths(ReadFile(accessLog)).size();
+    const size_t firstRequests = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
     EXPECT_EQ(firstErrors, 1);
     EXPECT_EQ(BrokenLocalLinks(home.path() / "copy"), std::vector<std::string>{});
 
     Reopen();
     Run();
-    std::vector<std::string> all = NginxRequestedPaths(ReadFile(accessLog));
+    std::vector<std::string> all = NginxRequestedPaths(nginx.AccessLog(accessLog));
     const std::vector<std::string> second(all.begin() + std::ptrdiff_t(firstRequests), all.end());
     std::vector<std::string> allFirst(all.begin(), all.begin() + std::ptrdiff_t(firstRequests));
     std::sort(allFirst.begin(), allFirst.end());

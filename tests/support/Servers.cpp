@@ -231,6 +231,50 @@ bool NginxServer::Restart() {
     return proc_.Start({"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, port_, d + "stdout.log");
 }
 
+namespace {
+
+constexpr const char* kSettlePath = "/.qx-log-settled-";
+
+// GET path over a connection of its own, answer read to its end.
+bool AnswerRead(int port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ok = ok && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(request.size());
+    char buf[4096];
+    ssize_t n = 0;
+    while (ok && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) {}
+    ::close(fd);
+    return ok && n == 0;
+}
+
+} // namespace
+
+std::string NginxServer::AccessLog(const std::string& file) const {
+    static int settles = 0;
+    const std::string mark = kSettlePath + std::to_string(++settles);
+    std::string text = ReadFile(file);
+    if (proc_.Running() && AnswerRead(port_, mark)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.find(mark + " ") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            text = ReadFile(file);
+        }
+    }
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(kSettlePath) == std::string::npos) kept += line + "\n";
+    return kept;
+}
+
 std::string NginxServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port()) + path;
 }

@@ -76,6 +76,12 @@ public:
     // Stops the server; Restart starts it again on the same port.
     void Stop() { proc_.Stop(); }
     bool Restart();
+    // The text of an access_log this server writes, once every request
+    // answered so far is in it. nginx logs a request after its last byte
+    // went out, so a client can read a file whose line is not there yet; a
+    // request of our own, answered and logged by the one worker, settles
+    // it. Our own lines are left out of the text.
+    std::string AccessLog(const std::string& file) const;
 
 private:
     TempDir dir_;
