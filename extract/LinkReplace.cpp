@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -144,36 +145,13 @@ bool HasLinkBorder(std::string_view s) {
 
 bool MayStandBefore(char c) { return IsLinkBorder(c) && c != ')' && c != '\\'; }
 
-// With no border character inside any old or new text, accepted occurrences
-// neither overlap nor border on each other, and no replacement makes a new
-// one: all pairs can be replaced in one pass. The first pair of an old text
-// is the one that counts, as in turn.
-bool BuildOnePassMap(const std::vector<std::pair<std::string_view, std::string_view>>& pairs,
-                     std::unordered_map<std::string_view, std::string_view>& map) {
-    for (const auto& [oldText, newText] : pairs) {
-        if (oldText.empty() || oldText == newText)
-            continue;
-        if (HasLinkBorder(oldText) || HasLinkBorder(newText))
-            return false;
-        map.emplace(oldText, newText);
-    }
-    for (const auto& [oldText, newText] : pairs)
-        if (!oldText.empty() && oldText != newText && map.count(newText))
-            return false;
-    return true;
-}
+using OnePassMap = std::unordered_map<std::string_view, std::string_view>;
 
-} // namespace
-
-bool ReplaceLinksInText(std::string& text,
-                        const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
-    std::unordered_map<std::string_view, std::string_view> map;
-    if (!BuildOnePassMap(pairs, map)) {
-        bool changed = false;
-        for (const auto& [oldText, newText] : pairs)
-            changed = ReplaceLinkInText(text, oldText, newText) || changed;
-        return changed;
-    }
+// Replaces the pairs of map in one pass. With no border character inside
+// any of their old or new texts, accepted occurrences neither overlap nor
+// border on each other, and no replacement makes a new one unless a new
+// text is another pair's old text (the caller keeps such pairs apart).
+bool ReplaceInOnePass(std::string& text, const OnePassMap& map) {
     if (map.empty())
         return false;
     // The first two bytes and the longest length of the old texts: most
@@ -226,6 +204,39 @@ bool ReplaceLinksInText(std::string& text,
     out.append(text, copied, std::string::npos);
     text.swap(out);
     return true;
+}
+
+} // namespace
+
+bool ReplaceLinksInText(std::string& text,
+                        const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    // Runs of plain pairs go in one pass each; a pair with a border
+    // character, or one whose text another pair of the run makes or
+    // replaces, ends the run. The first pair of an old text counts, as in
+    // turn.
+    bool changed = false;
+    OnePassMap run;
+    std::unordered_set<std::string_view> runNews;
+    const auto flush = [&] {
+        changed = ReplaceInOnePass(text, run) || changed;
+        run.clear();
+        runNews.clear();
+    };
+    for (const auto& [oldText, newText] : pairs) {
+        if (oldText.empty() || oldText == newText)
+            continue;
+        if (HasLinkBorder(oldText) || HasLinkBorder(newText)) {
+            flush();
+            changed = ReplaceLinkInText(text, oldText, newText) || changed;
+            continue;
+        }
+        if (runNews.count(oldText) || run.count(newText))
+            flush();
+        run.emplace(oldText, newText);
+        runNews.insert(newText);
+    }
+    flush();
+    return changed;
 }
 
 void JoinLinesInsideTags(std::string& buffer) {

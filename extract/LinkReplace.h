@@ -19,7 +19,8 @@ bool ReplaceLinkInText(std::string& text, std::string_view oldText, std::string_
 
 // Replaces several links in a whole file's text, as ReplaceLinkInText called
 // for each pair in turn would; true when one was replaced. One pass over the
-// text where no pair can touch another's text, else one pass per pair.
+// text for each run of pairs that cannot touch one another's text, one for
+// each pair with a character that may border a link.
 bool ReplaceLinksInText(std::string& text,
                         const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
 

@@ -6,6 +6,7 @@
 #include "offline/ConvertLinksUi.h"
 #include "offline/FileExistenceCache.h"
 #include "offline/LexicalPath.h"
+#include "offline/LinkMapping.h"
 #include "offline/OfflineRewriter.h"
 #include "offline/ReportText.h"
 #include "platform/AppServices.h"
@@ -420,7 +421,9 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
             }
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : IsNetworkUrl(l.url) ? l.url : now);
+        texts.push_back(!file.empty()           ? LocalLinkText(file, path, l.url)
+                        : IsNetworkUrl(l.url) ? OnlineLinkText(now, l.url)
+                                              : now);
         mayChange = mayChange || texts.back() != now;
     }
     // A page whose links already lead where they should is not read.

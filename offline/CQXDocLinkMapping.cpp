@@ -255,7 +255,7 @@ bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::str
     MakeAbsoluteUrl(link, abs, base, holderPath);
     if (!StartsWithNoCase(abs, "http://") && !StartsWithNoCase(abs, "https://") && !StartsWithNoCase(abs, "ftp://"))
         return false;
-    out = std::move(abs);
+    out = OnlineLinkText(abs);
     return true;
 }
 

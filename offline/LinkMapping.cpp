@@ -1,5 +1,6 @@
 #include "offline/LinkMapping.h"
 
+#include "extract/CQXParser.h"
 #include "model/StringSearch.h"
 #include "model/UrlForms.h"
 
@@ -16,4 +17,32 @@ bool FileUrlToPath(std::string_view url, std::string& out)
         p.erase(0, 1);
     out = std::move(p);
     return true;
+}
+
+std::string OnlineLinkText(std::string_view url)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (char c : url) {
+        if (c == ' ' || c == '"' || c == '\'' || c == '<' || c == '>') {
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string OnlineLinkText(std::string_view pageText, std::string_view url)
+{
+    if (pageText.size() > url.size() && pageText.find('&') != std::string_view::npos) {
+        std::string decoded(pageText);
+        DecodeEntities(decoded);
+        if (decoded == url)
+            return std::string(pageText);
+    }
+    return OnlineLinkText(url);
 }

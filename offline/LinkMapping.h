@@ -12,3 +12,13 @@ inline constexpr int QX_LEVEL_OTHER_SERVER = -1073741824;
 
 // The local path of a "file://" URL; false (out untouched) for other URLs.
 bool FileUrlToPath(std::string_view url, std::string& out);
+
+// An online address as a link's text: the characters that would end or
+// break the value it stands in (blank, quotes, angle brackets) are written
+// as %-escapes, as a browser sends them.
+std::string OnlineLinkText(std::string_view url);
+
+// The text of a link that leads online: the page's own text when it names
+// the address already (with character references such as "&amp;"), else
+// OnlineLinkText(url).
+std::string OnlineLinkText(std::string_view pageText, std::string_view url);

@@ -76,6 +76,9 @@ public:
             std::string newText;
             if (!OfflineRewriter::MapLink(link, base, holder_, doc_, tagIndex != QX_TAG_IMG, mode_, newText))
                 continue;
+            // The page's text says it already, with character references.
+            if (newText == link)
+                continue;
             const std::string before = *convertedTag;
             ReplaceLinkInTag(*convertedTag, old, newText, true);
             if (*convertedTag != before) {

@@ -66,6 +66,8 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "<a href=\"FAQ.html\">FAQ</a> <a href=\"faq.html\">faq</a>\n"
               "<a href=\"missing.html\">gone</a> <img src=\"../gone/x.png\" alt=\"\">\n"
               "<a href=\"" + offsiteUrl + "\">elsewhere</a>\n"
+              "<a href=\"" + offsiteUrl + "?a=1&amp;b=2\">query</a>\n"
+              "<a href=\"find.html?q=&quot;x y&quot;\" title=\"t\">find</a>\n"
               "<a href=\"guide.html#/media/File:Walrus.jpg\">walrus</a>\n"
               "<a href=\"guide/#sec-x\">guide</a> <a href=\"#top\">top</a>\n"
               "<img srcset=\"img/a.png 2x\" src=\"img/b.png\" alt=\"\">\n"
@@ -306,10 +308,16 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_TRUE(check.rootRelative.empty()) << ::testing::PrintToString(check.rootRelative);
     // Only the files the server does not have are linked online.
     std::multiset<std::string> online(check.online.begin(), check.online.end());
-    const std::multiset<std::string> failed = {nginx->Url("/en/missing.html"), nginx->Url("/gone/x.png")};
+    const std::multiset<std::string> failed = {nginx->Url("/en/missing.html"), nginx->Url("/gone/x.png"),
+                                               nginx->Url("/en/find.html?q=%22x%20y%22")};
     EXPECT_EQ(online, failed);
     const std::string index = qxtest::ReadFile(Node("/en/index.html")->GetLocalPath());
     EXPECT_NE(index.find("href=\"" + offsite->Url("/ext/page.html") + "\""), std::string::npos) << index;
+    // An address that stays online keeps the page's own spelling, else its
+    // quotes and blanks are escaped, not written into the tag.
+    EXPECT_NE(index.find("href=\"" + nginx->Url("/en/find.html?q=%22x%20y%22") + "\" title=\"t\""), std::string::npos)
+        << index;
+    EXPECT_NE(index.find("href=\"" + offsite->Url("/ext/page.html") + "?a=1&amp;b=2\""), std::string::npos) << index;
     EXPECT_NE(index.find("#/media/File:Walrus.jpg\""), std::string::npos) << index;
     EXPECT_EQ(index.find("#/media/File:Walrus.jpg#"), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"guide/default.htm#sec-x\""), std::string::npos) << index;
