@@ -3,7 +3,8 @@
 # against `wget2 --mirror` with the same number of connections and against
 # the raw limit (`curl --parallel` fetching and saving every file of the site),
 # in the same run, over a matrix of generated site shapes (SHAPES) at SIZES
-# pages each, plus a real documentation tree (shape "doc"), served by nginx on
+# pages each, plus two real documentation trees (shapes "doc" and "sphinx"),
+# served by nginx on
 # 127.0.0.1. Each site is copied ROUNDS times, the programs' order alternating
 # (quarrydex first in odd rounds, wget2 first in even ones); the table gives
 # medians of pages per second, the ratio, files per second against curl's,
@@ -12,7 +13,7 @@
 # not; a second table compares like with like: the browsable copy
 # (quarrydex against `wget2 --mirror --convert-links`) and the mirror as
 # served (quarrydex with link conversion off against `wget2 --mirror`).
-#   SHAPES="base wide cross mixed assets deep doc"   shapes (see shape_args)
+#   SHAPES="base wide cross mixed assets deep doc sphinx"   shapes (see shape_args)
 #   SIZES="20000 100000"   pages per generated site
 #   ROUNDS=3           rounds per site (A B A B ...)
 #   CONN=10            connections of every program
@@ -21,6 +22,9 @@
 #   LIKE=0             leaves out the like-for-like runs (second table)
 #   DOC=path           the documentation tree (default: libstdc++'s manual
 #                      and API reference of libstdc++-12-doc)
+#   SPHINX=path        the second tree (default: Python's manual of
+#                      python3.11-doc, made by Sphinx: a 3.8 MB change log
+#                      page, a 3.6 MB search index script)
 #   QUARRYDEX=path     the program (default build/release/app/quarrydex)
 #   PERF=1             profiles 10 s of quarrydex's first run on each site
 #                      (perf), PERF_AT seconds after its start (default 5)
@@ -33,7 +37,7 @@
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SHAPES=${SHAPES:-"base wide cross mixed assets deep doc"}
+SHAPES=${SHAPES:-"base wide cross mixed assets deep doc sphinx"}
 SIZES=${SIZES:-"20000 100000"}
 ROUNDS=${ROUNDS:-3}
 CONN=${CONN:-10}
@@ -41,12 +45,14 @@ BUILD=${BUILD:-build/release}
 QUARRYDEX=${QUARRYDEX:-$BUILD/app/quarrydex}
 MKPROJECT=${MKPROJECT:-$BUILD/app/quarrydex-mkproject}
 DOC=${DOC:-/usr/share/doc/gcc-12-base/libstdc++}
+SPHINX=${SPHINX:-/usr/share/doc/python3.11/html}
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need=()
 for p in wget2 nginx bc curl; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
 [ -x /usr/bin/time ] || need+=(time)
 [ -n "${PERF:-}" ] && ! command -v perf >/dev/null 2>&1 && need+=(linux-perf)
 [[ " $SHAPES " == *" doc "* ]] && [ ! -e "$DOC/index.html" ] && need+=(libstdc++-12-doc)
+[[ " $SHAPES " == *" sphinx "* ]] && [ ! -e "$SPHINX/index.html" ] && need+=(python3.11-doc)
 if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get install -y "${need[@]}" >/dev/null
 fi
@@ -128,9 +134,12 @@ profile() { # seconds after the start, while quarrydex runs
   PROFILER=$!
 }
 
+# The shapes that are real documentation trees, not generated sites.
+is_tree() { [ "$1" = doc ] || [ "$1" = sphinx ]; }
+
 SITES=()
 for shape in $SHAPES; do
-  if [ "$shape" = doc ]; then SITES+=("doc:0"); else for n in $SIZES; do SITES+=("$shape:$n"); done; fi
+  if is_tree "$shape"; then SITES+=("$shape:0"); else for n in $SIZES; do SITES+=("$shape:$n"); done; fi
 done
 # A new project for every run (name, output folder, options): each run is a
 # first copy, not an update; reads the current site's $url and $tag.
@@ -138,8 +147,13 @@ project() { "$MKPROJECT" "${@:3}" --connections "$CONN" "$WORK/$1.qxp" "$url" "$
 
 for site in "${SITES[@]}"; do
   shape=${site%%:*}; n=${site##*:}; tag=$shape-$n; dir=$WORK/sites/$tag
-  if [ "$shape" = doc ]; then
-    cp -rL "$DOC" "$dir"; tag=doc; n=$(find "$dir" -name '*.html' | wc -l)
+  if is_tree "$shape"; then
+    # Links to packages not installed stay out; pages the package keeps
+    # compressed are served as the site has them.
+    src=$DOC; [ "$shape" = sphinx ] && src=$SPHINX
+    cp -rL "$src" "$dir" 2>/dev/null || true
+    find "$dir" -name '*.html.gz' -exec gunzip -f {} +
+    tag=$shape; n=$(find "$dir" -name '*.html' | wc -l)
   else
     # shellcheck disable=SC2046
     python3 bench/make_site.py "$dir" "$n" --info "$WORK/info" $(shape_args "$shape")
@@ -181,7 +195,7 @@ done
 
 med() { local v=${1:-}; [ -n "${v// /}" ] || v=0; median $v; }
 # The tag of a "shape:pages" entry of SITES, as the runs named it.
-site_tag() { local shape=${1%%:*}; [ "$shape" = doc ] && echo doc || echo "$shape-${1##*:}"; }
+site_tag() { local shape=${1%%:*}; is_tree "$shape" && echo "$shape" || echo "$shape-${1##*:}"; }
 echo
 echo "medians of $ROUNDS rounds, $CONN connections${CPUS:+, clients on cores $CPUS}; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "| shape | pages | quarrydex pages/s | wget2 pages/s | ratio | quarrydex files/s | curl files/s | ratio to curl | quarrydex MB | wget2 MB | quarrydex CPU s | wget2 CPU s |"

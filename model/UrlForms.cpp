@@ -4,6 +4,7 @@
 #include "model/UrlIndex.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -318,6 +319,24 @@ void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::
         link.insert(0, *name);
 }
 
+namespace {
+// A name with an extension of letters and digits after its last dot, the
+// first a letter: "x.htm", not "Unicode6.0.0".
+bool LooksLikeFileName(std::string_view segment)
+{
+    const size_t dot = segment.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == segment.size())
+        return false;
+    const std::string_view ext = segment.substr(dot + 1);
+    if (!std::isalpha(static_cast<unsigned char>(ext[0])))
+        return false;
+    for (char c : ext)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+} // namespace
+
 void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view base,
                      std::string_view pageUrl, bool& rootRelative)
 {
@@ -408,9 +427,11 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
         } else if (IsSep(out[hash - 1]) && linkIn[0] == '#') {
             out.insert(hash, pageName);
         } else if (IsSep(out[hash - 1])) {
+            // "x.htm/#a" stands for "x.htm#a"; a folder such as
+            // "Unicode6.0.0/" keeps its slash.
             std::string_view l(out.data(), hash - 1);
             int ls = FindLastSeparator(l);
-            if (ls >= 0 && l.find('.', size_t(ls) + 1) != std::string_view::npos)
+            if (ls >= 0 && LooksLikeFileName(l.substr(size_t(ls) + 1)))
                 out.erase(hash - 1, 1);
         }
     }

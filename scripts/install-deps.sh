@@ -11,6 +11,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   clang libclang-rt-14-dev \
   python3 python3-pyftpdlib nginx-light vsftpd curl linkchecker wget2 time bc linux-perf ccache \
   qt6-base-dev qt6-webengine-dev xvfb adwaita-icon-theme libqt6svg6 imagemagick x11-apps xdotool openbox \
-  fp-utils unzip libstdc++-12-doc \
+  fp-utils unzip libstdc++-12-doc python3.11-doc \
   libsystemd-dev dbus-daemon python3-dbusmock libsqlite3-dev \
   >/dev/null

@@ -37,6 +37,8 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"sub/#top", "http://H.com/a/b/sub/#top", false},
         {"http://O.org/guide/#sec-x", "http://O.org/guide/#sec-x", false},
         {"q.htm/#top", "http://H.com/a/b/q.htm#top", false},
+        {"v1.2/#top", "http://H.com/a/b/v1.2/#top", false},
+        {"https://O.org/versions/Unicode6.0.0/#db", "https://O.org/versions/Unicode6.0.0/#db", false},
         {"dir\\x.htm", "http://H.com/a/b/dir/x.htm", false},
         {"x.htm \t ", "http://H.com/a/b/x.htm", false},
         {"http:page.htm", "http://H.com/a/b/page.htm", false},
