@@ -85,6 +85,12 @@ int CQXInet::ClassifyContentType(const std::string& value, std::string& ext, QXI
     if (sub.size() > 127) sub.resize(127);
     if (pageKind) *pageKind = GetPageKind(type, sub, doc);
     ext.clear();
+    // Scripts by their standard types too, as by the old "x-javascript".
+    if ((EqualsNoCase(type, "text") || EqualsNoCase(type, "application")) &&
+        EqAny(sub, {"javascript", "x-javascript", "ecmascript", "x-ecmascript"})) {
+        ext = "js";
+        return 32;
+    }
     if (EqualsNoCase(type, "text")) {
         if (IsHtmlExtension(sub)) { ext = sub; return 1; }
         if (EqualsNoCase(sub, "plain")) return 128;
@@ -97,7 +103,6 @@ int CQXInet::ClassifyContentType(const std::string& value, std::string& ext, QXI
         if (EqAny(sub, {"zip", "x-zip-compressed"})) { ext = "zip"; return 256; }
         if (EqAny(sub, {"rss+xml", "xml"})) { if (IsHtmlExtension(sub)) ext = sub; return 1; }
         if (IsDocumentExtension(sub)) { ext = sub; return 128; }
-        if (EqualsNoCase(sub, "x-javascript")) { ext = "js"; return 32; }
         return 64;
     }
     if ((EqualsNoCase(type, "x-world") && EqualsNoCase(sub, "x-vrml")) ||

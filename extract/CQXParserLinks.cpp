@@ -627,10 +627,13 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     std::string& localText = p.localText;
                     const std::string& written = p.written;
                     const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
-                    p.replace = converted;
+                    // A script's text changes only for a file of the copy: what the
+                    // script scan reads as a link may be code ("a"in e?b:"c").
+                    const bool script = node->typeGroup == QX_FT_SCRIPT || CQXDoc::IsScriptFileName(holder);
+                    p.replace = converted && !(converting && !saved && script);
                     // Whether the target is saved is known only at the end of the run.
                     if (converting && (!converted || !saved))
-                        doc->RecordLinkAhead(node->GetId(), converted ? std::string_view() : std::string_view(written),
+                        doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
                                              localText, mapped, node);
                 }
             } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {

@@ -832,9 +832,10 @@ public:
     // existing: the folder listings all settling threads share.
     void SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, struct QXSettleBuffers& buffers,
                        class QXFileExistenceCache& existing);
-    // One page saved at path; its links' files from buffers from first on.
-    void SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
-                      struct QXSettleBuffers& buffers, class QXFileExistenceCache& existing);
+    // One page (or script) saved at path; its links' files from buffers
+    // from first on.
+    void SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, bool script,
+                      size_t first, struct QXSettleBuffers& buffers, class QXFileExistenceCache& existing);
     // The pages marked QX_QUEUE_LINKS_AHEAD but not among settled (sorted
     // here): each is rewritten from disk.
     void SettleMarkedPages(std::vector<std::uint64_t>& settled, class QXFileExistenceCache& existing);

@@ -308,6 +308,7 @@ struct QXSettleBuffers {
     // Per holder of a chunk its saved file; per link its remembered file,
     // else the file of its node.
     std::vector<std::string> paths;
+    std::vector<char> scripts;  // per holder: a script file
     std::vector<const std::string*> known;
     std::vector<std::string> nodeFiles;
     std::vector<std::uint64_t> keyHashes;
@@ -342,6 +343,7 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     if (b.savedFiles.size() + count > b.savedFilesKept)
         b.savedFiles.clear();
     b.paths.resize(chunk.size());
+    b.scripts.assign(chunk.size(), 0);
     b.known.assign(count, nullptr);
     b.nodeFiles.resize(count);
     b.keyHashes.resize(count);
@@ -366,6 +368,7 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
             path.clear();
             if (CQXDocNode* holder = FindNodeById(chunk[h].id)) {
                 path = holder->GetLocalPath();
+                b.scripts[h] = holder->typeGroup == QX_FT_SCRIPT || IsScriptFileName(path);
                 if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
                     holder->SetQueueState(QX_QUEUE_CONVERTED);
             }
@@ -383,13 +386,13 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     for (size_t h = 0; h < chunk.size(); ++h) {
         b.settled.push_back(chunk[h].id);
         if (!b.paths[h].empty())
-            SettleHolder(chunk[h].links, b.paths[h], first, b, existing);
+            SettleHolder(chunk[h].links, b.paths[h], b.scripts[h] != 0, first, b, existing);
         first += chunk[h].links.size();
     }
 }
 
-void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
-                          QXSettleBuffers& b, QXFileExistenceCache& existing) {
+void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, bool script,
+                          size_t first, QXSettleBuffers& b, QXFileExistenceCache& existing) {
     // The file an address was saved under, as SavedFileOfAddress finds it.
     const auto savedFileOf = [&](size_t i) -> const std::string& {
         const std::string*& known = b.known[first + i];
@@ -421,9 +424,10 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
             }
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-        texts.push_back(!file.empty()           ? LocalLinkText(file, path, l.url)
-                        : IsNetworkUrl(l.url) ? OnlineLinkText(now, l.url)
-                                              : now);
+        // A script's text leads online nowhere: it may not be a link at all.
+        texts.push_back(!file.empty()                     ? LocalLinkText(file, path, l.url)
+                        : !script && IsNetworkUrl(l.url) ? OnlineLinkText(now, l.url)
+                                                         : now);
         mayChange = mayChange || texts.back() != now;
     }
     // A page whose links already lead where they should is not read.

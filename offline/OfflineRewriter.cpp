@@ -34,6 +34,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
 
+bool IsOnlineAddress(std::string_view text) {
+    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
+}
+
 // Receives the links of each tag from the scanner and rewrites the tag text.
 class RewriteSink : public QXLinkSink {
 public:
@@ -208,9 +212,16 @@ bool OfflineRewriter::RewriteScriptLinks(std::string& line, const std::string& b
         RemoveTabs(link);
         if (link.empty() || !IsFollowableUrl(link))
             continue;
+        // A script's "/" is a separator, not its site's root (as when found).
+        if (m_scriptNode && !CQXParser::IsUsableScriptLink(&link, m_scriptNode))
+            continue;
         PrefixQueryLinkWithPageName(link, base, pageUrl);
         std::string newText;
         if (!MapLink(link, base, holder, doc, true, mode, newText))
+            continue;
+        // A script's text changes only for a file of the copy: what the
+        // script scan reads as a link may be code ("a"in e?b:"c").
+        if (m_scriptNode && mode != QX_REWRITE_ABSOLUTE && IsOnlineAddress(newText))
             continue;
         const std::string before = line;
         ReplaceLinkInTag(line, old, newText, mode == QX_REWRITE_ABSOLUTE || acceptAfterEquals);
@@ -273,8 +284,10 @@ bool OfflineRewriter::ConvertTextFile(const std::string& localPath, CQXDocNode* 
     const std::string base = CQXDoc::GetUrlFolder(baseUrl);
     std::string out;
     m_parser.readsStyleSheet = !isScript;
+    m_scriptNode = isScript ? node : nullptr;
     RewriteTextStream(in.get(), out, base, baseNode, doc, m_relativeMode);
     m_parser.readsStyleSheet = false;
+    m_scriptNode = nullptr;
     in.reset();
     return ReplaceFileAtomically(localPath, [&](std::FILE* f) {
         return std::fwrite(out.data(), 1, out.size(), f) == out.size();

@@ -65,4 +65,6 @@ public:
 private:
     CQXParser m_parser;
     int m_relativeMode = QX_REWRITE_RELATIVE;
+    // The script file being rewritten: its "/", "../" and "./" stay.
+    const CQXDocNode* m_scriptNode = nullptr;
 };

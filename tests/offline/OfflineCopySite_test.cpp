@@ -57,6 +57,13 @@ std::string Utf16Page() {
     return out;
 }
 
+// Minified code that the script scan reads partly as links: the text
+// between "form" and "label", a "/" and a file the server lacks.
+std::string AppScript() {
+    return "function ge(t){return function(e){return\"form\"in e?e.parentNode&&!1===e.disabled?\"label\"in e?1:2:3}}\n"
+           "var i = uri.lastIndexOf('/'); var pic = 'img/b.png', gone = 'gone/app.png';\n";
+}
+
 // The site below root; offsiteUrl is a page on another server.
 void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
     using qxtest::WriteFile;
@@ -74,11 +81,13 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "<p>new URL(input[, base])</p>\n"
               "<a href=\"long.html\">long</a> <a href=\"nul.html\">nul</a> <a href=\"utf16.html\">u</a>\n"
               "<a href=\"guide/../dots.html\">dots</a>\n"
+              "<script src=\"app.js\"></script>\n"
               "</body></html>\n");
     // Reached through a dot segment, it links on relatively: one page, not an endless walk.
     WriteFile(root / "en/dots.html",
               "<html><body><a href=\"faq.html\">faq</a> <a href=\"guide/../dots.html\">again</a>"
               " <a id=\"q\" href=\"?part=2\">part 2</a></body></html>\n");
+    WriteFile(root / "en/app.js", AppScript());
     WriteFile(root / "common/site.css", "body { background: url(../img/bg.png) }\n");
     WriteFile(root / "favicon.ico", std::string("\0\0\1\0", 4));
     WriteFile(root / "img/bg.png", "PNG bg");
@@ -214,7 +223,7 @@ protected:
         nginx = std::make_unique<qxtest::NginxServer>(
             site.str(), "user", "secret",
             "types { text/html html htm; text/css css; image/png png; image/x-icon ico; "
-            "audio/x-mpegurl m3u; audio/mpeg mp3; }");
+            "audio/x-mpegurl m3u; audio/mpeg mp3; application/javascript js; }");
         ASSERT_TRUE(nginx->ok()) << nginx->error();
     }
 
@@ -322,6 +331,9 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     EXPECT_EQ(index.find("#/media/File:Walrus.jpg#"), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"guide/default.htm#sec-x\""), std::string::npos) << index;
     EXPECT_NE(index.find("href=\"#top\""), std::string::npos) << index;
+    // A script changes only where a link leads to a file of the copy.
+    ASSERT_NE(Node("/en/app.js"), nullptr);
+    EXPECT_EQ(qxtest::ReadFile(Node("/en/app.js")->GetLocalPath()), AppScript());
 }
 
 // Many pages whose links run ahead of their targets: the end of the run
