@@ -629,8 +629,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
                     // A script's text changes only for a file of the copy: what the
                     // script scan reads as a link may be code ("a"in e?b:"c").
-                    const bool script = node->typeGroup == QX_FT_SCRIPT || CQXDoc::IsScriptFileName(holder);
-                    p.replace = converted && !(converting && !saved && script);
+                    p.replace = converted && !(converting && !saved && CQXDoc::IsScriptNode(*node, holder));
                     // Whether the target is saved is known only at the end of the run.
                     if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),

@@ -83,6 +83,8 @@ public:
     static bool IsCssUrl(std::string_view url);
     static bool IsScriptFileName(std::string_view text);
     static bool IsScriptUrl(std::string_view url);
+    // A node saved at localPath is a script: by its type group or its name.
+    static bool IsScriptNode(const CQXDocNode& node, std::string_view localPath);
     static bool IsFlashUrl(std::string_view url);
     // Kind 2 (links read) or 3 for the group; false without a node.
     static bool SetNodeKindForType(int group, CQXDocNode* node);

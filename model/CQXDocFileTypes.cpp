@@ -99,6 +99,10 @@ bool CQXDoc::GetEnabledExtension(const CQXCustomArray& list, int i, std::string&
 bool CQXDoc::IsCssUrl(std::string_view url) { return UrlHasExtension(url, "css"); }
 bool CQXDoc::IsScriptFileName(std::string_view text) { return NameHasExtension(text, "js"); }
 bool CQXDoc::IsScriptUrl(std::string_view url) { return UrlHasExtension(url, "js"); }
+bool CQXDoc::IsScriptNode(const CQXDocNode& node, std::string_view localPath)
+{
+    return node.typeGroup == QX_FT_SCRIPT || IsScriptFileName(localPath);
+}
 bool CQXDoc::IsFlashUrl(std::string_view url) { return UrlHasExtension(url, "swf"); }
 
 bool CQXDoc::SetNodeKindForType(int group, CQXDocNode* node)

@@ -267,10 +267,6 @@ std::string CQXDoc::SavedFileOfAddress(std::string_view url, QXFileExistenceCach
 
 namespace {
 
-bool IsNetworkUrl(std::string_view url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") || StartsWithNoCase(url, "ftp://");
-}
-
 constexpr size_t kSettledAddressesKept = 16384;
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
@@ -368,7 +364,7 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
             path.clear();
             if (CQXDocNode* holder = FindNodeById(chunk[h].id)) {
                 path = holder->GetLocalPath();
-                b.scripts[h] = holder->typeGroup == QX_FT_SCRIPT || IsScriptFileName(path);
+                b.scripts[h] = IsScriptNode(*holder, path);
                 if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
                     holder->SetQueueState(QX_QUEUE_CONVERTED);
             }
@@ -426,7 +422,7 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
         // A script's text leads online nowhere: it may not be a link at all.
         texts.push_back(!file.empty()                     ? LocalLinkText(file, path, l.url)
-                        : !script && IsNetworkUrl(l.url) ? OnlineLinkText(now, l.url)
+                        : !script && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
                                                          : now);
         mayChange = mayChange || texts.back() != now;
     }

@@ -253,7 +253,7 @@ bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::str
         return false;
     std::string abs;
     MakeAbsoluteUrl(link, abs, base, holderPath);
-    if (!StartsWithNoCase(abs, "http://") && !StartsWithNoCase(abs, "https://") && !StartsWithNoCase(abs, "ftp://"))
+    if (!IsOnlineAddress(abs))
         return false;
     out = OnlineLinkText(abs);
     return true;

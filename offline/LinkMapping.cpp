@@ -19,6 +19,11 @@ bool FileUrlToPath(std::string_view url, std::string& out)
     return true;
 }
 
+bool IsOnlineAddress(std::string_view text)
+{
+    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
+}
+
 std::string OnlineLinkText(std::string_view url)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";

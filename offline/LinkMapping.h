@@ -13,6 +13,9 @@ inline constexpr int QX_LEVEL_OTHER_SERVER = -1073741824;
 // The local path of a "file://" URL; false (out untouched) for other URLs.
 bool FileUrlToPath(std::string_view url, std::string& out);
 
+// An "http://", "https://" or "ftp://" address.
+bool IsOnlineAddress(std::string_view text);
+
 // An online address as a link's text: the characters that would end or
 // break the value it stands in (blank, quotes, angle brackets) are written
 // as %-escapes, as a browser sends them.

@@ -10,6 +10,7 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "model/UrlForms.h"
+#include "offline/LinkMapping.h"
 #include "platform/AppServices.h"
 #include "platform/NoFollowFiles.h"
 
@@ -33,10 +34,6 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
-
-bool IsOnlineAddress(std::string_view text) {
-    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
-}
 
 // Receives the links of each tag from the scanner and rewrites the tag text.
 class RewriteSink : public QXLinkSink {

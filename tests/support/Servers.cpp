@@ -1,6 +1,7 @@
 #include "support/Servers.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -257,7 +258,7 @@ bool AnswerRead(int port, const std::string& path) {
 } // namespace
 
 std::string NginxServer::AccessLog(const std::string& file) const {
-    static int settles = 0;
+    static std::atomic<int> settles{0};
     const std::string mark = kSettlePath + std::to_string(++settles);
     std::string text = ReadFile(file);
     if (proc_.Running() && AnswerRead(port_, mark)) {
