@@ -1,9 +1,11 @@
 #include "extract/CQXJSParser.h"
+#include "extract/FirstOccurrences.h"
 #include "platform/AsciiCase.h"
 
 #include "model/StringSearch.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,18 +90,25 @@ void CQXJSParser::CollectVariables(std::string_view text, QXScriptVariables& var
 
 void CQXJSParser::AssignVariables(std::string_view text, QXScriptVariables& vars) {
     const std::string low = ToLowerAscii(text);
+    // Each name's first place in the text: one walk for all of them.
+    std::vector<std::string_view> names;
+    std::vector<std::string*> values;
     vars.ForEach([&](const std::string& name, std::string& value) {
         if (name.empty())
             return;
-        const size_t at = low.find(name);
-        if (at == std::string::npos)
-            return;
-        size_t p = at + name.size();
+        names.push_back(name);
+        values.push_back(&value);
+    });
+    const std::vector<size_t> first = FindFirstOfEach(low, names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (first[i] == std::string::npos)
+            continue;
+        size_t p = first[i] + names[i].size();
         while (p < low.size() && IsBlank(low[p]))
             ++p;
         if (p < low.size() && low[p] == '=')
-            ReadAssignedValue(text, p + 1, value);
-    });
+            ReadAssignedValue(text, p + 1, *values[i]);
+    }
 }
 
 int CQXJSParser::SkipOperators(std::string_view text, size_t& pos, size_t end) {

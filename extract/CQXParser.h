@@ -247,6 +247,11 @@ public:
     static int JoinLineInsideTag(std::string& line);
     // Refuses "/", "../" and "./" as links of a script node.
     static bool IsUsableScriptLink(const std::string* link, const CQXDocNode* node);
+    // "/", "../" or "./": in a script a separator, not a folder.
+    static bool IsBareFolderText(std::string_view link);
+    // A string read in a SCRIPT element (its whole text) that its open tag
+    // does not hold: the script's own, not an attribute's value.
+    static bool IsScriptBodyText(std::string_view element, std::string_view written);
 
     // ---- Forms and logins (CQXParserForms.cpp) ----
     // Login links are built only when the action lies on a start address's

@@ -300,6 +300,7 @@ struct PreparedLink {
     bool mapSets = false;
     bool replace = false; // written becomes localText in the tag, after the batch
     bool toRemember = false; // the memo keeps this link's outcome (written is its text)
+    bool scriptText = false; // a string of an inline script: changed only for a file of the copy
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
@@ -386,6 +387,9 @@ bool MovedExtensions(CQXDoc* doc) {
     return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
 }
 
+// The memo's key for the strings of inline scripts (no tag's index).
+constexpr int kScriptTextMemoKey = QX_TAG_COUNT;
+
 // A thread's prepared links and page strings, kept over its batches; a
 // nested batch takes its own.
 struct PreparedBuffers {
@@ -457,10 +461,13 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
     QXLinkMemo* const seen = memo && convert && tagIndex != QX_TAG_BASE && !in.savedCopy ? memo : nullptr;
     if (seen)
         seen->Begin(node, base, (in.name ? 1u : 0u) | (in.map ? 2u : 0u));
+    // An inline script's strings are remembered apart from its tag's SRC.
+    const auto memoKey = [tagIndex](const PreparedLink& p) { return p.scriptText ? kScriptTextMemoKey : tagIndex; };
     for (size_t i = 0; i < links.size(); ++i) {
         PreparedLink& p = prepared[i];
+        p.scriptText = convert && tagIndex == QX_TAG_SCRIPT && IsScriptBodyText(tag->original, links[i]);
         const bool named = seen && !links[i].empty();
-        const QXLinkMemo::Outcome* before = named ? seen->Find(tagIndex, links[i]) : nullptr;
+        const QXLinkMemo::Outcome* before = named ? seen->Find(memoKey(p), links[i]) : nullptr;
         p.toRemember = named && !before;
         if (!before) {
             PrepareLink(links[i], p, in);
@@ -601,8 +608,9 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                 if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {
                     const bool isPage = tagIndex != QX_TAG_IMG;
                     const bool converting = doc->GetLinkConversion() == 1;
-                    // A link to a place in the page itself stays as it is.
-                    if (s[0] == '#')
+                    // A link to a place in the page itself stays as it is, and
+                    // a script's "/" is no folder.
+                    if (s[0] == '#' || (p.scriptText && IsBareFolderText(s)))
                         continue;
                     // The parts of the link's conversion, made once for the tag and for the
                     // record of a link ahead.
@@ -629,11 +637,12 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
                     // A script's text changes only for a file of the copy: what the
                     // script scan reads as a link may be code ("a"in e?b:"c").
-                    p.replace = converted && !(converting && !saved && CQXDoc::IsScriptNode(*node, holder));
+                    p.replace = converted &&
+                                !(converting && !saved && (p.scriptText || CQXDoc::IsScriptNode(*node, holder)));
                     // Whether the target is saved is known only at the end of the run.
                     if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
-                                             localText, mapped, node);
+                                             localText, mapped, node, p.scriptText);
                 }
             } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
                 // In "Convert only DOWNLOADED links" a link whose file is not
@@ -650,7 +659,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
         for (size_t i = 0; i < links.size(); ++i) {
             const PreparedLink& p = prepared[i];
             if (p.toRemember)
-                seen->Keep(tagIndex, p.written, p.replace, p.localText);
+                seen->Keep(memoKey(p), p.written, p.replace, p.localText);
             if (p.replace && !EqualsNoCase(p.written, p.localText))
                 ReplaceLinkInTag(tag->Made(), p.written, p.localText, true);
         }

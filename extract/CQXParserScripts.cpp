@@ -419,6 +419,13 @@ bool CQXParser::IsUsableScriptLink(const std::string* link, const CQXDocNode* no
     if (!link || !node)
         return false;
     if (node->typeGroup == 32)
-        return !(*link == "/" || *link == "../" || *link == "./");
+        return !IsBareFolderText(*link);
     return true;
+}
+
+bool CQXParser::IsBareFolderText(std::string_view link) { return link == "/" || link == "../" || link == "./"; }
+
+bool CQXParser::IsScriptBodyText(std::string_view element, std::string_view written) {
+    const std::string_view open = element.substr(0, element.find('>'));
+    return !written.empty() && open.find(written) == std::string_view::npos;
 }

@@ -2,11 +2,13 @@
 // the joining of lines that break inside a tag.
 #include "extract/LinkReplace.h"
 
+#include "extract/ByteScan.h"
 #include "extract/CQXParser.h"
 #include "model/StringSearch.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <unordered_map>
 #include <unordered_set>
@@ -145,6 +147,34 @@ bool HasLinkBorder(std::string_view s) {
 
 bool MayStandBefore(char c) { return IsLinkBorder(c) && c != ')' && c != '\\'; }
 
+#if defined(__SSE2__)
+// Bit k set when byte k of the 16 at p may stand before an occurrence.
+unsigned MayStandBeforeMask16(const char* p) {
+    const __m128i v = qxscan::Load16(p);
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(is('('), is('='))),
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('\r'))),
+                     _mm_or_si128(is('>'), is(','))));
+    return unsigned(_mm_movemask_epi8(hits));
+}
+#endif
+
+// f(p) for p = 0 and for each place just after a byte that may stand
+// before an occurrence, in order.
+template <class F> void ForEachPlaceAfterBorder(std::string_view text, F&& f) {
+    f(size_t(0));
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16)
+        for (unsigned m = MayStandBeforeMask16(text.data() + i); m != 0; m &= m - 1)
+            f(i + size_t(std::countr_zero(m)) + 1);
+#endif
+    for (; i < text.size(); ++i)
+        if (MayStandBefore(text[i]))
+            f(i + 1);
+}
+
 using OnePassMap = std::unordered_map<std::string_view, std::string_view>;
 
 // Replaces the pairs of map in one pass. With no border character inside
@@ -170,35 +200,29 @@ bool ReplaceInOnePass(std::string& text, const OnePassMap& map) {
     std::string out;
     size_t copied = 0;
     const size_t n = text.size();
-    for (size_t p = 0; p < n;) {
-        if (p > 0 && !MayStandBefore(text[p - 1])) {
-            ++p;
-            continue;
-        }
+    // An old text holds no border byte, so a replaced one holds none of
+    // the places tried and the text read stays as it was.
+    ForEachPlaceAfterBorder(text, [&](size_t p) {
+        if (p >= n)
+            return;
         const auto c0 = static_cast<unsigned char>(text[p]);
-        if (!singles.test(c0) && (p + 1 == n || !heads.test(c0 << 8 | static_cast<unsigned char>(text[p + 1])))) {
-            ++p;
-            continue;
-        }
-        // An old text holds no border character, so its occurrence here ends
-        // at the first one.
+        if (!singles.test(c0) && (p + 1 == n || !heads.test(c0 << 8 | static_cast<unsigned char>(text[p + 1]))))
+            return;
+        // Its occurrence here ends at the first border byte.
         size_t end = p;
         const size_t limit = std::min(n, p + longest + 1);
         while (end < limit && !IsLinkBorder(text[end]))
             ++end;
         const bool whole = end < limit || end == n;
         const auto hit = end > p && whole ? map.find(std::string_view(text).substr(p, end - p)) : map.end();
-        if (hit == map.end() || !AcceptOccurrence(text, p, end - p, true)) {
-            p = end > p ? end : p + 1;
-            continue;
-        }
+        if (hit == map.end() || !AcceptOccurrence(text, p, end - p, true))
+            return;
         if (out.empty())
             out.reserve(n + n / 8);
         out.append(text, copied, p - copied);
         out.append(hit->second);
         copied = end;
-        p = end;
-    }
+    });
     if (copied == 0)
         return false;
     out.append(text, copied, std::string::npos);

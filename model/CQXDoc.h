@@ -819,11 +819,12 @@ public:
         std::string pageText;   // the link as the page holds it; empty: localText
         std::string localText;  // the link to the local file, relative to the page
         std::string url;        // the absolute address
+        bool scriptText = false; // a string of a script in the page: it never leads online
     };
     // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
     void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                         std::string_view url, CQXDocNode* holder);
+                         std::string_view url, CQXDocNode* holder, bool scriptText = false);
     // Rewrites the pages of the recorded links and forgets them; then
     // settles from disk the pages marked by runs whose records are gone (a
     // stop, a close). A link leads to the file its address was saved under,

@@ -23,6 +23,7 @@ public:
         std::string pageText;
         std::string localText;
         std::string url;
+        bool scriptText = false; // a string of a script: it leads online never
     };
 
     LinkAheadLog() = default;
@@ -31,7 +32,7 @@ public:
 
     // False (nothing kept) when memory runs out.
     bool Append(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                std::string_view url);
+                std::string_view url, bool scriptText = false);
     // Hands every record over to out (emptied first); this log is empty after.
     void MoveTo(LinkAheadLog& out);
     void Clear();
@@ -74,7 +75,8 @@ private:
     };
 
     static std::size_t ShardOf(std::uint64_t holderId);
-    static bool AppendTo(Shard& shard, std::uint64_t holderId, const std::array<std::string_view, 3>& texts);
+    static bool AppendTo(Shard& shard, std::uint64_t holderId, const std::array<std::string_view, 3>& texts,
+                         bool scriptText);
     static void ClearShard(Shard& shard);
 
     std::array<Shard, kShards> m_shards;

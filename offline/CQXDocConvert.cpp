@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -222,11 +224,11 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
 }
 
 void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
-    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder);
+    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder, link.scriptText);
 }
 
 void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                             std::string_view url, CQXDocNode* holder) {
+                             std::string_view url, CQXDocNode* holder, bool scriptText) {
     if (holder) {
         // Taken by every worker for every link ahead.
         BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
@@ -234,7 +236,7 @@ void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, 
     }
     // Out of memory, the link is lost: its page keeps its mark and the
     // conversion at the end of the run leaves the link as it was written.
-    m_linksAhead.Append(holderId, pageText, localText, url);
+    m_linksAhead.Append(holderId, pageText, localText, url, scriptText);
 }
 
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
@@ -270,14 +272,30 @@ namespace {
 constexpr size_t kSettledAddressesKept = 16384;
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st{};
     text.clear();
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, size_t(in.gcount()));
-    return !in.bad();
+    // Read straight into the text, sized by the file; a file that grew
+    // meanwhile is read to its end.
+    size_t have = 0;
+    bool ok = ::fstat(fd, &st) == 0;
+    text.resize(ok ? size_t(st.st_size) + 1 : 0);
+    while (ok) {
+        if (have == text.size())
+            text.resize(text.size() * 2 + 4096);
+        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        ok = got >= 0;
+        if (got <= 0)
+            break;
+        have += size_t(got);
+    }
+    ::close(fd);
+    text.resize(have);
+    return ok;
 }
 
 // The address of a link's node: without its fragment.
@@ -421,9 +439,9 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
         // A script's text leads online nowhere: it may not be a link at all.
-        texts.push_back(!file.empty()                     ? LocalLinkText(file, path, l.url)
-                        : !script && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
-                                                         : now);
+        texts.push_back(!file.empty()                                      ? LocalLinkText(file, path, l.url)
+                        : !script && !l.scriptText && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
+                                                                          : now);
         mayChange = mayChange || texts.back() != now;
     }
     // A page whose links already lead where they should is not read.

@@ -1,6 +1,8 @@
 #include "offline/FileExistenceCache.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -15,6 +17,9 @@ struct LastFolder {
 
 thread_local LastFolder t_last;
 
+// A folder's own name, which its parent's listing can lack ("a//b", "a/./b" name none).
+bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 } // namespace
 
 std::uint64_t QXFileExistenceCache::NewGeneration() {
@@ -22,32 +27,83 @@ std::uint64_t QXFileExistenceCache::NewGeneration() {
     return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-const QXFileExistenceCache::Names& QXFileExistenceCache::Listing(std::string_view folderView) {
-    // Another thread may have listed it while this one waited for the lock.
-    auto it = m_folders.find(folderView);
-    if (it != m_folders.end())
-        return it->second;
+QXFileExistenceCache::Listing QXFileExistenceCache::ReadListing(const std::string& folder) {
+    Listing listing;
+    DIR* d = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!d) {
+        listing.whole = errno == ENOENT || errno == ENOTDIR;
+        return listing;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e)
+            break;
+        bool regular = e->d_type == DT_REG, directory = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            const bool found = ::stat((folder + "/" + e->d_name).c_str(), &st) == 0;
+            regular = found && S_ISREG(st.st_mode);
+            directory = found && S_ISDIR(st.st_mode);
+        }
+        if (regular)
+            listing.files.emplace(e->d_name);
+        else if (directory && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            listing.folders.emplace(e->d_name);
+    }
+    listing.whole = errno == 0;
+    ::closedir(d);
+    return listing;
+}
+
+const QXFileExistenceCache::Listing* QXFileExistenceCache::Listed(std::string_view folder) const {
+    const auto it = m_folders.find(folder);
+    return it == m_folders.end() ? nullptr : &it->second;
+}
+
+bool QXFileExistenceCache::ParentLacks(std::string_view folder) const {
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos || !IsPlainName(folder.substr(slash + 1)))
+        return false;
+    const Listing* parent = Listed(folder.substr(0, slash));
+    return parent && parent->whole && parent->folders.find(folder.substr(slash + 1)) == parent->folders.end();
+}
+
+template <class F> bool QXFileExistenceCache::WithListing(std::string_view folderView, F&& f) {
+    {
+        std::shared_lock<std::shared_mutex> reading(m_lock);
+        if (const Listing* done = Listed(folderView))
+            return f(*done);
+    }
+    const std::string folder(folderView);
+    // Read with no lock held, so that other threads go on answering.
+    Listing read = ReadListing(folder);
+    std::unique_lock<std::shared_mutex> listing(m_lock);
+    // Another thread may have listed it meanwhile.
+    if (const Listing* done = Listed(folder))
+        return f(*done);
     if (m_names > m_maxNames) {
         m_folders.clear();
         m_names = 0;
         m_generation = NewGeneration();
     }
-    const std::string folder(folderView);
-    Names names;
-    if (DIR* d = ::opendir(folder.empty() ? "/" : folder.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            bool regular = e->d_type == DT_REG;
-            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                struct stat st{};
-                regular = ::stat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            }
-            if (regular)
-                names.emplace(e->d_name);
-        }
-        ::closedir(d);
+    m_names += read.files.size() + read.folders.size() + 1;
+    return f(m_folders.emplace(folder, std::move(read)).first->second);
+}
+
+int QXFileExistenceCache::KnownAnswer(std::string_view folder, std::string_view name) {
+    std::shared_lock<std::shared_mutex> reading(m_lock);
+    const Listing* names = nullptr;
+    if (t_last.generation == m_generation && t_last.folder == folder) {
+        names = static_cast<const Listing*>(t_last.names);
+    } else if ((names = Listed(folder))) {
+        t_last.generation = m_generation;
+        t_last.folder.assign(folder);
+        t_last.names = names;
     }
-    m_names += names.size() + 1;
-    return m_folders.emplace(folder, std::move(names)).first->second;
+    if (names)
+        return names->files.find(name) != names->files.end();
+    return ParentLacks(folder) ? 0 : -1;
 }
 
 bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
@@ -56,23 +112,20 @@ bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
         return false;
     const std::string_view p(path);
     const std::string_view folder = p.substr(0, slash), name = p.substr(slash + 1);
-    {
-        std::shared_lock<std::shared_mutex> reading(m_lock);
-        const Names* names = nullptr;
-        if (t_last.generation == m_generation && t_last.folder == folder) {
-            names = static_cast<const Names*>(t_last.names);
-        } else if (const auto it = m_folders.find(folder); it != m_folders.end()) {
-            names = &it->second;
-            t_last.generation = m_generation;
-            t_last.folder.assign(folder);
-            t_last.names = names;
-        }
-        if (names)
-            return names->find(name) != names->end();
+    if (const int known = KnownAnswer(folder, name); known >= 0)
+        return known == 1;
+    // Links to sites never saved name a new folder each under a missing
+    // one: the parent's listing answers for them all.
+    const size_t up = folder.rfind('/');
+    if (up != std::string_view::npos && IsPlainName(folder.substr(up + 1))) {
+        const std::string_view below = folder.substr(up + 1);
+        const bool lacks = WithListing(folder.substr(0, up), [&](const Listing& parent) {
+            return parent.whole && parent.folders.find(below) == parent.folders.end();
+        });
+        if (lacks)
+            return false;
     }
-    std::unique_lock<std::shared_mutex> listing(m_lock);
-    const Names& names = Listing(folder);
-    return names.find(name) != names.end();
+    return WithListing(folder, [&](const Listing& listing) { return listing.files.find(name) != listing.files.end(); });
 }
 
 bool QXFileExistenceCache::CheckFolderOnce(const std::string& folder,

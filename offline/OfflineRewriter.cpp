@@ -73,12 +73,19 @@ public:
             }
             if (!convertedTag || !IsFollowableUrl(link))
                 continue;
+            // An inline script's string changes only for a file of the copy,
+            // as a script file's does; its "/" is no folder.
+            const bool scriptText = tagIndex == QX_TAG_SCRIPT && CQXParser::IsScriptBodyText(*convertedTag, old);
+            if (scriptText && CQXParser::IsBareFolderText(link))
+                continue;
             PrefixQueryLinkWithPageName(link, base, pageUrl_);
             std::string newText;
             if (!OfflineRewriter::MapLink(link, base, holder_, doc_, tagIndex != QX_TAG_IMG, mode_, newText))
                 continue;
             // The page's text says it already, with character references.
             if (newText == link)
+                continue;
+            if (scriptText && mode_ != QX_REWRITE_ABSOLUTE && IsOnlineAddress(newText))
                 continue;
             const std::string before = *convertedTag;
             ReplaceLinkInTag(*convertedTag, old, newText, true);

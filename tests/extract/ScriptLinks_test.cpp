@@ -108,6 +108,22 @@ TEST_F(ScriptLinksTest, VariablesOfVarStatements) {
     EXPECT_EQ(CQXJSParser::GetVariable("b", vars), "w.htm");
 }
 
+TEST_F(ScriptLinksTest, AssignmentsReadAtEachNamesFirstPlaceInALongLine) {
+    QXScriptVariables vars;
+    for (const char* name : {"p", "q", "rr", "ss", "tt", "uu"})
+        vars.Set(name, "old");
+    // A minified line: each name counts where it first occurs.
+    const std::string line = std::string(6000, '.') + "rr = 'r.htm';ss+1;ss='no.htm';Q = \"q.htm\";tt  =  t.htm;" +
+                             std::string(6000, ',') + "uu='u.htm'";
+    CQXJSParser::AssignVariables(line, vars);
+    EXPECT_EQ(CQXJSParser::GetVariable("rr", vars), "r.htm");
+    EXPECT_EQ(CQXJSParser::GetVariable("ss", vars), "old");
+    EXPECT_EQ(CQXJSParser::GetVariable("q", vars), "q.htm");
+    EXPECT_EQ(CQXJSParser::GetVariable("tt", vars), "t.htm");
+    EXPECT_EQ(CQXJSParser::GetVariable("uu", vars), "u.htm");
+    EXPECT_EQ(CQXJSParser::GetVariable("p", vars), "old");
+}
+
 TEST_F(ScriptLinksTest, VariableMapIsBounded) {
     std::string script;
     for (int i = 0; i < 5000; ++i)

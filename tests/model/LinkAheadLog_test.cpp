@@ -44,6 +44,7 @@ void ExpectSame(const Expected& want, const Expected& got) {
             EXPECT_EQ(links[i].pageText, it->second[i].pageText) << holder << " #" << i;
             EXPECT_EQ(links[i].localText, it->second[i].localText) << holder << " #" << i;
             EXPECT_EQ(links[i].url, it->second[i].url) << holder << " #" << i;
+            EXPECT_EQ(links[i].scriptText, it->second[i].scriptText) << holder << " #" << i;
         }
     }
 }
@@ -78,7 +79,8 @@ TEST(LinkAheadLog, KeepsEveryLinkByHolderInOrder) {
             link.url = std::string(65600, 'x') + std::to_string(i % 3);
         if (i % 500 == 101)
             link.localText = std::string(65600, 'x');
-        ASSERT_TRUE(log.Append(holder, link.pageText, link.localText, link.url));
+        link.scriptText = random() % 4 == 0;
+        ASSERT_TRUE(log.Append(holder, link.pageText, link.localText, link.url, link.scriptText));
         want[holder].push_back(link);
     }
     EXPECT_EQ(log.Size(), 3000u);

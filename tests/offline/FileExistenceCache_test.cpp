@@ -34,6 +34,15 @@ TEST(FileExistenceCache, ThreadsAskingTogetherGetTheTruth) {
         asked.emplace_back((folder / "sub" / "p0.html").string(), false);
     }
     asked.emplace_back((dir.path() / "nowhere" / "p0.html").string(), false);
+    // Folders known only through their parent's listing, and names the
+    // parent's listing cannot hold.
+    fs::create_directory_symlink(dir.path() / "d1", dir.path() / "linked");
+    asked.emplace_back((dir.path() / "linked" / "p3.html").string(), true);
+    asked.emplace_back((dir.path() / "nowhere" / "deeper" / "p0.html").string(), false);
+    asked.emplace_back((dir.path() / "d2" / "nowhere" / "p0.html").string(), false);
+    asked.emplace_back(dir.str() + "/d2/./p4.html", true);
+    asked.emplace_back(dir.str() + "/d2//p5.html", true);
+    asked.emplace_back(dir.str() + "/d2/sub/../p6.html", true);
     asked.emplace_back(dir.str() + "/", false);
 
     QXFileExistenceCache cache(100);

@@ -64,6 +64,13 @@ std::string AppScript() {
            "var i = uri.lastIndexOf('/'); var pic = 'img/b.png', gone = 'gone/app.png';\n";
 }
 
+// The same inside a page: a "/" of code, a file of the copy, a file the
+// server lacks.
+std::string InlineScript() {
+    return "<script>var parts = location.pathname.split('/'); var pic = 'img/b.png', gone = 'gone/inline.png';"
+           "</script>\n";
+}
+
 // The site below root; offsiteUrl is a page on another server.
 void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
     using qxtest::WriteFile;
@@ -81,8 +88,8 @@ void WriteSite(const fs::path& root, const std::string& offsiteUrl) {
               "<p>new URL(input[, base])</p>\n"
               "<a href=\"long.html\">long</a> <a href=\"nul.html\">nul</a> <a href=\"utf16.html\">u</a>\n"
               "<a href=\"guide/../dots.html\">dots</a>\n"
-              "<script src=\"app.js\"></script>\n"
-              "</body></html>\n");
+              "<script src=\"app.js\"></script>\n" +
+              InlineScript() + "</body></html>\n");
     // Reached through a dot segment, it links on relatively: one page, not an endless walk.
     WriteFile(root / "en/dots.html",
               "<html><body><a href=\"faq.html\">faq</a> <a href=\"guide/../dots.html\">again</a>"
@@ -334,6 +341,7 @@ TEST_P(OfflineCopySite, CopyBrowsesFromDiskAndKeepsEveryByte) {
     // A script changes only where a link leads to a file of the copy.
     ASSERT_NE(Node("/en/app.js"), nullptr);
     EXPECT_EQ(qxtest::ReadFile(Node("/en/app.js")->GetLocalPath()), AppScript());
+    EXPECT_NE(index.find(InlineScript()), std::string::npos) << index;
 }
 
 // Many pages whose links run ahead of their targets: the end of the run
