@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <bitset>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -90,12 +91,13 @@ int EncodeCode(unsigned long code, char* out) {
 
 // Replaces every occurrence of ref by its text, in one pass; a replacement
 // is read again, so that "&amp;amp;" ends as "&" as repeated passes would.
-void ReplaceRef(std::string& s, std::string_view ref, int code) {
+// False when ref does not occur.
+bool ReplaceRef(std::string& s, std::string_view ref, int code) {
     char enc[4];
     const int encLen = EncodeCode(unsigned(code), enc);
     size_t r = s.find(ref);
     if (r == std::string::npos)
-        return;
+        return false;
     size_t w = r;
     char* d = s.data();
     const size_t n = s.size();
@@ -114,6 +116,15 @@ void ReplaceRef(std::string& s, std::string_view ref, int code) {
         d[w++] = d[r++];
     }
     s.resize(w);
+    return true;
+}
+
+// The bytes that follow an '&' in s.
+std::bitset<256> BytesAfterAmpersands(const std::string& s) {
+    std::bitset<256> after;
+    for (size_t a = s.find('&'); a != std::string::npos && a + 1 < s.size(); a = s.find('&', a + 1))
+        after.set(static_cast<unsigned char>(s[a + 1]));
+    return after;
 }
 
 } // namespace
@@ -122,8 +133,12 @@ void DecodeEntities(std::string& s) {
     if (s.find('&') == std::string::npos)
         return;
     const RefTable& t = Refs();
+    // A reference is looked for only when its first letter follows an '&'
+    // of the text as it is then ("&amp;" makes new ones).
+    std::bitset<256> after = BytesAfterAmpersands(s);
     for (int i = 0; i < 100; ++i)
-        ReplaceRef(s, t.text[i], t.code[i]);
+        if (after.test(static_cast<unsigned char>(t.text[i][1])) && ReplaceRef(s, t.text[i], t.code[i]))
+            after = BytesAfterAmpersands(s);
     // Numeric references.
     std::string out;
     out.reserve(s.size());

@@ -344,6 +344,9 @@ TEST(LinkText, DecodeEntities) {
         {"&#8217;", "\xE2\x80\x99"},
         {"&AMP;", "&AMP;"},
         {"a?b=1&amp;c=2", "a?b=1&c=2"},
+        {"&amp;amp;eacute;&lt;", "\xC3\xA9<"},
+        {"x&&lt;&", "x&<&"},
+        {"&amp;copy;&amp;quot;&gt;", "\xC2\xA9&quot;>"},
     };
     for (const auto& c : cases) {
         std::string s = c.first;
