@@ -176,19 +176,21 @@ int CQXParser::ParseEventAttributes(const char* text, QXLinkList& links) {
     // of "ON", and most tags have none.
     // One walk over them finds each name's first place; the names' links
     // come in the order of the names.
-    constexpr size_t kNames = std::size(kEvents);
-    size_t first[kNames];
-    std::fill(std::begin(first), std::end(first), npos);
-    size_t left = kNames;
-    for (size_t at = FindUpperPattern(t, "ON", 0); at != npos && left > 0; at = FindUpperPattern(t, "ON", at + 1))
+    if (const size_t firstOn = FindUpperPattern(t, "ON", 0); firstOn != npos) {
+        constexpr size_t kNames = std::size(kEvents);
+        size_t first[kNames];
+        std::fill(std::begin(first), std::end(first), npos);
+        size_t left = kNames;
+        for (size_t at = firstOn; at != npos && left > 0; at = FindUpperPattern(t, "ON", at + 1))
+            for (size_t k = 0; k < kNames; ++k)
+                if (first[k] == npos && MatchesUpperAt(t, at, kEvents[k])) {
+                    first[k] = at;
+                    --left;
+                }
         for (size_t k = 0; k < kNames; ++k)
-            if (first[k] == npos && MatchesUpperAt(t, at, kEvents[k])) {
-                first[k] = at;
-                --left;
-            }
-    for (size_t k = 0; k < kNames; ++k)
-        if (first[k] != npos)
-            EventValueLinks(t, first[k] + kEvents[k].size(), links);
+            if (first[k] != npos)
+                EventValueLinks(t, first[k] + kEvents[k].size(), links);
+    }
     ParseStyleAttribute(text, links);
     return 1;
 }
