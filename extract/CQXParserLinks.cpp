@@ -652,12 +652,12 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
                     // A script's text changes only for a file of the copy: what the
                     // script scan reads as a link may be code ("a"in e?b:"c").
-                    p.replace = converted &&
-                                !(converting && !saved && (p.scriptText || CQXDoc::IsScriptNode(*node, holder)));
+                    const bool scriptText = p.scriptText || CQXDoc::IsScriptNode(*node, holder);
+                    p.replace = converted && !(converting && !saved && scriptText);
                     // Whether the target is saved is known only at the end of the run.
                     if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
-                                             localText, mapped, node, p.scriptText);
+                                             localText, mapped, node, scriptText);
                 }
             } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
                 // In "Convert only DOWNLOADED links" a link whose file is not

@@ -819,7 +819,7 @@ public:
         std::string pageText;   // the link as the page holds it; empty: localText
         std::string localText;  // the link to the local file, relative to the page
         std::string url;        // the absolute address
-        bool scriptText = false; // a string of a script in the page: it never leads online
+        bool scriptText = false; // a string of a script (file or inline): it never leads online
     };
     // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
@@ -837,8 +837,8 @@ public:
                        class QXFileExistenceCache& existing);
     // One page (or script) saved at path; its links' files from buffers
     // from first on.
-    void SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, bool script,
-                      size_t first, struct QXSettleBuffers& buffers, class QXFileExistenceCache& existing);
+    void SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
+                      struct QXSettleBuffers& buffers, class QXFileExistenceCache& existing);
     // The pages marked QX_QUEUE_LINKS_AHEAD but not among settled (sorted
     // here): each is rewritten from disk.
     void SettleMarkedPages(std::vector<std::uint64_t>& settled, class QXFileExistenceCache& existing);

@@ -10,7 +10,7 @@
 #include <thread>
 
 // A record: varint flags (1: a new holder, whose 8-byte id follows; 2: the
-// link is a string of a script in the holder's text), then
+// link is a string of a script, the holder's or one inside it), then
 // for each of the three texts the varint length it shares with the same
 // text of the record before it in the run, the varint length of the rest
 // and the rest. A run (records of one holder in a row) starts with a new

@@ -23,7 +23,7 @@ public:
         std::string pageText;
         std::string localText;
         std::string url;
-        bool scriptText = false; // a string of a script: it leads online never
+        bool scriptText = false; // a string of a script (file or inline): it never leads online
     };
 
     LinkAheadLog() = default;

@@ -322,7 +322,6 @@ struct QXSettleBuffers {
     // Per holder of a chunk its saved file; per link its remembered file,
     // else the file of its node.
     std::vector<std::string> paths;
-    std::vector<char> scripts;  // per holder: a script file
     std::vector<const std::string*> known;
     std::vector<std::string> nodeFiles;
     std::vector<std::uint64_t> keyHashes;
@@ -357,7 +356,6 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     if (b.savedFiles.size() + count > b.savedFilesKept)
         b.savedFiles.clear();
     b.paths.resize(chunk.size());
-    b.scripts.assign(chunk.size(), 0);
     b.known.assign(count, nullptr);
     b.nodeFiles.resize(count);
     b.keyHashes.resize(count);
@@ -382,7 +380,6 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
             path.clear();
             if (CQXDocNode* holder = FindNodeById(chunk[h].id)) {
                 path = holder->GetLocalPath();
-                b.scripts[h] = IsScriptNode(*holder, path);
                 if (holder->GetQueueState() == QX_QUEUE_LINKS_AHEAD)
                     holder->SetQueueState(QX_QUEUE_CONVERTED);
             }
@@ -400,13 +397,13 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     for (size_t h = 0; h < chunk.size(); ++h) {
         b.settled.push_back(chunk[h].id);
         if (!b.paths[h].empty())
-            SettleHolder(chunk[h].links, b.paths[h], b.scripts[h] != 0, first, b, existing);
+            SettleHolder(chunk[h].links, b.paths[h], first, b, existing);
         first += chunk[h].links.size();
     }
 }
 
-void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, bool script,
-                          size_t first, QXSettleBuffers& b, QXFileExistenceCache& existing) {
+void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std::string& path, size_t first,
+                          QXSettleBuffers& b, QXFileExistenceCache& existing) {
     // The file an address was saved under, as SavedFileOfAddress finds it.
     const auto savedFileOf = [&](size_t i) -> const std::string& {
         const std::string*& known = b.known[first + i];
@@ -439,9 +436,9 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
         // A script's text leads online nowhere: it may not be a link at all.
-        texts.push_back(!file.empty()                                      ? LocalLinkText(file, path, l.url)
-                        : !script && !l.scriptText && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
-                                                                          : now);
+        texts.push_back(!file.empty()                          ? LocalLinkText(file, path, l.url)
+                        : !l.scriptText && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
+                                                              : now);
         mayChange = mayChange || texts.back() != now;
     }
     // A page whose links already lead where they should is not read.

@@ -17,8 +17,16 @@ struct LastFolder {
 
 thread_local LastFolder t_last;
 
-// A folder's own name, which its parent's listing can lack ("a//b", "a/./b" name none).
-bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+// The folder's parent and its own name, when the parent's listing can
+// answer for it ("a//b", "a/./b" and "a/../b" name none).
+bool SplitParent(std::string_view folder, std::string_view& parent, std::string_view& name) {
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos)
+        return false;
+    parent = folder.substr(0, slash);
+    name = folder.substr(slash + 1);
+    return !name.empty() && name != "." && name != "..";
+}
 
 } // namespace
 
@@ -62,11 +70,9 @@ const QXFileExistenceCache::Listing* QXFileExistenceCache::Listed(std::string_vi
 }
 
 bool QXFileExistenceCache::ParentLacks(std::string_view folder) const {
-    const size_t slash = folder.rfind('/');
-    if (slash == std::string_view::npos || !IsPlainName(folder.substr(slash + 1)))
-        return false;
-    const Listing* parent = Listed(folder.substr(0, slash));
-    return parent && parent->whole && parent->folders.find(folder.substr(slash + 1)) == parent->folders.end();
+    std::string_view up, name;
+    const Listing* parent = SplitParent(folder, up, name) ? Listed(up) : nullptr;
+    return parent && parent->Lacks(name);
 }
 
 template <class F> bool QXFileExistenceCache::WithListing(std::string_view folderView, F&& f) {
@@ -116,15 +122,9 @@ bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
         return known == 1;
     // Links to sites never saved name a new folder each under a missing
     // one: the parent's listing answers for them all.
-    const size_t up = folder.rfind('/');
-    if (up != std::string_view::npos && IsPlainName(folder.substr(up + 1))) {
-        const std::string_view below = folder.substr(up + 1);
-        const bool lacks = WithListing(folder.substr(0, up), [&](const Listing& parent) {
-            return parent.whole && parent.folders.find(below) == parent.folders.end();
-        });
-        if (lacks)
-            return false;
-    }
+    std::string_view up, below;
+    if (SplitParent(folder, up, below) && WithListing(up, [&](const Listing& parent) { return parent.Lacks(below); }))
+        return false;
     return WithListing(folder, [&](const Listing& listing) { return listing.files.find(name) != listing.files.end(); });
 }
 

@@ -32,6 +32,8 @@ private:
         Names files;
         Names folders;
         bool whole = false; // read to its end, or the folder is missing: it holds nothing else
+        // The subfolder name is surely missing.
+        bool Lacks(std::string_view name) const { return whole && folders.find(name) == folders.end(); }
     };
     static Listing ReadListing(const std::string& folder);
     // f(listing of folder), under the lock; a missing listing is read

@@ -35,6 +35,13 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsLineChar(char c) { return c == '\n' || c == '\r'; }
 
+// A script's text (a script file's, or an inline script's string) changes
+// only for a file of the copy: what the script scan reads as a link may be
+// code ("a"in e?b:"c"), which an online address would break.
+bool KeepsScriptText(std::string_view newText, int mode) {
+    return mode != QX_REWRITE_ABSOLUTE && IsOnlineAddress(newText);
+}
+
 // Receives the links of each tag from the scanner and rewrites the tag text.
 class RewriteSink : public QXLinkSink {
 public:
@@ -73,8 +80,7 @@ public:
             }
             if (!convertedTag || !IsFollowableUrl(link))
                 continue;
-            // An inline script's string changes only for a file of the copy,
-            // as a script file's does; its "/" is no folder.
+            // An inline script's string: as a script file's, and its "/" is no folder.
             const bool scriptText = tagIndex == QX_TAG_SCRIPT && CQXParser::IsScriptBodyText(*convertedTag, old);
             if (scriptText && CQXParser::IsBareFolderText(link))
                 continue;
@@ -85,7 +91,7 @@ public:
             // The page's text says it already, with character references.
             if (newText == link)
                 continue;
-            if (scriptText && mode_ != QX_REWRITE_ABSOLUTE && IsOnlineAddress(newText))
+            if (scriptText && KeepsScriptText(newText, mode_))
                 continue;
             const std::string before = *convertedTag;
             ReplaceLinkInTag(*convertedTag, old, newText, true);
@@ -223,9 +229,7 @@ bool OfflineRewriter::RewriteScriptLinks(std::string& line, const std::string& b
         std::string newText;
         if (!MapLink(link, base, holder, doc, true, mode, newText))
             continue;
-        // A script's text changes only for a file of the copy: what the
-        // script scan reads as a link may be code ("a"in e?b:"c").
-        if (m_scriptNode && mode != QX_REWRITE_ABSOLUTE && IsOnlineAddress(newText))
+        if (m_scriptNode && KeepsScriptText(newText, mode))
             continue;
         const std::string before = line;
         ReplaceLinkInTag(line, old, newText, mode == QX_REWRITE_ABSOLUTE || acceptAfterEquals);
