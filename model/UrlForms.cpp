@@ -60,9 +60,13 @@ void DropSchemeWithoutSlashes(std::string& link)
     }
 }
 
+// Any two separators: a browser reads "\" as "/" in a web address, so "/\h/x"
+// names host h too. Taken as relative it would be appended to the page's
+// folder, and a server that merges slashes answers it with the same page
+// again, one level deeper each time.
 bool IsSchemeRelative(std::string_view text)
 {
-    return text.size() >= 2 && ((text[0] == '/' && text[1] == '/') || (text[0] == '\\' && text[1] == '\\'));
+    return text.size() >= 2 && IsSep(text[0]) && IsSep(text[1]);
 }
 
 // ---- Parts of a URL ----

@@ -26,7 +26,7 @@ bool ContainsUrlScheme(std::string_view text);
 void StripUrlScheme(std::string_view url, std::string& out);
 // "http:page.htm" -> "page.htm" (a scheme name and colon without the slashes).
 void DropSchemeWithoutSlashes(std::string& link);
-// Begins with "//" or "\\".
+// Begins with two separators, "/" or "\" in any mix ("//", "\\", "/\").
 bool IsSchemeRelative(std::string_view text);
 
 // ---- Parts of a URL ----

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -187,6 +188,32 @@ TEST_F(HostileRun, SavingNeverFollowsALinkBelowTheDownloadFolder) {
     EXPECT_EQ(StatusOf(nginx.Url("/real/b.html")), QX_STATUS_DOWNLOADED);
     EXPECT_EQ(FilesBelow(elsewhere.str()), (std::map<std::string, std::string>{
                                                {elsewhere.str() + "/victim.html", "VICTIM"}}));
+}
+
+// A link that starts with two separators names a host, never a path below
+// the page (jQuery 3.7's code holds "/\?/", which the script scan reads as a
+// link). Appended to the page's folder it gave "//?/" there, which nginx,
+// merging slashes, answered with the same page again, one folder deeper each
+// time, without end.
+TEST_F(HostileRun, LinksStartingWithTwoSeparatorsFetchNoDeeperCopies) {
+    WriteFile(site.path() / "index.html",
+              "<html><body><script src=\"lib.js\"></script><a href=\"/\\?/\">q</a> <a href=\"\\/x.html\">x</a> "
+              "<a href=\"page.html\">p</a></body></html>");
+    WriteFile(site.path() / "lib.js", "var u=\"//\";\n");
+    WriteFile(site.path() / "page.html", "<html><body>P</body></html>");
+    TempDir logs;
+    NginxServer nginx(site.str(), "user", "secret", AccessLogConfig(logs.str() + "/access.log"));
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+
+    SetUpDoc(nginx.Url("/index.html"));
+    // Ends a runaway copy should one come back.
+    doc->m_settings.fileCountLimitOn = 1;
+    doc->m_settings.fileCountLimit = 20;
+    Run();
+    std::vector<std::string> lines = RequestLines(nginx.AccessLog(logs.str() + "/access.log"));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET /index.html HTTP/1.1", "GET /lib.js HTTP/1.1",
+                                               "GET /page.html HTTP/1.1"}));
 }
 
 TEST_F(HostileRun, LoginGoesOnlyToTheSchemeHostAndPortOfTheStartAddress) {

@@ -28,6 +28,9 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"..\\x.htm", "http://H.com/a/x.htm", false},
         {"./x.htm", "http://H.com/a/b/x.htm", false},
         {"//G.com/x.htm", "http://G.com/x.htm", false},
+        // Two separators of either kind name a host, as in a browser.
+        {"/\\G.com/x.htm", "http://G.com/x.htm", false},
+        {"\\/G.com/x.htm", "http://G.com/x.htm", false},
         {"www.G.com/x.htm", "http://www.G.com/x.htm", false},
         {"H.com", "http://H.com/a/b/H.com", false},
         {"https://S.com/y", "https://S.com/y", false},
@@ -160,6 +163,8 @@ TEST(UrlFormsParts, Schemes)
     EXPECT_EQ(link, "ftp://h/x");
     EXPECT_TRUE(IsSchemeRelative("\\\\h"));
     EXPECT_FALSE(IsSchemeRelative("/"));
+    EXPECT_TRUE(IsSchemeRelative("/\\?/"));
+    EXPECT_FALSE(IsSchemeRelative("/a//"));
 
     std::string t = "c:\\a.htm";
     CQXDoc::AddDefaultScheme(t);
