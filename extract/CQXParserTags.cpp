@@ -408,7 +408,15 @@ int CQXParser::ParseAudioTag(char* text, int& end, QXLinkList& links, CQXDocNode
 }
 
 int CQXParser::ParseVideoTag(char* text, int& end, QXLinkList& links, CQXDocNode* node) {
-    return ParseImgTag(text, end, links, node);
+    const size_t before = links.size();
+    const int found = ParseImgTag(text, end, links, node);
+    // The still shown before playing; a video whose sources are SOURCE
+    // elements has it without a SRC.
+    Value v;
+    size_t stop = 0;
+    if (ReadAttribute(text, "POSTER", 0, v, stop) == Attr::Read && !v.text.empty())
+        links.emplace_back(v.text);
+    return found || links.size() > before ? 1 : 0;
 }
 
 int CQXParser::ParseSourceTag(char* text, int& end, QXLinkList& links, CQXDocNode*) {

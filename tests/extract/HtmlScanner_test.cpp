@@ -113,6 +113,8 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<embed code=c.class>)~", {"c.class"}},
         {R"~(<source src=v.mp4>)~", {"v.mp4"}},
         {R"~(<video src=v.webm>)~", {"v.webm"}},
+        {R"~(<video controls poster="still.jpg"><source src=v.mp4>)~", {"still.jpg", "v.mp4"}},
+        {R"~(<video src=v.webm poster=p.png>)~", {"v.webm", "p.png"}},
         {R"~(<audio src=s.mp3>)~", {"s.mp3"}},
         {R"~(<link rel=stylesheet href=s.css>)~", {"s.css"}},
         {R"~(<area shape=rect href=m.htm>)~", {"m.htm"}},

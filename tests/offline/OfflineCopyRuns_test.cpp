@@ -27,7 +27,7 @@ using namespace qxtest;
 namespace {
 
 // Local references of the copy's pages and style sheets that lead to no
-// file (href, src, srcset candidates and url( values); "page -> link".
+// file (href, src, poster, srcset candidates and url( values); "page -> link".
 std::vector<std::string> BrokenLocalLinks(const fs::path& copy) {
     std::vector<std::string> broken;
     auto check = [&](const fs::path& page, std::string ref) {
@@ -42,7 +42,7 @@ std::vector<std::string> BrokenLocalLinks(const fs::path& copy) {
         if (!e.is_regular_file() || (ext != ".html" && ext != ".htm" && ext != ".css"))
             continue;
         const std::string t = ReadFile(e.path());
-        for (std::string_view open : {"href=\"", "src=\"", "srcset=\"", "url("}) {
+        for (std::string_view open : {"href=\"", "src=\"", "poster=\"", "srcset=\"", "url("}) {
             const char close = open == "url(" ? ')' : '"';
             for (size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
                 const size_t b = at + open.size(), end = t.find(close, b);
@@ -161,8 +161,9 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
-              "<picture><source srcset=\"img/s3.png\"></picture></body></html>\n");
-    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+              "<picture><source srcset=\"img/s3.png\"></picture>\n"
+              "<video controls poster=\"img/still.png\"><source src=\"img/s3.png\"></video></body></html>\n");
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png"})
         WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
@@ -194,7 +195,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               std::string::npos)
         << index;
     EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
-    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png"})
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png"})
         EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
     const std::string z = ReadFile(copy / "z.html");
     EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
