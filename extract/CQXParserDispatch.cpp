@@ -12,6 +12,7 @@
 #include "model/ReplaceFile.h"
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
+#include "platform/QXMappedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,15 +67,6 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 constexpr size_t kHeadBytes = 4096;
 
-// The page's first bytes, where its charset is named; the stream is
-// rewound.
-std::string ReadHead(FILE* f) {
-    std::string head(kHeadBytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::rewind(f);
-    return head;
-}
-
 FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
 
 // Extension of the saved file's name: the text after the last '.', or "".
@@ -112,21 +104,6 @@ bool WriteBack(const std::string& path, const std::string& text) {
     return ReplaceFileAtomically(path, [&](std::FILE* out) {
         return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     });
-}
-
-// True when the open file holds exactly text (read from its start).
-bool FileHolds(std::FILE* f, const std::string& text) {
-    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != static_cast<long>(text.size()) ||
-        std::fseek(f, 0, SEEK_SET) != 0)
-        return false;
-    char buf[1 << 14];
-    for (size_t at = 0; at < text.size();) {
-        const size_t n = std::fread(buf, 1, std::min(sizeof buf, text.size() - at), f);
-        if (n == 0 || std::memcmp(buf, text.data() + at, n) != 0)
-            return false;
-        at += n;
-    }
-    return true;
 }
 
 bool RewriteWhileDownloading(CQXDoc* doc) { return doc->GetLinkConversion() != 0 && doc->GetConvertDuringDownload() != 0; }
@@ -234,23 +211,21 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     // from them and compared with them. A page not on disk yet is never
     // read from there.
     const std::string* held = received && (!received->empty() || rewrite) ? received : nullptr;
-    FilePtr f = held ? nullptr : OpenFile(savedFile, "rb");
-    if (!held && !f)
+    // A page too large to be held is read from its file mapped: like a held
+    // page, it is neither copied nor compared unless a link changes (a large
+    // file served as a page costs no memory of its size).
+    QXMappedFile mapped;
+    if (!held && !mapped.Open(savedFile))
         return 0;
-    m_pageCharset = QxPageCharset(held ? std::string_view(*held).substr(0, kHeadBytes) : ReadHead(f.get()),
-                                  m_serverCharset);
+    const std::string_view bytes = held ? std::string_view(*held) : mapped.Bytes();
+    m_pageCharset = QxPageCharset(bytes.substr(0, kHeadBytes), m_serverCharset);
     m_serverCharset.clear();
     std::string out;
     DocSink sink(*this, doc);
-    bool complete;
     bool same = false;
-    if (held)
-        complete = ScanHtmlBytes(sink, *held, base, node, rewriteLinks, rewriteLinks ? &out : nullptr, &same);
-    else
-        complete = ScanHtmlFile(sink, f.get(), base, node, rewriteLinks, rewriteLinks ? &out : nullptr);
+    const bool complete = ScanHtmlBytes(sink, bytes, base, node, rewriteLinks, rewriteLinks ? &out : nullptr, &same);
     // A page whose links all stayed as they were is not written again.
-    const bool changed = rewriteLinks && complete && !same && !(held ? *held == out : FileHolds(f.get(), out));
-    f.reset();
+    const bool changed = rewriteLinks && complete && !same && bytes != out;
     if (changed && rewrite) {
         rewrite->changed = true;
         rewrite->text = std::move(out);

@@ -209,6 +209,39 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     EXPECT_EQ(ReadFile(copy / "img/l.png"), "PNG l");
 }
 
+// Pages too large to be held in memory while they arrive are read back from
+// their files: their links convert as a small page's do, and one without a
+// link to change is left byte for byte as served.
+TEST_F(OfflineCopyRuns, PagesTooLargeToHoldConvertLikeOthers) {
+    const std::string filler(700000, 'x');
+    std::string big = "<html><body><a href=\"/sub/a.html\">a</a><p>" + filler + "</p>\n<a href=\"gone.html\">g</a>";
+    big += "<p>" + filler + "</p>\n<img src=\"/sub/pic.png\"><p>" + filler + "</p><a href=\"/sub/a.html\">a</a></body></html>\n";
+    std::string blob(2500000, '\0');
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<char>("ab<c>\n d/"[i % 9]);
+    WriteFile(site.path() / "index.html", "<html><body><a href=\"big.html\">b</a> <a href=\"blob.html\">o</a></body></html>\n");
+    WriteFile(site.path() / "big.html", big);
+    WriteFile(site.path() / "blob.html", blob);
+    WriteFile(site.path() / "sub/a.html", "<html><body>A</body></html>\n");
+    WriteFile(site.path() / "sub/pic.png", "PNG");
+    NginxServer nginx(site.str(), "user", "secret", "    types { text/html html; image/png png; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    SetUpDoc(nginx.Url("/index.html"), 1);
+    Run();
+
+    const fs::path copy = home.path() / "copy";
+    std::string expected = big;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"/sub/a.html\"", "\"sub/a.html\""},
+                                   {"\"/sub/pic.png\"", "\"sub/pic.png\""},
+                                   {"\"gone.html\"", "\"" + nginx.Url("/gone.html") + "\""}})
+        for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+            expected.replace(at, from.size(), to);
+    EXPECT_TRUE(ReadFile(copy / "big.html") == expected);
+    EXPECT_TRUE(ReadFile(copy / "blob.html") == blob);
+    EXPECT_EQ(ReadFile(copy / "sub/pic.png"), "PNG");
+    EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+}
+
 // A run stopped while its start page waits for a held link, continued
 // after the project was closed and opened again: the start page's links to
 // files that then failed lead online, the others to their files.

@@ -1,0 +1,26 @@
+#pragma once
+// A whole file mapped read-only: its bytes as a view, without a copy in the
+// program's own memory (the kernel reads them in as they are touched and
+// may drop them again). For files that no one truncates while they are
+// mapped, such as a page this program has just saved: a file cut short
+// under a mapping faults on the lost bytes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class QXMappedFile {
+public:
+    // False when the file cannot be opened, read or mapped; an empty file
+    // maps to an empty view.
+    bool Open(const std::string& path);
+    std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+    QXMappedFile() = default;
+    QXMappedFile(const QXMappedFile&) = delete;
+    QXMappedFile& operator=(const QXMappedFile&) = delete;
+    ~QXMappedFile();
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
