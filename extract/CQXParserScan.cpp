@@ -316,8 +316,10 @@ private:
         constexpr size_t kLongestOpen = 9; // "<BGSOUND" and its delimiter
         const size_t from = line.size() > kLongestOpen ? line.size() - kLongestOpen : 1;
         size_t cut = npos;
-        const size_t lt = line.rfind('<');
-        if (lt != npos && lt >= from && line.find('>', lt) == npos)
+        // Only the tail can hold it: a piece without '<' is not walked whole.
+        const size_t tail = from < line.size() ? line.substr(from).rfind('<') : npos;
+        const size_t lt = tail == npos ? npos : from + tail;
+        if (lt != npos && line.find('>', lt) == npos)
             cut = lt;
         for (size_t i = line.size() - 3; i < line.size() && cut == npos; ++i)
             if (MatchesUpperAt(line.substr(i), 0, std::string_view("URL(").substr(0, line.size() - i)))
