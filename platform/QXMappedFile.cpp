@@ -1,24 +1,50 @@
 #include "platform/QXMappedFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// The file's bytes from its start to its end, read with read().
+bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
+{
+    out.resize(sizeHint + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size())
+            out.resize(out.size() * 2 + 4096);
+        const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        have += std::size_t(got);
+    }
+    out.resize(have);
+    return true;
+}
+} // namespace
+
 bool QXMappedFile::Open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO or device by that name cannot hold the open up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size > 0) {
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        ok = p != MAP_FAILED;
-        if (ok) {
+        if (p != MAP_FAILED) {
             data_ = p;
             size_ = static_cast<std::size_t>(st.st_size);
             ::madvise(data_, size_, MADV_SEQUENTIAL);
+        } else {
+            ok = ReadAll(fd, static_cast<std::size_t>(st.st_size), read_);
         }
     }
     ::close(fd);

@@ -3,17 +3,20 @@
 // program's own memory (the kernel reads them in as they are touched and
 // may drop them again). For files that no one truncates while they are
 // mapped, such as a page this program has just saved: a file cut short
-// under a mapping faults on the lost bytes.
+// under a mapping faults on the lost bytes. Where the file system cannot
+// map the file, it is read into memory instead.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 class QXMappedFile {
 public:
-    // False when the file cannot be opened, read or mapped; an empty file
-    // maps to an empty view.
+    // False when the file cannot be opened or read; an empty file gives an
+    // empty view.
     bool Open(const std::string& path);
-    std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+    std::string_view Bytes() const {
+        return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(read_);
+    }
 
     QXMappedFile() = default;
     QXMappedFile(const QXMappedFile&) = delete;
@@ -23,4 +26,5 @@ public:
 private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    std::string read_;
 };
