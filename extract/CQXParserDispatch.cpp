@@ -250,12 +250,20 @@ int CQXParser::ParseScriptFile(const std::string& pageUrl, const std::string& sa
         const bool rewrite = RewriteWhileDownloading(doc) && FileHasBraces(savedFile);
         std::string out;
         readsStyleSheet = Ext(SavedFileExtension(savedFile), "css");
-        ScanScriptFile(f.get(), base, node, doc, links, rewrite, rewrite ? &out : nullptr);
+        const bool scanned = ScanScriptFile(f.get(), base, node, doc, links, rewrite, rewrite ? &out : nullptr) != 0;
         readsStyleSheet = false;
-        AddFoundLinks(links, base, 0, node, doc, rewrite, rewrite ? &out : nullptr);
         f.reset();
-        if (rewrite && !out.empty())
-            WriteBack(savedFile, out);
+        if (rewrite) {
+            // Written again only when a link's text changed in it, and never
+            // from a scan that stopped part-way.
+            std::string converted;
+            QXTagCopy copy{out, &converted, false};
+            AddTagLinks(links, base, 0, node, doc, true, &copy);
+            if (scanned && copy.made && converted != out)
+                WriteBack(savedFile, converted);
+        } else {
+            AddFoundLinks(links, base, 0, node, doc, false, nullptr);
+        }
     } else {
         ScanBinaryForUrls(f.get(), base, node, doc, links);
         AddFoundLinks(links, base, 0, node, doc, false, nullptr);
