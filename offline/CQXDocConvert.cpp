@@ -12,6 +12,7 @@
 #include "platform/AppServices.h"
 #include "platform/AsciiCase.h"
 #include "platform/BriefLock.h"
+#include "platform/QXMappedFile.h"
 #include "platform/UsableCpus.h"
 
 #include <algorithm>
@@ -275,26 +276,8 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
-    text.clear();
-    // Read straight into the text, sized by the file; a file that grew
-    // meanwhile is read to its end.
-    size_t have = 0;
-    bool ok = ::fstat(fd, &st) == 0;
-    text.resize(ok ? size_t(st.st_size) + 1 : 0);
-    while (ok) {
-        if (have == text.size())
-            text.resize(text.size() * 2 + 4096);
-        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got >= 0;
-        if (got <= 0)
-            break;
-        have += size_t(got);
-    }
+    const bool ok = QxReadToEnd(fd, text);
     ::close(fd);
-    text.resize(have);
     return ok;
 }
 

@@ -6,28 +6,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// The file's bytes from its start to its end, read with read().
-bool ReadAll(int fd, std::size_t sizeHint, std::string& out)
+bool QxReadToEnd(int fd, std::string& text)
 {
-    out.resize(sizeHint + 1);
+    struct stat st {};
+    text.assign(::fstat(fd, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) + 1 : 4096, '\0');
     std::size_t have = 0;
     for (;;) {
-        if (have == out.size())
-            out.resize(out.size() * 2 + 4096);
-        const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+        if (have == text.size())
+            text.resize(text.size() * 2 + 4096);
+        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            text.clear();
             return false;
+        }
         if (got == 0)
             break;
         have += std::size_t(got);
     }
-    out.resize(have);
+    text.resize(have);
     return true;
 }
-} // namespace
 
 bool QXMappedFile::Open(const std::string& path)
 {
@@ -44,7 +44,7 @@ bool QXMappedFile::Open(const std::string& path)
             size_ = static_cast<std::size_t>(st.st_size);
             ::madvise(data_, size_, MADV_SEQUENTIAL);
         } else {
-            ok = ReadAll(fd, static_cast<std::size_t>(st.st_size), read_);
+            ok = QxReadToEnd(fd, read_);
         }
     }
     ::close(fd);

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// Reads an open file from its position to its end into text (sized by the
+// file first; a file that grows meanwhile is read to its end).
+bool QxReadToEnd(int fd, std::string& text);
+
 class QXMappedFile {
 public:
     // False when the file cannot be opened or read; an empty file gives an
