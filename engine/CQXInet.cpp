@@ -99,6 +99,7 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     if (line.empty()) {
         if (t->status >= 100 && t->status < 200) return n;  // interim answer
         t->headersDone = true;
+        t->coding = QXBodyDecoder::CodingOf(t->HeaderView("Content-Encoding"));
         if (t->onHeaders && !t->onHeaders(*t)) {
             t->intentionalAbort = true;
             return 0;
@@ -115,6 +116,12 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+size_t TakeBody(CQXInet::Transfer* t, const char* data, size_t n);
+
+// Past this, a decoded body may not grow beyond 64 times the bytes that came
+// (deflate reaches about a thousand: a small answer could fill the disk).
+constexpr std::uint64_t kDecodedFreely = 64u << 20;
+
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<CQXInet::Transfer*>(user);
     const size_t n = size * count;
@@ -124,6 +131,24 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
         if (t->discarded > t->discardLimit) { t->intentionalAbort = true; return 0; }
         return n;
     }
+    t->wire += n;
+    if (!t->decoder) {
+        if (!t->DecodesBodyFor(t->localPath)) return TakeBody(t, data, n);
+        t->decoder = std::make_unique<QXBodyDecoder>(t->coding);
+    }
+    const QXBodyDecoder::Result r = t->decoder->Feed(data, n, [t](const char* p, size_t m) {
+        if (t->decoder->Decoded() > std::max(kDecodedFreely, 64 * t->wire)) {
+            t->tooBig = true;
+            return false;
+        }
+        return TakeBody(t, p, m) == m;
+    });
+    if (r == QXBodyDecoder::Result::Damaged) t->damaged = true;
+    return r == QXBodyDecoder::Result::Ok ? n : 0;
+}
+
+size_t TakeBody(CQXInet::Transfer* t, const char* data, size_t n) {
+    using Sink = CQXInet::Transfer::Sink;
     if (t->workerChecks) {
         if (t->doc->IsStopping() || !t->doc->IsWithinRunLimits(t->received + n)) { t->stopped = true; return 0; }
         if (t->doc->TakeConnectionAbort(t->worker)) { t->aborted = true; return 0; }

@@ -197,8 +197,10 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
     const auto onHeaders = [&](Transfer& tr) {
         m_httpStatus = tr.status;
         if (!(tr.status == 200 || (tr.status == 206 && cont))) return true;  // drain
-        if (tr.status == 206 && !RangeStartsAt(tr.Header("Content-Range"), have)) {
-            rangeMismatch = true;  // appending it would corrupt the file
+        if (tr.status == 206 && (!RangeStartsAt(tr.Header("Content-Range"), have) || tr.DecodesBodyFor(localPath))) {
+            // Appending it would corrupt the file (a coded range starts in
+            // the coded stream, not in the file).
+            rangeMismatch = true;
             return false;
         }
         bool isPage = false;
@@ -311,12 +313,14 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
         retry = false;
         return false;
     }
+    // What the length announced counts: the bytes that came, before decoding.
+    const std::uint64_t arrived = t.decoder && !t.writeError ? t.wire : received;
     auto markIncomplete = [&] {
         if (incomplete) *incomplete = true;
-        if (m_size > 0) m_size = received * 100 / m_size;
+        if (m_size > 0) m_size = arrived * 100 / m_size;
     };
     const std::int64_t lm = SystemTimeToUnix(m_lastModified);
-    if (held && (t.stopped || t.aborted || (m_size > 0 && m_size != received) ||
+    if (held && (t.stopped || t.aborted || (m_size > 0 && m_size != arrived) ||
                  (curlCode != CURLE_OK && !t.intentionalAbort))) {
         // What arrived is on disk as a streamed body would be: a later try
         // continues it.
@@ -326,14 +330,14 @@ bool CQXInet::FinishBody(Transfer& t, int curlCode, std::uint64_t already, const
     if (t.stopped || t.aborted) {
         if (t.stopped) stopped = true;
         else retry = false;
-        if (m_size > 0 && m_size != received) {
+        if (m_size > 0 && m_size != arrived) {
             markIncomplete();
             LogIncompleteWarning(url, doc);
         }
         return false;
     }
     const bool transportFailed = curlCode != CURLE_OK && !t.intentionalAbort;
-    if ((m_size > 0 && m_size != received) || transportFailed) {
+    if ((m_size > 0 && m_size != arrived) || transportFailed) {
         // Short of its length, or cut off: keep the part for a later try.
         retry = true;
         if (retriesExhausted) {

@@ -205,6 +205,7 @@ bool CQXInet::DownloadFileWithProgress(const std::string& url, QXInetDocument* d
         if (dialog) dialog->SetRange(0, 100);
         if (OpenLocalFile(doc ? doc->GetSaveFolder() : std::string(), localPath, false, tr.file) != 0) return false;
         created = true;
+        tr.localPath = localPath;
         tr.sink = Transfer::Sink::File;
         tr.onProgress = [&](size_t) {
             if (!dialog) return;

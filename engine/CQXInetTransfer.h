@@ -4,11 +4,13 @@
 // arrives. Internal to engine/CQXInet*.cpp.
 #include "engine/CQXInet.h"
 #include "engine/LocalFileClaim.h"
+#include "engine/QXBodyDecoder.h"
 
 #include <curl/curl.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,11 @@ struct CQXInet::Transfer {
     std::string* copy = nullptr;
     std::size_t copyLimit = 0;
     std::uint64_t received = 0;      // body bytes taken by the sink this transfer
+    // A coding the server applied unasked, undone before the sink (see
+    // QXBodyDecoder); wire counts the body's bytes as they came.
+    QXBodyDecoder::Coding coding = QXBodyDecoder::Coding::None;
+    std::unique_ptr<QXBodyDecoder> decoder;
+    std::uint64_t wire = 0;
     std::uint64_t discarded = 0;
     std::uint64_t discardLimit = 1 << 20;
 
@@ -61,12 +68,17 @@ struct CQXInet::Transfer {
     bool writeError = false;
     int writeErrno = 0;
     bool tooBig = false;
+    bool damaged = false;            // a coded body that does not decode
     int openError = 0;               // client code when the local file failed to open
 
     // Value of the last header of that name (any case); empty when none.
     std::string_view HeaderView(std::string_view name) const;
     std::string Header(std::string_view name) const { return std::string(HeaderView(name)); }
     bool HasAnnouncedLength() const;
+    // Whether the body, saved under path, is decoded on its way.
+    bool DecodesBodyFor(std::string_view path) const {
+        return coding != QXBodyDecoder::Coding::None && !QXBodyDecoder::KeepsCodedBytes(path);
+    }
     // Closes the file and ends the claim; false when the close reported a
     // write error. A held page keeps its claim.
     bool CloseFile();

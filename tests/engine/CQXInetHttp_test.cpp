@@ -558,6 +558,80 @@ TEST_F(InetScript, ShortBodyIsIncompleteAndKept) {
               " Warning: the file '" + server_->Url("/short") + "' may be downloaded incompletely.");
 }
 
+// A server that codes a body though no coding was asked for: the file saved
+// is the one the address names, and a file that is compressed itself stays so.
+TEST_F(InetScript, BodiesCodedUnaskedAreSavedDecoded) {
+    const std::string page = "<html><body><a href=\"next.html\">next</a></body></html>\n";
+    struct Case { const char* query; const char* name; bool held; std::string file; };
+    const Case cases[] = {
+        {"enc=gzip", "g.html", false, page},
+        {"enc=gzip", "gh.html", true, page},
+        {"enc=x-gzip&form=gzip", "x.html", false, page},
+        {"enc=deflate&form=zlib", "z.html", true, page},
+        {"enc=deflate&form=raw", "r.html", false, page},
+        {"enc=gzip&members=2", "m.html", true, page + page},
+        {"enc=gzip&plain=1", "p.html", true, page},           // labelled, not coded
+        {"enc=UTF-8&plain=1", "u.html", false, page},         // no coding at all
+        {"enc=identity&plain=1", "i.html", true, page},
+        {"enc=gzip&type=application/x-tar", "f.tar.gz", false, ""},
+    };
+    for (const Case& c : cases) {
+        doc_.savesPagesAfterScan = c.held;
+        Fetch f = Get(server_->Url(std::string("/coded?") + c.query), c.name);
+        ASSERT_TRUE(f.ok) << c.query;
+        if (c.held) {
+            ASSERT_TRUE(inet_.IsHeldPageUnsaved()) << c.query;
+            const std::string* held = inet_.GetReceivedPage(f.local);
+            ASSERT_NE(held, nullptr) << c.query;
+            EXPECT_EQ(*held, c.file) << c.query;
+            ASSERT_TRUE(inet_.SaveHeldPage(&doc_)) << c.query;
+        }
+        if (c.file.empty()) {
+            EXPECT_EQ(ReadFile(f.local).substr(0, 2), "\x1f\x8b") << c.query;
+            continue;
+        }
+        EXPECT_EQ(ReadFile(f.local), c.file) << c.query;
+        EXPECT_EQ(inet_.GetSize(), c.file.size()) << c.query;
+        EXPECT_FALSE(f.incomplete) << c.query;
+    }
+    EXPECT_TRUE(doc_.LogLines().empty());
+    EXPECT_EQ(server_->RequestLog().find("Accept-Encoding"), std::string::npos);
+}
+
+// Cut short, damaged, or a thousandfold larger than what came: the file is
+// not called complete, and a coded range is never appended to a part.
+TEST_F(InetScript, CodedBodiesCutDamagedOrHugeFail) {
+    Fetch f = Get(server_->Url("/coded?cut=1"), "c.html");
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_TRUE(f.incomplete);
+    f = Get(server_->Url("/coded?range=1"), "c.html", true);
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_FALSE(f.incomplete);  // the next try fetches the whole file
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    f = Get(server_->Url("/coded?range=1"), "c.html", f.incomplete);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(ReadFile(f.local), "<html><body><a href=\"next.html\">next</a></body></html>\n");
+
+    f = Get(server_->Url("/coded?damaged=1"), "d.html");
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.retry);
+    EXPECT_TRUE(doc_.LogLines().empty());
+
+    for (bool held : {false, true}) {
+        doc_.savesPagesAfterScan = held;
+        doc_.ClearRecords();
+        f = Get(server_->Url("/coded?bomb=1"), "b.html");
+        EXPECT_FALSE(f.ok) << held;
+        EXPECT_FALSE(f.retry) << held;
+        EXPECT_EQ(inet_.GetResultKind(), QX_RESULT_SKIPPED) << held;
+        EXPECT_FALSE(fs::exists(f.local)) << held;
+        ASSERT_EQ(doc_.LogLines().size(), 1u) << held;
+        EXPECT_NE(doc_.LogLines()[0].find("exceeds the limit"), std::string::npos) << doc_.LogLines()[0];
+    }
+}
+
 // A held page cut short is on disk as a streamed one would be, so that a
 // later try continues it.
 TEST_F(InetScript, HeldPageCutShortIsKeptForContinuing) {

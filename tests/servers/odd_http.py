@@ -9,6 +9,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BODY = bytes((i * 7) % 256 for i in range(1000))
@@ -32,6 +33,32 @@ def tree_page(total, n):
     links = ['<a href="%d.html">c</a>' % c for c in (2 * n + 1, 2 * n + 2) if c < total]
     links.append('<a href="0.html">root</a><img src="%d.png">' % n)
     return ("<html><head><title>p%d</title></head><body>%s</body></html>\n" % (n, "".join(links))).encode()
+
+
+CODED_PAGE = b'<html><body><a href="next.html">next</a></body></html>\n'
+BOMB = []
+
+
+def coded(q):
+    """The body of /coded for its query: CODED_PAGE under a coding."""
+    if "bomb" in q:
+        # 70 MB of zeros, gzip coded (about 70 KB).
+        if not BOMB:
+            c = zlib.compressobj(9, zlib.DEFLATED, 31)
+            BOMB.append(b"".join(c.compress(b"\0" * (1 << 20)) for _ in range(70)) + c.flush())
+        return BOMB[0]
+    if "plain" in q:
+        return CODED_PAGE
+    form = q.get("form", "gzip")
+    members = int(q.get("members", "1"))
+    bits = {"gzip": 31, "zlib": 15, "raw": -15}[form]
+    out = b""
+    for _ in range(members):
+        c = zlib.compressobj(9, zlib.DEFLATED, bits)
+        out += c.compress(CODED_PAGE) + c.flush()
+    if "damaged" in q:
+        out = out[:12] + b"\xff" * 40 + out[52:]
+    return out
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -116,6 +143,28 @@ class Handler(BaseHTTPRequestHandler):
                 headers["Content-Range"] = "bytes %d-%d/%d" % (start, len(BODY) - 1, len(BODY))
                 return self.send(206, BODY[start:], headers)
             return self.send(200, BODY, headers)
+        if p == "/coded":
+            # A body under a Content-Encoding nobody asked for (?enc=), in
+            # the form ?form= (gzip, zlib, raw); ?plain sends it uncoded,
+            # ?cut half of it, ?range answers a Range with a coded 206.
+            body = coded(q)
+            headers = {"Content-Type": q.get("type", "text/html"), "Content-Encoding": q.get("enc", "gzip")}
+            rng = self.headers.get("Range")
+            if rng and "range" in q:
+                start = int(rng.split("=")[1].split("-")[0])
+                headers["Content-Range"] = "bytes %d-%d/%d" % (start, len(body) - 1, len(body))
+                return self.send(206, body, headers)
+            if "cut" in q:
+                self.send_response(200)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                return
+            return self.send(200, body, headers)
         if p == "/short":
             # Announces more than it sends, then closes.
             self.send_response(200)
