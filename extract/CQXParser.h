@@ -273,6 +273,23 @@ public:
     static void SetPageTitle(CQXDocNode* node, const std::string& title);
     // The charset the server named for the next page (its Content-Type).
     void SetServerCharset(std::string charset) { m_serverCharset = std::move(charset); }
+    // The set the links of the HTML scan under way are read in; empty
+    // outside one, or when the page names none.
+    const std::string& LinkCharset() const { return m_linkCharset; }
+    // Sets it for a scan, and back when the scan ends (scans nest).
+    class LinkCharsetScope {
+    public:
+        LinkCharsetScope(CQXParser& p, std::string charset) : p_(p), saved_(std::move(p.m_linkCharset)) {
+            p_.m_linkCharset = std::move(charset);
+        }
+        ~LinkCharsetScope() { p_.m_linkCharset = std::move(saved_); }
+        LinkCharsetScope(const LinkCharsetScope&) = delete;
+        LinkCharsetScope& operator=(const LinkCharsetScope&) = delete;
+
+    private:
+        CQXParser& p_;
+        std::string saved_;
+    };
 
     // ---- URL ranges (CQXParserRanges.cpp) ----
     bool ExpandUrlRangeList(std::string& url, CQXDoc* doc, QXLinkList& list, bool top,
@@ -283,6 +300,7 @@ public:
 private:
     std::string m_serverCharset;
     std::string m_pageCharset;   // of the page being scanned
+    std::string m_linkCharset;
 };
 
 // ---- Free helpers of the scanner and the hand-back ----

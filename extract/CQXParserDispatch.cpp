@@ -223,6 +223,7 @@ int CQXParser::ParseHtmlFile(const std::string& pageUrl, const std::string& save
     std::string out;
     DocSink sink(*this, doc);
     bool same = false;
+    const LinkCharsetScope scope(*this, m_pageCharset);
     const bool complete = ScanHtmlBytes(sink, bytes, base, node, rewriteLinks, rewriteLinks ? &out : nullptr, &same);
     // A page whose links all stayed as they were is not written again.
     const bool changed = rewriteLinks && complete && !same && bytes != out;

@@ -316,6 +316,7 @@ struct PreparedLink {
     bool replace = false; // written becomes localText in the tag, after the batch
     bool toRemember = false; // the memo keeps this link's outcome (written is its text)
     bool scriptText = false; // a string of an inline script: changed only for a file of the copy
+    bool escape = false; // the text written for it escapes its bytes above 0x7F (a page in a legacy set)
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
@@ -333,6 +334,7 @@ struct PrepareInputs {
     bool savedCopy; // links read back from a saved copy: the batch resolves them
     bool name;      // the local name is read for known targets too
     bool map;
+    std::string_view charset; // of the page scanned; empty when none is known
 };
 
 void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
@@ -342,6 +344,7 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
         return;
     if (in.convert)
         p.written.assign(s);
+    p.escape = QxLinkToUtf8(s, in.charset);
     DecodeEntities(s);
     RemoveTabs(s);
     if (s.size() > QX_MAX_LINK_TEXT)
@@ -471,7 +474,8 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                            convert,
                            readsSavedCopy && !holder.empty(),
                            node && !oneDir && (convert || (!rewrite && doc->GetLinkConversion() != 1)),
-                           convert && !oneDir && !MovedExtensions(doc)};
+                           convert && !oneDir && !MovedExtensions(doc),
+                           m_linkCharset};
     // A converted page's link seen before in it comes to what it came to then.
     QXLinkMemo* const seen = memo && convert && tagIndex != QX_TAG_BASE && !in.savedCopy ? memo : nullptr;
     if (seen)
@@ -648,6 +652,8 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                         doc->MapAbsoluteLinkParts(mapped, holderFolder, isPage, p.file, p.localText);
                     }
                     std::string& localText = p.localText;
+                    if (p.escape)
+                        QxEscapeHighBytes(localText);
                     const std::string& written = p.written;
                     const bool converted = !converting || doc->IsLinkToConvert(mapped, depth, target);
                     // A script's text changes only for a file of the copy: what the

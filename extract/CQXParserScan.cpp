@@ -2,6 +2,7 @@
 // a saved page and the nested pass inside A, TH, TD and FORM tags.
 #include "extract/ByteScan.h"
 #include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
 #include "model/StringSearch.h"
 #include "extract/TextFinder.h"
 #include "platform/BriefLock.h"
@@ -764,6 +765,13 @@ bool CQXParser::ScanHtmlFile(QXLinkSink& sink, FILE* file, std::string& base, CQ
                              std::string* out) {
     if (!file)
         return false;
+    // The set its links are read in, from the page's first bytes.
+    const long start = std::ftell(file);
+    char head[4096];
+    const size_t headSize = start < 0 ? 0 : std::fread(head, 1, sizeof head, file);
+    if (start >= 0 && std::fseek(file, start, SEEK_SET) != 0)
+        return false;
+    const LinkCharsetScope scope(*this, QxPageCharset(std::string_view(head, headSize), {}));
     LineReader reader(file);
     PageCopy copy(out, {});
     return ScanLines(*this, sink, reader, base, node, rewrite, copy);

@@ -183,3 +183,108 @@ std::string QxFoldWhiteSpace(std::string_view text)
     }
     return out;
 }
+
+bool QxIsLegacyCharset(std::string_view charset)
+{
+    // Called for every link: no copy of the name.
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == y;
+               });
+    };
+    return !charset.empty() && !same(charset, "utf-8") && !same(charset, "utf8") &&
+           !same(charset.substr(0, 6), "utf-16") && !same(charset, "unicode");
+}
+
+bool QxHasHighBytes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+namespace {
+
+// The part's bytes in the set as UTF-8; windows-1252, then Latin-1, when
+// the set is unknown to iconv.
+std::string PartToUtf8(std::string_view part, std::string_view charset)
+{
+    std::string out;
+    if (!QxHasHighBytes(part))
+        return std::string(part);
+    if (!charset.empty() && Convert(part, std::string(charset), out))
+        return out;
+    if (Convert(part, "WINDOWS-1252", out) || Convert(part, "ISO-8859-1", out))
+        return out;
+    return std::string(part);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+} // namespace
+
+bool QxLinkToUtf8(std::string& link, std::string_view pageCharset)
+{
+    const bool legacy = QxIsLegacyCharset(pageCharset);
+    if (!QxHasHighBytes(link))
+        return legacy;
+    const size_t query = link.find('?');
+    const size_t hash = link.find('#');
+    const size_t pathEnd = std::min(query, hash);
+    const std::string_view path = std::string_view(link).substr(0, pathEnd);
+    if (!legacy && (!pageCharset.empty() || IsValidUtf8(path)))
+        return false;
+    std::string out = PartToUtf8(path, pageCharset);
+    if (query < hash) {
+        const size_t queryEnd = hash == std::string::npos ? link.size() : hash;
+        out.append(link, query, queryEnd - query);
+    }
+    if (hash != std::string::npos)
+        out += PartToUtf8(std::string_view(link).substr(hash), pageCharset);
+    link = std::move(out);
+    return true;
+}
+
+void QxEscapeHighBytes(std::string& text)
+{
+    if (!QxHasHighBytes(text))
+        return;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    text = std::move(out);
+}
+
+void QxDecodeHighEscapes(std::string& text)
+{
+    size_t at = text.find('%');
+    if (at == std::string::npos)
+        return;
+    std::string out(text, 0, at);
+    for (; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size()) {
+            const int hi = HexValue(text[at + 1]), lo = HexValue(text[at + 2]);
+            if (hi >= 8 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                at += 2;
+                continue;
+            }
+        }
+        out += text[at];
+    }
+    text = std::move(out);
+}

@@ -18,3 +18,18 @@ std::string QxPageCharset(std::string_view head, std::string_view serverCharset)
 std::string QxToUtf8(std::string_view bytes, std::string_view charset);
 // Runs of white space become one space; none at either end.
 std::string QxFoldWhiteSpace(std::string_view text);
+
+// Links: a browser names a link's path (and fragment) in UTF-8 whatever the
+// page's set, and sends its query in the page's set. QxLinkToUtf8 reads the
+// path and fragment of a link that holds bytes above 0x7F in the page's
+// set: a legacy set declared (QxIsLegacyCharset), or with none declared
+// bytes that are no UTF-8, read as windows-1252. True when the page is such
+// (by its set or by this link): the text written back into it for this link
+// then escapes its bytes above 0x7F, which any set reads alike.
+bool QxLinkToUtf8(std::string& link, std::string_view pageCharset);
+// A set named and neither UTF-8 nor UTF-16.
+bool QxIsLegacyCharset(std::string_view charset);
+bool QxHasHighBytes(std::string_view text);
+// Each byte above 0x7F as "%XX"; QxDecodeHighEscapes undoes only those.
+void QxEscapeHighBytes(std::string& text);
+void QxDecodeHighEscapes(std::string& text);

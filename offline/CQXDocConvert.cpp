@@ -3,6 +3,7 @@
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "extract/LinkReplace.h"
+#include "extract/QXPageCharset.h"
 #include "offline/ConvertLinksUi.h"
 #include "offline/FileExistenceCache.h"
 #include "offline/LexicalPath.h"
@@ -419,9 +420,12 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
         // A script's text leads online nowhere: it may not be a link at all.
-        texts.push_back(!file.empty()                          ? LocalLinkText(file, path, l.url)
-                        : !l.scriptText && IsOnlineAddress(l.url) ? OnlineLinkText(now, l.url)
-                                                              : now);
+        const bool online = file.empty() && !l.scriptText && IsOnlineAddress(l.url);
+        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : online ? OnlineLinkText(now, l.url) : now);
+        // A page in a legacy set has its links written with their bytes
+        // above 0x7F escaped: a new text follows the one written ahead.
+        if ((!file.empty() || online) && !QxHasHighBytes(l.localText))
+            QxEscapeHighBytes(texts.back());
         mayChange = mayChange || texts.back() != now;
     }
     // A page whose links already lead where they should is not read.

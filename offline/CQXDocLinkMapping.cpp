@@ -1,4 +1,5 @@
 // CQXDoc members of the link and path mapping.
+#include "extract/QXPageCharset.h"
 #include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -345,7 +346,10 @@ CQXDoc::QXSavedLink CQXDoc::MapSavedLinkBack(std::string_view link, std::string_
     if (link.empty() || IsSep(link[0]) || link[0] == '#' || link.find(':') != std::string_view::npos)
         return QXSavedLink::Online;
     const size_t hash = link.find('#');
-    const std::string_view path = link.substr(0, hash);
+    // A page in a legacy set names its files with their bytes above 0x7F escaped.
+    std::string named(link.substr(0, hash));
+    QxDecodeHighEscapes(named);
+    const std::string_view path = named;
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : link.substr(hash);
     if (path.empty() || path.find('?') != std::string_view::npos || IsSep(path.back()) || holderPath.empty())
         return QXSavedLink::Online;

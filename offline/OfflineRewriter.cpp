@@ -6,6 +6,7 @@
 #include "extract/CQXSwfUtil.h"
 #include "extract/CQXWmlUtil.h"
 #include "extract/ParserEntryFrame.h"
+#include "extract/QXPageCharset.h"
 #include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
@@ -45,8 +46,8 @@ bool KeepsScriptText(std::string_view newText, int mode) {
 // Receives the links of each tag from the scanner and rewrites the tag text.
 class RewriteSink : public QXLinkSink {
 public:
-    RewriteSink(CQXDoc* doc, CQXDocNode* node, std::string holderPath, int mode)
-        : doc_(doc), node_(node), holder_(std::move(holderPath)), mode_(mode) {
+    RewriteSink(const CQXParser& parser, CQXDoc* doc, CQXDocNode* node, std::string holderPath, int mode)
+        : parser_(parser), doc_(doc), node_(node), holder_(std::move(holderPath)), mode_(mode) {
         if (node)
             pageUrl_ = node->GetUrl();
     }
@@ -58,6 +59,7 @@ public:
         bool baseDone = false;
         for (std::string& link : links) {
             const std::string old = link;
+            const bool escape = QxLinkToUtf8(link, parser_.LinkCharset());
             DecodeEntities(link);
             RemoveTabs(link);
             if (link.empty())
@@ -88,6 +90,8 @@ public:
             std::string newText;
             if (!OfflineRewriter::MapLink(link, base, holder_, doc_, tagIndex != QX_TAG_IMG, mode_, newText))
                 continue;
+            if (escape)
+                QxEscapeHighBytes(newText);
             // The page's text says it already, with character references.
             if (newText == link)
                 continue;
@@ -118,6 +122,7 @@ public:
     int replaced = 0;
 
 private:
+    const CQXParser& parser_;
     CQXDoc* doc_;
     CQXDocNode* node_;
     std::string holder_;
@@ -171,7 +176,7 @@ bool OfflineRewriter::MapLink(const std::string& link, const std::string& base, 
 
 bool OfflineRewriter::RewriteHtmlStream(std::FILE* in, std::string& out, std::string& base, CQXDocNode* node,
                                         CQXDoc* doc, int mode) {
-    RewriteSink sink(doc, node, node ? node->GetLocalPath() : std::string(), mode);
+    RewriteSink sink(m_parser, doc, node, node ? node->GetLocalPath() : std::string(), mode);
     const bool whole = m_parser.ScanHtmlFile(sink, in, base, node, true, &out);
     return whole && !(mode == QX_REWRITE_ABSOLUTE && sink.framesSeen);
 }
@@ -180,7 +185,7 @@ bool OfflineRewriter::RewriteTagLinks(std::string& tagText, std::string& base, i
                                       CQXDoc* doc, int mode) {
     if (tagIndex < 0 || tagIndex >= QX_TAG_COUNT)
         return false;
-    RewriteSink sink(doc, node, node ? node->GetLocalPath() : std::string(), mode);
+    RewriteSink sink(m_parser, doc, node, node ? node->GetLocalPath() : std::string(), mode);
     std::string scanned = tagText;
     size_t end = 0;
     m_parser.ParseTag(sink, scanned, base, tagIndex, 0, end, node, true, &tagText);
@@ -194,7 +199,7 @@ bool OfflineRewriter::ConvertHtmlFile(const std::string& localPath, CQXDocNode* 
     if (!in)
         return false;
     std::string base = CQXDoc::GetUrlFolder(node ? node->GetUrl() : std::string());
-    RewriteSink sink(doc, node, localPath, m_relativeMode);
+    RewriteSink sink(m_parser, doc, node, localPath, m_relativeMode);
     std::string out;
     // A page that could not be read whole stays as it was.
     if (!m_parser.ScanHtmlFile(sink, in.get(), base, node, true, &out))

@@ -90,3 +90,32 @@ TEST(PageTitle, CharsetSources)
     EXPECT_EQ(QxPageCharset("\xEF\xBB\xBF<meta charset=latin1>", "koi8-r"), "UTF-8");
     EXPECT_EQ(QxFoldWhiteSpace(""), "");
 }
+
+// A link's path and fragment as a browser names them: in UTF-8 whatever the
+// page's set; its query keeps the page's bytes. True: the page's links are
+// written back with their bytes above 0x7F escaped.
+TEST(PageTitle, LinksOfLegacyPagesNameTheirPathsInUtf8)
+{
+    struct Case { const char* charset; std::string link; std::string read; bool escape; };
+    const Case cases[] = {
+        {"windows-1252", "caf\xE9.html", "caf\xC3\xA9.html", true},
+        {"ISO-8859-1", "d\xEF/x.html?q=\xE9#\xE9", "d\xC3\xAF/x.html?q=\xE9#\xC3\xA9", true},
+        {"windows-1252", "plain.html", "plain.html", true},
+        {"Shift_JIS", "\x93\xfa\x96\x7b.html", "\xE6\x97\xA5\xE6\x9C\xAC.html", true},
+        {"", "caf\xE9.html", "caf\xC3\xA9.html", true},            // no set and no UTF-8: windows-1252
+        {"", "caf\xC3\xA9.html", "caf\xC3\xA9.html", false},       // no set, UTF-8
+        {"UTF-8", "caf\xE9.html", "caf\xE9.html", false},          // as the page says
+        {"utf-16le", "x.html", "x.html", false},
+        {"no-such-set", "caf\xE9.html", "caf\xC3\xA9.html", true},
+    };
+    for (const Case& c : cases) {
+        std::string link = c.link;
+        EXPECT_EQ(QxLinkToUtf8(link, c.charset), c.escape) << c.charset << " " << c.link;
+        EXPECT_EQ(link, c.read) << c.charset << " " << c.link;
+    }
+    std::string text = "caf\xC3\xA9/%41%e9%C3.html";
+    QxEscapeHighBytes(text);
+    EXPECT_EQ(text, "caf%C3%A9/%41%e9%C3.html");
+    QxDecodeHighEscapes(text);
+    EXPECT_EQ(text, "caf\xC3\xA9/%41\xE9\xC3.html");  // only bytes above 0x7F come back
+}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -26,12 +27,27 @@ using namespace qxtest;
 
 namespace {
 
+// A link's path as a browser reads it for a file.
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // Local references of the copy's pages and style sheets that lead to no
 // file (href, src, poster, srcset candidates and url( values); "page -> link".
 std::vector<std::string> BrokenLocalLinks(const fs::path& copy) {
     std::vector<std::string> broken;
     auto check = [&](const fs::path& page, std::string ref) {
-        ref = ref.substr(0, ref.find_first_of("?#"));
+        ref = PercentDecoded(ref.substr(0, ref.find_first_of("?#")));
         if (ref.empty() || ref.find("://") != std::string::npos || ref[0] == '/' || ref.rfind("mailto:", 0) == 0)
             return;
         if (!fs::is_regular_file(page.parent_path() / ref))
@@ -240,6 +256,61 @@ TEST_F(OfflineCopyRuns, PagesTooLargeToHoldConvertLikeOthers) {
     EXPECT_TRUE(ReadFile(copy / "blob.html") == blob);
     EXPECT_EQ(ReadFile(copy / "sub/pic.png"), "PNG");
     EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+}
+
+// Pages in a legacy set name non-ASCII files by their characters, as a
+// browser does: the path in UTF-8, the query in the page's bytes. The copy's
+// links to them are written escaped, readable in the page's set, also when
+// the links are converted at the end of the run and by an update run.
+TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
+    WriteFile(site.path() / "index.html",
+              "<html><head><meta charset=\"windows-1252\"><title>l</title></head><body>"
+              "<a href=\"caf\xE9.html\">c</a> <a href=\"na\xEFve/\">n</a> <img src=\"\xE9t\xE9.png\">"
+              " <a href=\"find.html?q=caf\xE9\">f</a> <a href=\"u.html\">u</a></body></html>\n");
+    WriteFile(site.path() / "caf\xC3\xA9.html", "<html><body><a href=\"index.html\">i</a></body></html>\n");
+    WriteFile(site.path() / "na\xC3\xAFve/index.html", "<html><body><a href=\"../caf\xE9.html\">c</a></body></html>\n");
+    WriteFile(site.path() / "\xC3\xA9t\xC3\xA9.png", "PNG");
+    WriteFile(site.path() / "find.html", "<html><body>found</body></html>\n");
+    WriteFile(site.path() / "u.html",
+              "<html><head><meta charset=\"utf-8\"></head><body><a href=\"caf\xC3\xA9.html\">c</a></body></html>\n");
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.str(), "user", "secret",
+                      "    access_log " + accessLog + ";\n    types { text/html html; image/png png; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    for (int during : {1, 0}) {
+        SCOPED_TRACE(during);
+        ASSERT_NO_FATAL_FAILURE(SetUpDoc(nginx.Url("/index.html"), 1));
+        doc->m_settings.convertWhileDownloading = during;
+        const size_t before = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
+        Run();
+        std::vector<std::string> asked = NginxRequestedPaths(nginx.AccessLog(accessLog));
+        asked.erase(asked.begin(), asked.begin() + std::ptrdiff_t(before));
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"/%C3%A9t%C3%A9.png", "/caf%C3%A9.html", "/find.html?q=caf%E9",
+                                                   "/index.html", "/na%C3%AFve/", "/u.html"}));
+        const fs::path copy = home.path() / "copy";
+        const std::string index = ReadFile(copy / "index.html");
+        EXPECT_NE(index.find("href=\"caf%C3%A9.html\""), std::string::npos) << index;
+        EXPECT_NE(index.find("src=\"%C3%A9t%C3%A9.png\""), std::string::npos) << index;
+        EXPECT_NE(index.find("href=\"na%C3%AFve/default.htm\""), std::string::npos) << index;
+        EXPECT_NE(ReadFile(copy / "na\xC3\xAFve/default.htm").find("href=\"../caf%C3%A9.html\""), std::string::npos);
+        EXPECT_NE(ReadFile(copy / "u.html").find("href=\"caf\xC3\xA9.html\""), std::string::npos);
+        EXPECT_EQ(ReadFile(copy / "\xC3\xA9t\xC3\xA9.png"), "PNG");
+        EXPECT_EQ(doc->GetErrorCount(), 0);
+        EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+
+        Reopen();
+        const size_t firstRun = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
+        Run();
+        std::vector<std::string> again = NginxRequestedPaths(nginx.AccessLog(accessLog));
+        again.erase(again.begin(), again.begin() + std::ptrdiff_t(firstRun));
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, asked);
+        EXPECT_EQ(ReadFile(copy / "index.html"), index);
+        EXPECT_EQ(doc->GetErrorCount(), 0);
+        EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
+        fs::remove_all(copy);
+    }
 }
 
 // A run stopped while its start page waits for a held link, continued
