@@ -30,7 +30,7 @@ struct QXTagEntry {
     QXTagHandler handler;
 };
 
-inline constexpr int QX_TAG_COUNT = 28;
+inline constexpr int QX_TAG_COUNT = 31;
 // Longest link text the hand-back keeps; the scanners read no longer candidates.
 inline constexpr size_t QX_MAX_LINK_TEXT = 1039;
 // Links one file may give to the hand-back; a file holding more is cut there.
@@ -221,6 +221,9 @@ public:
     int ParseAudioTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
     int ParseVideoTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
     int ParseSourceTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    int ParseTrackTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
+    // SVG's IMAGE and USE: HREF or xlink:href; an HTML IMAGE is an IMG.
+    int ParseSvgRefTag(char* text, int& end, QXLinkList& links, CQXDocNode* node);
     // One value of the A tag's loop; next gets where the next value may begin.
     static bool ReadNextQuotedValue(std::string_view text, size_t cursor, std::string& value,
                                     size_t& valueStart, size_t& valueEnd, size_t& next);

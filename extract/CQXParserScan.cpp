@@ -50,6 +50,9 @@ const QXTagEntry kTagTable[QX_TAG_COUNT] = {
     {"<AUDIO", ">", 1, &CQXParser::ParseAudioTag},
     {"<VIDEO", ">", 1, &CQXParser::ParseVideoTag},
     {"<SOURCE", ">", 1, &CQXParser::ParseSourceTag},
+    {"<TRACK", ">", 1, &CQXParser::ParseTrackTag},
+    {"<IMAGE", ">", 1, &CQXParser::ParseSvgRefTag},
+    {"<USE", ">", 1, &CQXParser::ParseSvgRefTag},
 };
 
 // Patterns searched through a TextFinder: the comment marks, every close

@@ -123,6 +123,25 @@ bool FindFirstAttribute(std::string_view t, size_t from, std::initializer_list<s
     return taken && takenEq != npos;
 }
 
+// An attribute of that whole name (after a blank, or after the ':' of a
+// namespace prefix: xlink:href), its "=" after blanks only, and the value;
+// a name inside another ("data-src" for SRC) is passed over.
+bool ReadWholeAttribute(std::string_view t, std::string_view upperName, Value& v) {
+    for (size_t n = FindUpperPattern(t, upperName, 0); n != npos; n = FindUpperPattern(t, upperName, n + 1)) {
+        const char before = n == 0 ? ' ' : t[n - 1];
+        if (before != ' ' && before != '\t' && before != '\r' && before != '\n' && before != ':' && before != '/')
+            continue;
+        size_t eq = n + upperName.size();
+        while (eq < t.size() && (t[eq] == ' ' || t[eq] == '\t' || t[eq] == '\r' || t[eq] == '\n'))
+            ++eq;
+        if (eq >= t.size() || t[eq] != '=')
+            continue;
+        if (ReadValue(t, eq + 1, false, v))
+            return true;
+    }
+    return false;
+}
+
 bool IsLinkValue(std::string& s) { return s.size() <= kMaxValueLen && s.find('.') != std::string::npos && IsLinkCandidate(s); }
 
 // "<PARAM ... VALUE=x" values of APPLET and OBJECT.
@@ -423,6 +442,27 @@ int CQXParser::ParseSourceTag(char* text, int& end, QXLinkList& links, CQXDocNod
     return ParseImgLike(*this, text, end, links, {"SRC"}, 1);
 }
 
+int CQXParser::ParseTrackTag(char* text, int& end, QXLinkList& links, CQXDocNode*) {
+    Value v;
+    if (!ReadWholeAttribute(text, "SRC", v) || v.text.empty())
+        return 0;
+    end = int(v.end);
+    links.push_back(std::move(v.text));
+    return 1;
+}
+
+int CQXParser::ParseSvgRefTag(char* text, int& end, QXLinkList& links, CQXDocNode*) {
+    const size_t before = links.size();
+    for (std::string_view name : {"HREF", "SRC"}) {
+        Value v;
+        if (ReadWholeAttribute(text, name, v) && !v.text.empty()) {
+            end = std::max(end, int(v.end));
+            links.push_back(std::move(v.text));
+        }
+    }
+    return links.size() > before ? 1 : 0;
+}
+
 int CQXParser::ParseEmbedTag(char* text, int& end, QXLinkList& links, CQXDocNode*) {
     const size_t before = links.size();
     size_t stop = 0;
@@ -479,6 +519,12 @@ int CQXParser::ParseObjectTag(char* text, int& end, QXLinkList& links, CQXDocNod
     if (a == Attr::Read) {
         end = int(v.end);
         links.push_back(std::move(v.text));
+    }
+    // The object's own file (a movie, an SVG, a PDF).
+    Value data;
+    if (ReadWholeAttribute(t.substr(0, t.find('>')), "DATA", data) && !data.text.empty()) {
+        end = std::max(end, int(data.end));
+        links.push_back(std::move(data.text));
     }
     ReadParamValues(t, 0, links, end);
     ApplyCodebase(t, 0, links, end);

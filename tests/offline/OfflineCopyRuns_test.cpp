@@ -178,8 +178,11 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
               "<picture><source srcset=\"img/s3.png\"></picture>\n"
-              "<video controls poster=\"img/still.png\"><source src=\"img/s3.png\"></video></body></html>\n");
-    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png"})
+              "<video controls poster=\"img/still.png\"><source src=\"img/s3.png\"></video>\n"
+              "<object type=\"image/png\" data=\"img/obj.png\"></object>"
+              "<svg><use href=\"img/icons.png#i\"/><image xlink:href=\"img/svg.png\"/></svg></body></html>\n");
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
+                             "img/svg.png"})
         WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
@@ -211,8 +214,10 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               std::string::npos)
         << index;
     EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
-    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png"})
+    for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
+                             "img/svg.png"})
         EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
+    EXPECT_NE(index.find("<use href=\"img/icons.png#i\"/>"), std::string::npos) << index;
     const std::string z = ReadFile(copy / "z.html");
     EXPECT_NE(z.find("<a href=\"new.html\">old again</a>"), std::string::npos) << z;
     const std::string css = ReadFile(copy / "s.css");
