@@ -23,12 +23,13 @@ const char* const kImageBase[] = {"gif", "jpg", "jpeg", "png", "bmp", "tif", "ti
 const char* const kImageExtra[] = {"wbmp", "svg", "svgz", "webp", "avif", "ico", nullptr};
 const char* const kAudioBase[] = {"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2",
                                   nullptr};
-const char* const kAudioExtra[] = {"pls", nullptr};
+const char* const kAudioExtra[] = {"pls", "ogg", "oga", "opus", "m4a", "aac", "flac", "weba", nullptr};
 const char* const kVideoBase[] = {"mpg", "mpeg", "avi", "ani", "mov", "fli", "flc", nullptr};
-const char* const kVideoExtra[] = {"flv", "m4v", "mp4", "wmv", nullptr};
+const char* const kVideoExtra[] = {"flv", "m4v", "mp4", "wmv", "webm", "ogv", nullptr};
 const char* const kScriptBase[] = {"js", "class", nullptr};
 const char* const kDocumentBase[] = {"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", nullptr};
-const char* const kDocumentExtra[] = {"wrz", nullptr};
+// Subtitles of a video's TRACK.
+const char* const kDocumentExtra[] = {"wrz", "vtt", "srt", nullptr};
 const char* const kArchiveBase[] = {"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei",
                                     "rar", "cab", "tar", nullptr};
 const char* const kOtherBase[] = {"swf", "exe", nullptr};

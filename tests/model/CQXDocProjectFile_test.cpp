@@ -344,7 +344,9 @@ TEST_F(ProjectFile, DefaultListsStoreOnlyExtras) {
     CQXArchive ar = CQXArchive::ForWritingString(&out);
     CQXDoc::WriteFileTypeDiffs(ar, *doc.m_settings.GetFileTypeList(8), 8);
     Bytes expect;
-    expect.i32(1).i32(8).u8(1).str("pls");
+    expect.i32(8);
+    for (const char* ext : {"pls", "ogg", "oga", "opus", "m4a", "aac", "flac", "weba"})
+        expect.i32(8).u8(1).str(ext);
     EXPECT_EQ(out, expect.b);
 }
 

@@ -57,12 +57,13 @@ TEST(Settings, ResetRecordsCompareEqualAndHoldTheBuiltInLists)
               (V{"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "xbm", "fif", "wbmp", "svg",
                  "svgz", "webp", "avif", "ico"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_AUDIO)),
-              (V{"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2", "pls"}));
+              (V{"au", "wav", "mid", "midi", "mp3", "m3u", "riff", "mp2", "pls", "ogg", "oga", "opus", "m4a", "aac",
+                 "flac", "weba"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_VIDEO)),
-              (V{"mpg", "mpeg", "avi", "ani", "mov", "fli", "flc", "flv", "m4v", "mp4", "wmv"}));
+              (V{"mpg", "mpeg", "avi", "ani", "mov", "fli", "flc", "flv", "m4v", "mp4", "wmv", "webm", "ogv"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_SCRIPT)), (V{"js", "class"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_DOCUMENT)),
-              (V{"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", "wrz"}));
+              (V{"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", "wrz", "vtt", "srt"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_ARCHIVE)),
               (V{"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei", "rar", "cab", "tar"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_OTHER)), (V{"swf", "exe", "woff", "woff2", "ttf", "otf", "eot"}));
@@ -284,7 +285,7 @@ TEST(Settings, ListSetUpByGroup)
     ASSERT_EQ(CQXDoc::SetDefaultFileTypes(list, QX_FT_AUDIO), 1);
     EXPECT_EQ(list.GetSize(), 8);
     ASSERT_EQ(CQXDoc::AddExtraFileTypes(list, QX_FT_AUDIO), 1);
-    EXPECT_EQ(list.GetSize(), 9);
+    EXPECT_EQ(list.GetSize(), 16);
     // Resetting one list brings back the base list alone.
     ASSERT_EQ(CQXDoc::SetDefaultFileTypes(list, QX_FT_AUDIO), 1);
     EXPECT_EQ(list.GetSize(), 8);

@@ -179,10 +179,11 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
               "<picture><source srcset=\"img/s3.png\"></picture>\n"
               "<video controls poster=\"img/still.png\"><source src=\"img/s3.png\"></video>\n"
+              "<video><source src=\"img/clip.webm\"><track kind=\"subtitles\" src=\"img/en.vtt\"></video>\n"
               "<object type=\"image/png\" data=\"img/obj.png\"></object>"
               "<svg><use href=\"img/icons.png#i\"/><image xlink:href=\"img/svg.png\"/></svg></body></html>\n");
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt"})
         WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
@@ -215,7 +216,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
         << index;
     EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt"})
         EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
     EXPECT_NE(index.find("<use href=\"img/icons.png#i\"/>"), std::string::npos) << index;
     const std::string z = ReadFile(copy / "z.html");
