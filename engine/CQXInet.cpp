@@ -93,13 +93,13 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
         t->headerLines.clear();
         t->headerLines.reserve(512);
         t->headersDone = false;
+        t->coding = QXBodyDecoder::Coding::None;
         t->status = StatusCode(line);
         return n;
     }
     if (line.empty()) {
         if (t->status >= 100 && t->status < 200) return n;  // interim answer
         t->headersDone = true;
-        t->coding = QXBodyDecoder::CodingOf(t->HeaderView("Content-Encoding"));
         if (t->onHeaders && !t->onHeaders(*t)) {
             t->intentionalAbort = true;
             return 0;
@@ -109,6 +109,8 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
         const std::string_view value = TrimmedView(line.substr(colon + 1));
+        if (colon == 16 && EqualsNoCase(line.substr(0, 16), "Content-Encoding"))
+            t->coding = QXBodyDecoder::CodingOf(value);
         t->headerLines.append(line.data(), colon + 1);
         t->headerLines.append(value);
         t->headerLines += '\n';

@@ -33,8 +33,8 @@ const char* const kDocumentExtra[] = {"wrz", "vtt", "srt", nullptr};
 const char* const kArchiveBase[] = {"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei",
                                     "rar", "cab", "tar", nullptr};
 const char* const kOtherBase[] = {"swf", "exe", nullptr};
-// Web fonts: a copy's pages show with them.
-const char* const kOtherExtra[] = {"woff", "woff2", "ttf", "otf", "eot", nullptr};
+// Web fonts (a copy's pages show with them) and web app manifests.
+const char* const kOtherExtra[] = {"woff", "woff2", "ttf", "otf", "eot", "webmanifest", nullptr};
 const char* const kNone[] = {nullptr};
 
 const char* const kStaticPages[] = {"htm", "html", "shtm", "shtml", "css", "htc", nullptr};

@@ -66,7 +66,7 @@ TEST(Settings, ResetRecordsCompareEqualAndHoldTheBuiltInLists)
               (V{"doc", "pdf", "txt", "text", "wrl", "xls", "xlw", "wrz", "vtt", "srt"}));
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_ARCHIVE)),
               (V{"zip", "arc", "gz", "z", "arj", "lha", "lay", "lei", "rar", "cab", "tar"}));
-    EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_OTHER)), (V{"swf", "exe", "woff", "woff2", "ttf", "otf", "eot"}));
+    EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_OTHER)), (V{"swf", "exe", "woff", "woff2", "ttf", "otf", "eot", "webmanifest"}));
     EXPECT_EQ(a.GetFileTypeList(4), nullptr);
 
     for (const auto& list : a.fileTypeLists) {

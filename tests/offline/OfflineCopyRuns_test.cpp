@@ -173,7 +173,8 @@ TEST_F(OfflineCopyRuns, UpdateRunAsksForNoLocalName) {
 TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     WriteFile(site.path() / "index.html",
               "<html><head><link rel=\"stylesheet\" href=\"s.css\">"
-              "<link rel=\"stylesheet\" href=\"load.php?only=styles\"></head><body>\n"
+              "<link rel=\"stylesheet\" href=\"load.php?only=styles\"><link rel=\"manifest\" href=\"img/app.webmanifest\">"
+              "</head><body>\n"
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
@@ -183,7 +184,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<object type=\"image/png\" data=\"img/obj.png\"></object>"
               "<svg><use href=\"img/icons.png#i\"/><image xlink:href=\"img/svg.png\"/></svg></body></html>\n");
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png", "img/clip.webm", "img/en.vtt"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest"})
         WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
@@ -216,7 +217,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
         << index;
     EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png", "img/clip.webm", "img/en.vtt"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest"})
         EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
     EXPECT_NE(index.find("<use href=\"img/icons.png#i\"/>"), std::string::npos) << index;
     const std::string z = ReadFile(copy / "z.html");
