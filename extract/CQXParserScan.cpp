@@ -220,7 +220,40 @@ bool OnlyBlanksAfter(std::string_view text, size_t from) {
 }
 
 // Start of the close text of entry index for a tag starting at start.
-size_t FindTagEndIn(Finder& f, size_t start, int index) {
+// The '>' that ends the tag opened at start, past a '>' inside a quoted
+// attribute value: a browser reads title="a > b" as one value. A quote that
+// is not closed in the text leaves the first '>' after the last value that is.
+size_t GtOutsideQuotes(Finder& f, size_t start, size_t gt) {
+    const std::string_view s = f.text();
+    size_t pos = start;
+    while (pos < gt) {
+        const char* q = qxscan::FindEitherByte(s.data() + pos, s.data() + gt, '"', '\'');
+        if (q == s.data() + gt)
+            return gt;
+        const size_t open = size_t(q - s.data());
+        // A value's quote follows its '=' and blanks; any other is text.
+        size_t k = open;
+        while (k > start && (s[k - 1] == ' ' || s[k - 1] == '\t' || s[k - 1] == '\r'))
+            --k;
+        if (k == start || s[k - 1] != '=') {
+            pos = open + 1;
+            continue;
+        }
+        const size_t close = s.find(*q, open + 1);
+        if (close == npos)
+            return gt;
+        if (close > gt) {
+            const size_t next = f.Find(kPatGt, ">", close + 1);
+            if (next == npos)
+                return gt;
+            gt = next;
+        }
+        pos = close + 1;
+    }
+    return gt;
+}
+
+size_t FindTagEndIn(Finder& f, size_t start, int index, bool atTagStart = false) {
     const Tables& tb = T();
     const TagInfo& t = tb.info[(index < 0 || index >= QX_TAG_COUNT) ? QX_TAG_COUNT : index];
     const size_t c = f.Find(kPatCommentOpen, "<!--", start);
@@ -229,6 +262,10 @@ size_t FindTagEndIn(Finder& f, size_t start, int index) {
         return (r != npos && r + t.close.size() <= c) ? r : npos;
     }
     const size_t r = f.Find(t.closeId, t.close, start);
+    // Tags whose end is their first '>' after the name (not comments, not "url(").
+    if (r != npos && atTagStart && t.closeId == kPatGt && t.open[0] == '<' && index != QX_TAG_TITLE &&
+        index != QX_TAG_COMMENT)
+        return GtOutsideQuotes(f, start + t.open.size(), r);
     if (r != npos || t.closeShort.empty())
         return r;
     const size_t s = f.Find(t.shortId, t.closeShort, start);
@@ -512,7 +549,7 @@ int CQXParser::ScanNestedTags(QXLinkSink& sink, std::string_view tagText, int en
             pos = q + T().info[idx].open.size();
             continue;
         }
-        const size_t e = FindTagEndIn(f, q, idx);
+        const size_t e = FindTagEndIn(f, q, idx, true);
         if (e == npos)
             break;
         if (e - q > budget) {
@@ -717,7 +754,7 @@ bool ScanLines(CQXParser& parser, QXLinkSink& sink, LineReader& reader, std::str
                 if (rewrite)
                     out.Append(line, copyPos, q - copyPos);
                 copyPos = q;
-                e = FindTagEndIn(f, q, idx);
+                e = FindTagEndIn(f, q, idx, true);
                 if (e == npos) {
                     const long known = noEndFrom[T().info[idx].closeId];
                     if (known <= lineNo) {
@@ -806,7 +843,7 @@ int CQXParser::ScanHtmlText(QXLinkSink& sink, const std::string& text, std::stri
         const size_t q = FindNextTagFrom(text, pos, idx);
         if (q == npos)
             break;
-        const size_t e = FindTagEndIn(f, q, idx);
+        const size_t e = FindTagEndIn(f, q, idx, true);
         if (e == npos)
             break;
         if (rewrite)

@@ -176,6 +176,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<link rel=\"stylesheet\" href=\"load.php?only=styles\"><link rel=\"manifest\" href=\"img/app.webmanifest\">"
               "</head><body>\n"
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
+              "<a title=\"Next >\" href=\"/z.html\">next</a>\n"
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
               "<picture><source srcset=\"img/s3.png\"></picture>\n"
@@ -211,6 +212,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     const std::string index = ReadFile(copy / "index.html");
     EXPECT_NE(index.find("<img src=\"img-after.html\""), std::string::npos) << index;
     EXPECT_NE(index.find("<a href=\"new.html\">old</a>"), std::string::npos) << index;
+    EXPECT_NE(index.find("<a title=\"Next >\" href=\"z.html\">next</a>"), std::string::npos) << index;
     // srcset candidates are followed and converted like src.
     EXPECT_NE(index.find("srcset=\"img/s1.png 1x, img/s2.png 2x," + nginx.Url("/img/gone.png") + " 3x\""),
               std::string::npos)
