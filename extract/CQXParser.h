@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/QXPageCharset.h"
+
 class CQXDoc;
 struct QXPageRewrite;
 class CQXDocNode;
@@ -279,19 +281,26 @@ public:
     // The set the links of the HTML scan under way are read in; empty
     // outside one, or when the page names none.
     const std::string& LinkCharset() const { return m_linkCharset; }
+    bool LinkCharsetIsLegacy() const { return m_linkCharsetLegacy; }
     // Sets it for a scan, and back when the scan ends (scans nest).
     class LinkCharsetScope {
     public:
-        LinkCharsetScope(CQXParser& p, std::string charset) : p_(p), saved_(std::move(p.m_linkCharset)) {
+        LinkCharsetScope(CQXParser& p, std::string charset)
+            : p_(p), saved_(std::move(p.m_linkCharset)), savedLegacy_(p.m_linkCharsetLegacy) {
+            p_.m_linkCharsetLegacy = QxIsLegacyCharset(charset);
             p_.m_linkCharset = std::move(charset);
         }
-        ~LinkCharsetScope() { p_.m_linkCharset = std::move(saved_); }
+        ~LinkCharsetScope() {
+            p_.m_linkCharset = std::move(saved_);
+            p_.m_linkCharsetLegacy = savedLegacy_;
+        }
         LinkCharsetScope(const LinkCharsetScope&) = delete;
         LinkCharsetScope& operator=(const LinkCharsetScope&) = delete;
 
     private:
         CQXParser& p_;
         std::string saved_;
+        bool savedLegacy_;
     };
 
     // ---- URL ranges (CQXParserRanges.cpp) ----
@@ -304,6 +313,7 @@ private:
     std::string m_serverCharset;
     std::string m_pageCharset;   // of the page being scanned
     std::string m_linkCharset;
+    bool m_linkCharsetLegacy = false;
 };
 
 // ---- Free helpers of the scanner and the hand-back ----

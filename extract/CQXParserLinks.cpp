@@ -335,6 +335,7 @@ struct PrepareInputs {
     bool name;      // the local name is read for known targets too
     bool map;
     std::string_view charset; // of the page scanned; empty when none is known
+    bool legacyCharset;
 };
 
 void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
@@ -344,7 +345,7 @@ void PrepareLink(std::string& s, PreparedLink& p, const PrepareInputs& in) {
         return;
     if (in.convert)
         p.written.assign(s);
-    p.escape = QxLinkToUtf8(s, in.charset);
+    p.escape = QxHasHighBytes(s) ? QxLinkToUtf8(s, in.charset, in.legacyCharset) : in.legacyCharset;
     DecodeEntities(s);
     RemoveTabs(s);
     if (s.size() > QX_MAX_LINK_TEXT)
@@ -475,7 +476,8 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                            readsSavedCopy && !holder.empty(),
                            node && !oneDir && (convert || (!rewrite && doc->GetLinkConversion() != 1)),
                            convert && !oneDir && !MovedExtensions(doc),
-                           m_linkCharset};
+                           m_linkCharset,
+                           m_linkCharsetLegacy};
     // A converted page's link seen before in it comes to what it came to then.
     QXLinkMemo* const seen = memo && convert && tagIndex != QX_TAG_BASE && !in.savedCopy ? memo : nullptr;
     if (seen)

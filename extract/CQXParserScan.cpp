@@ -225,6 +225,18 @@ bool OnlyBlanksAfter(std::string_view text, size_t from) {
 // is not closed in the text leaves the first '>' after the last value that is.
 size_t GtOutsideQuotes(Finder& f, size_t start, size_t gt) {
     const std::string_view s = f.text();
+    // Most tags end with a quoted value (href="x">, src="y"/>): a quote
+    // before the '>' that follows no '=' closes that value.
+    size_t last = gt;
+    if (last > start && s[last - 1] == '/')
+        --last;
+    if (last > start + 1 && (s[last - 1] == '"' || s[last - 1] == '\'')) {
+        size_t k = last - 1;
+        while (k > start && (s[k - 1] == ' ' || s[k - 1] == '\t' || s[k - 1] == '\r'))
+            --k;
+        if (k > start && s[k - 1] != '=')
+            return gt;
+    }
     size_t pos = start;
     while (pos < gt) {
         const char* q = qxscan::FindEitherByte(s.data() + pos, s.data() + gt, '"', '\'');

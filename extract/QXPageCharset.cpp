@@ -190,28 +190,11 @@ bool QxIsLegacyCharset(std::string_view charset)
     // Called for every link: no copy of the name.
     const auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == y;
+                   return (x >= 'A' && x <= 'Z' ? char(x | 0x20) : x) == y;
                });
     };
     return !charset.empty() && !same(charset, "utf-8") && !same(charset, "utf8") &&
            !same(charset.substr(0, 6), "utf-16") && !same(charset, "unicode");
-}
-
-bool QxHasHighBytes(std::string_view text)
-{
-    // Eight bytes at a time: asked of every link.
-    const char* p = text.data();
-    size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return true;
-    return false;
 }
 
 namespace {
@@ -242,7 +225,11 @@ int HexValue(char c)
 
 bool QxLinkToUtf8(std::string& link, std::string_view pageCharset)
 {
-    const bool legacy = QxIsLegacyCharset(pageCharset);
+    return QxLinkToUtf8(link, pageCharset, QxIsLegacyCharset(pageCharset));
+}
+
+bool QxLinkToUtf8(std::string& link, std::string_view pageCharset, bool legacy)
+{
     if (!QxHasHighBytes(link))
         return legacy;
     const size_t query = link.find('?');

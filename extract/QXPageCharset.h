@@ -2,6 +2,9 @@
 // The character set of a page and its title as text: the set named by a
 // byte-order mark, the server's Content-Type or the page's meta tag, and
 // the title's bytes read in it, given as UTF-8 with its white space folded.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,9 +30,26 @@ std::string QxFoldWhiteSpace(std::string_view text);
 // (by its set or by this link): the text written back into it for this link
 // then escapes its bytes above 0x7F, which any set reads alike.
 bool QxLinkToUtf8(std::string& link, std::string_view pageCharset);
+// The same with QxIsLegacyCharset(pageCharset) known (asked once a page).
+bool QxLinkToUtf8(std::string& link, std::string_view pageCharset, bool legacy);
 // A set named and neither UTF-8 nor UTF-16.
 bool QxIsLegacyCharset(std::string_view charset);
-bool QxHasHighBytes(std::string_view text);
+// Asked of every link: inline, eight bytes at a time.
+inline bool QxHasHighBytes(std::string_view text)
+{
+    const char* p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    return false;
+}
 // Each byte above 0x7F as "%XX"; QxDecodeHighEscapes undoes only those.
 void QxEscapeHighBytes(std::string& text);
 void QxDecodeHighEscapes(std::string& text);
