@@ -145,7 +145,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
         }
         return TakeBody(t, p, m) == m;
     });
-    if (r == QXBodyDecoder::Result::Damaged) t->damaged = true;
+    // A damaged stream fails the transfer as a cut one does: tried again.
     return r == QXBodyDecoder::Result::Ok ? n : 0;
 }
 

@@ -68,7 +68,6 @@ struct CQXInet::Transfer {
     bool writeError = false;
     int writeErrno = 0;
     bool tooBig = false;
-    bool damaged = false;            // a coded body that does not decode
     int openError = 0;               // client code when the local file failed to open
 
     // Value of the last header of that name (any case); empty when none.

@@ -219,7 +219,6 @@ bool OnlyBlanksAfter(std::string_view text, size_t from) {
     return true;
 }
 
-// Start of the close text of entry index for a tag starting at start.
 // The '>' that ends the tag opened at start, past a '>' inside a quoted
 // attribute value: a browser reads title="a > b" as one value. A quote that
 // is not closed in the text leaves the first '>' after the last value that is.
@@ -265,6 +264,8 @@ size_t GtOutsideQuotes(Finder& f, size_t start, size_t gt) {
     return gt;
 }
 
+// Start of the close text of entry index for a tag starting at start
+// (atTagStart: start is the tag's '<', and its line is the text).
 size_t FindTagEndIn(Finder& f, size_t start, int index, bool atTagStart = false) {
     const Tables& tb = T();
     const TagInfo& t = tb.info[(index < 0 || index >= QX_TAG_COUNT) ? QX_TAG_COUNT : index];

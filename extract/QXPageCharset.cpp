@@ -187,7 +187,7 @@ std::string QxFoldWhiteSpace(std::string_view text)
 
 bool QxIsLegacyCharset(std::string_view charset)
 {
-    // Called for every link: no copy of the name.
+    // Compared in place: no copy of the name.
     const auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                    return (x >= 'A' && x <= 'Z' ? char(x | 0x20) : x) == y;
