@@ -102,6 +102,8 @@ int CQXInet::ClassifyContentType(const std::string& value, std::string& ext, QXI
     if (EqualsNoCase(type, "application")) {
         if (EqAny(sub, {"zip", "x-zip-compressed"})) { ext = "zip"; return 256; }
         if (EqAny(sub, {"rss+xml", "xml"})) { if (IsHtmlExtension(sub)) ext = sub; return 1; }
+        // XHTML pages are pages, read by the HTML scanner.
+        if (EqualsNoCase(sub, "xhtml+xml")) { ext = "xhtml"; return 1; }
         if (IsDocumentExtension(sub)) { ext = sub; return 128; }
         return 64;
     }

@@ -17,7 +17,7 @@ namespace {
 const char* const kHtmlBase[] = {"htm", "html", "shtm", "shtml", "htms", "htmlx", "asp", "pl",
                                  "stm", "stml", "idc", "htx", "xsp", "css", "xml", "rxml",
                                  "cfm", "cgi", "htmp", "php", "php3", "nsf", "jsp", nullptr};
-const char* const kHtmlExtra[] = {"aspx", "wml", "rss", "htc", nullptr};
+const char* const kHtmlExtra[] = {"aspx", "wml", "rss", "htc", "xhtml", nullptr};
 const char* const kImageBase[] = {"gif", "jpg", "jpeg", "png", "bmp", "tif", "tiff", "xbm",
                                   "fif", nullptr};
 const char* const kImageExtra[] = {"wbmp", "svg", "svgz", "webp", "avif", "ico", nullptr};

@@ -10,6 +10,7 @@ TEST(InetContentTypes, ClassifyTable) {
         {"text/css", 1, "css", 0},
         {"application/rss+xml", 1, "", 1},
         {"application/xml", 1, "xml", 1},
+        {"application/xhtml+xml; charset=utf-8", 1, "xhtml", 0},
         {"application/x-zip-compressed", 256, "zip", 0},
         {"application/octet-stream", 64, "", 0},
         {"application/pdf", 128, "pdf", 1},

@@ -74,9 +74,9 @@ TEST_F(FileTypes, EnabledFlagAndStrictMode)
 
 TEST(FileTypeTables, FixedExtensionTests)
 {
-    for (const char* e : {"aspx", "wml", "rss", "htc", "htm?x", "HTML", "php;v"})
+    for (const char* e : {"aspx", "wml", "rss", "htc", "xhtml", "htm?x", "HTML", "php;v"})
         EXPECT_TRUE(IsHtmlExtension(e)) << e;
-    for (const char* e : {"html5", "xhtml", "", "gif"})
+    for (const char* e : {"html5", "phtml", "", "gif"})
         EXPECT_FALSE(IsHtmlExtension(e)) << e;
     EXPECT_TRUE(IsImageExtension("svgz"));
     EXPECT_TRUE(IsAudioExtension("pls"));

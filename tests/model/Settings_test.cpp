@@ -49,7 +49,7 @@ TEST(Settings, ResetRecordsCompareEqualAndHoldTheBuiltInLists)
                     "idc", "htx", "xsp", "css", "xml", "rxml", "cfm", "cgi", "htmp", "php",
                     "php3", "nsf", "jsp"};
     V htmlAll = html;
-    for (const char* e : {"aspx", "wml", "rss", "htc"})
+    for (const char* e : {"aspx", "wml", "rss", "htc", "xhtml"})
         htmlAll.push_back(e);
     EXPECT_EQ(Words(GetBaseFileTypes(QX_FT_HTML)), html);
     EXPECT_EQ(Extensions(*a.GetFileTypeList(QX_FT_HTML)), htmlAll);
@@ -246,7 +246,7 @@ TEST(Settings, CopyTakesEveryFieldAndOwnLists)
 
     CQXDoc::ClearSettingsLists(a);
     EXPECT_EQ(a.fileTypeLists[0].GetSize(), 0);
-    EXPECT_EQ(b.fileTypeLists[0].GetSize(), 27);
+    EXPECT_EQ(b.fileTypeLists[0].GetSize(), 28);
 }
 
 TEST(Settings, FileTypeListEquality)

@@ -176,7 +176,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<link rel=\"stylesheet\" href=\"load.php?only=styles\"><link rel=\"manifest\" href=\"img/app.webmanifest\">"
               "</head><body>\n"
               "<a href=\"new.html\">new</a> <a href=\"old.html\">old</a> <a href=\"z.html\">z</a>\n"
-              "<a title=\"Next >\" href=\"/z.html\">next</a>\n"
+              "<a title=\"Next >\" href=\"/z.html\">next</a> <a href=\"x.xhtml\">xhtml</a>\n"
               "<img src=\"img-after.gif\" alt=\"\">\n"
               "<img srcset=\"img/s1.png 1x, img/s2.png 2x,img/gone.png 3x\" src=\"img/ok.png\" alt=\"\">\n"
               "<picture><source srcset=\"img/s3.png\"></picture>\n"
@@ -185,9 +185,11 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "<object type=\"image/png\" data=\"img/obj.png\"></object>"
               "<svg><use href=\"img/icons.png#i\"/><image xlink:href=\"img/svg.png\"/></svg></body></html>\n");
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest", "img/xh.png"})
         WriteFile(site.path() / name, std::string("PNG ") + name);
     WriteFile(site.path() / "new.html", "<html><body>new</body></html>\n");
+    WriteFile(site.path() / "x.xhtml", "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                       "<img src=\"img/xh.png\"/></body></html>\n");
     WriteFile(site.path() / "z.html", "<html><body><a href=\"old.html\">old again</a></body></html>\n");
     WriteFile(site.path() / "img-after.gif", "<html><body>not an image</body></html>\n");
     WriteFile(site.path() / "s.css",
@@ -198,7 +200,8 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     WriteFile(site.path() / "load.php", ".l { background: url(img/l.png) }\n");
     WriteFile(site.path() / "img/l.png", "PNG l");
     NginxServer nginx(site.str(), "user", "secret",
-                      "    types { text/html html; text/css css; image/png png; font/woff2 woff2; }\n"
+                      "    types { text/html html; text/css css; image/png png; font/woff2 woff2; "
+                      "application/xhtml+xml xhtml; }\n"
                       "    location = /old.html { return 301 /new.html; }\n"
                       "    location = /img-after.gif { types { } default_type text/html; }\n"
                       "    location = /load.php { types { } default_type text/css; }\n");
@@ -219,7 +222,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
         << index;
     EXPECT_NE(index.find("<source srcset=\"img/s3.png\">"), std::string::npos) << index;
     for (const char* name : {"img/s1.png", "img/s2.png", "img/s3.png", "img/still.png", "img/obj.png", "img/icons.png",
-                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest"})
+                             "img/svg.png", "img/clip.webm", "img/en.vtt", "img/app.webmanifest", "img/xh.png"})
         EXPECT_EQ(ReadFile(copy / name), std::string("PNG ") + name);
     EXPECT_NE(index.find("<use href=\"img/icons.png#i\"/>"), std::string::npos) << index;
     const std::string z = ReadFile(copy / "z.html");
