@@ -1,7 +1,7 @@
 #pragma once
 // The link extractor: entry points per file type, the HTML tag scanner with
 // its tag table and handlers, the hand-back of found links to the document,
-// and URL ranges. It holds one flag; every caller builds one on its stack.
+// and URL ranges. It holds the state of one scan; every caller builds one on its stack.
 #include <cstdint>
 #include <cstdio>
 #include <mutex>

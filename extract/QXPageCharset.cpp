@@ -1,4 +1,5 @@
 #include "extract/QXPageCharset.h"
+#include "platform/AsciiCase.h"
 
 #include <iconv.h>
 
@@ -187,14 +188,8 @@ std::string QxFoldWhiteSpace(std::string_view text)
 
 bool QxIsLegacyCharset(std::string_view charset)
 {
-    // Compared in place: no copy of the name.
-    const auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return (x >= 'A' && x <= 'Z' ? char(x | 0x20) : x) == y;
-               });
-    };
-    return !charset.empty() && !same(charset, "utf-8") && !same(charset, "utf8") &&
-           !same(charset.substr(0, 6), "utf-16") && !same(charset, "unicode");
+    return !charset.empty() && !EqualsNoCase(charset, "utf-8") && !EqualsNoCase(charset, "utf8") &&
+           !StartsWithNoCase(charset, "utf-16") && !EqualsNoCase(charset, "unicode");
 }
 
 namespace {
@@ -222,11 +217,6 @@ int HexValue(char c)
 }
 
 } // namespace
-
-bool QxLinkToUtf8(std::string& link, std::string_view pageCharset)
-{
-    return QxLinkToUtf8(link, pageCharset, QxIsLegacyCharset(pageCharset));
-}
 
 bool QxLinkToUtf8(std::string& link, std::string_view pageCharset, bool legacy)
 {

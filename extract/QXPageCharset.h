@@ -29,8 +29,7 @@ std::string QxFoldWhiteSpace(std::string_view text);
 // bytes that are no UTF-8, read as windows-1252. True when the page is such
 // (by its set or by this link): the text written back into it for this link
 // then escapes its bytes above 0x7F, which any set reads alike.
-bool QxLinkToUtf8(std::string& link, std::string_view pageCharset);
-// The same with QxIsLegacyCharset(pageCharset) known (asked once a page).
+// legacy: QxIsLegacyCharset(pageCharset), asked once a page.
 bool QxLinkToUtf8(std::string& link, std::string_view pageCharset, bool legacy);
 // A set named and neither UTF-8 nor UTF-16.
 bool QxIsLegacyCharset(std::string_view charset);

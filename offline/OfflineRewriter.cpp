@@ -59,7 +59,7 @@ public:
         bool baseDone = false;
         for (std::string& link : links) {
             const std::string old = link;
-            const bool escape = QxLinkToUtf8(link, parser_.LinkCharset());
+            const bool escape = QxLinkToUtf8(link, parser_.LinkCharset(), parser_.LinkCharsetIsLegacy());
             DecodeEntities(link);
             RemoveTabs(link);
             if (link.empty())

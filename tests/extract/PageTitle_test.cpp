@@ -110,7 +110,7 @@ TEST(PageTitle, LinksOfLegacyPagesNameTheirPathsInUtf8)
     };
     for (const Case& c : cases) {
         std::string link = c.link;
-        EXPECT_EQ(QxLinkToUtf8(link, c.charset), c.escape) << c.charset << " " << c.link;
+        EXPECT_EQ(QxLinkToUtf8(link, c.charset, QxIsLegacyCharset(c.charset)), c.escape) << c.charset << " " << c.link;
         EXPECT_EQ(link, c.read) << c.charset << " " << c.link;
     }
     std::string text = "caf\xC3\xA9/%41%e9%C3.html";
