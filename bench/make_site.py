@@ -8,7 +8,7 @@ reachable from index.html, distinct page URLs, other files).
 """
 import argparse, json, os, posixpath, random, sys
 
-FORMS = ("rel", "up", "root", "abs", "query", "frag")
+FORMS = ("rel", "up", "root", "abs", "query", "frag", "bare")
 
 
 def main():
@@ -22,7 +22,7 @@ def main():
     ap.add_argument("--forms", default="rel",
                     help="address forms used in turn, comma-separated: rel (relative), up (../folder/), "
                          "root (/path), abs (http://host/path), query (?v=N, a second URL of the page), "
-                         "frag (#fragment)")
+                         "frag (#fragment), bare (with --pretty: ../folder/pN, no closing slash, which the server redirects)")
     ap.add_argument("--queries", type=int, default=1, help="distinct ?v= values of the query form")
     ap.add_argument("--dups", type=int, default=0, help="links repeated within a page")
     ap.add_argument("--page-bytes", type=int, default=0, help="pad each page's text to about this size")
@@ -30,6 +30,8 @@ def main():
     ap.add_argument("--image-bytes", type=int, default=2000)
     ap.add_argument("--css", type=int, default=1, help="style sheets per page (the shared one, then per folder)")
     ap.add_argument("--depth", type=int, default=1, help="folder levels below the root")
+    ap.add_argument("--pretty", action="store_true",
+                    help="each page a folder of its own (pN/index.html), linked as pN/")
     ap.add_argument("--host", default="127.0.0.1", help="host[:port] of absolute links")
     ap.add_argument("--base", default=None, help="URL path of FOLDER (default /NAME/)")
     ap.add_argument("--seed", type=int, default=1)
@@ -57,12 +59,16 @@ def main():
     with open(os.path.join(root, "index.html"), "w") as f:
         f.write('<html><head><link rel="stylesheet" href="style.css"></head><body>\n')
         for d in range(F):
-            f.write('<a href="%s/p0.html">d%d</a>\n' % (paths[d], d))
+            f.write('<a href="%s/%s">d%d</a>\n' % (paths[d], "p0/" if a.pretty else "p0.html", d))
         f.write("</body></html>\n")
 
     # Page graph for the reachable count: node = (folder, page, query value or -1).
     edges = {}
-    up_root = "../" * a.depth
+    up_root = "../" * (a.depth + (1 if a.pretty else 0))
+    up_folder = "../" if a.pretty else ""
+
+    def page_file(j):
+        return ("p%d/" % j) if a.pretty else ("p%d.html" % j)
     n_cross = int(round(a.links * a.cross))
     n_local = a.links - n_cross
     form_i = 0
@@ -89,19 +95,23 @@ def main():
                 form = forms[form_i % len(forms)]
                 form_i += 1
                 q = -1
+                target = "%s/%s" % (paths[e], page_file(j))
                 if form == "rel":
-                    href = ("p%d.html" % j) if e == d else posixpath.relpath("%s/p%d.html" % (paths[e], j), paths[d])
+                    href = up_folder + (page_file(j) if e == d else posixpath.relpath(target, paths[d])
+                                        + ("/" if a.pretty else ""))
                 elif form == "up":
-                    href = up_root + "%s/p%d.html" % (paths[e], j)
+                    href = up_root + target
                 elif form == "root":
-                    href = base + "%s/p%d.html" % (paths[e], j)
+                    href = base + target
                 elif form == "abs":
-                    href = "http://%s%s%s/p%d.html" % (a.host, base, paths[e], j)
+                    href = "http://%s%s%s" % (a.host, base, target)
                 elif form == "query":
                     q = (i + j) % a.queries
-                    href = (up_root + "%s/p%d.html?v=%d") % (paths[e], j, q)
+                    href = (up_root + "%s?v=%d") % (target, q)
+                elif form == "bare":
+                    href = up_root + target.rstrip("/")
                 else:
-                    href = (up_root + "%s/p%d.html#s%d") % (paths[e], j, i % 7)
+                    href = (up_root + "%s#s%d") % (target, i % 7)
                 links.append(href)
                 out.append((e, j, q))
             for k in range(a.dups):
@@ -110,15 +120,19 @@ def main():
             edges[(d, i)] = out
             link_html = "".join('<a href="%s">n</a>\n' % h for h in links)
             css = '<link rel="stylesheet" href="%sstyle.css">' % up_root
-            css += "".join('<link rel="stylesheet" href="s%d.css">' % k for k in range(1, a.css))
-            imgs = "".join('<img src="img/i%d.png">' % ((i + k) % 50) for k in range(a.images))
+            css += "".join('<link rel="stylesheet" href="%ss%d.css">' % (up_folder, k) for k in range(1, a.css))
+            imgs = "".join('<img src="%simg/i%d.png">' % (up_folder, (i + k) % 50) for k in range(a.images))
             text = pad
             if a.page_bytes > len(pad) + 300:
                 text = ("text " * (a.page_bytes // 5))[: a.page_bytes - 300]
             body = ('<html><head><title>p%d</title>%s</head><body>\n'
                     '%s%s<a href="%sindex.html">home</a>\n<p>%s</p></body></html>\n') % (
                         i, css, imgs, link_html, up_root, text)
-            open(os.path.join(fd, "p%d.html" % i), "w").write(body)
+            if a.pretty:
+                os.makedirs(os.path.join(fd, "p%d" % i), exist_ok=True)
+                open(os.path.join(fd, "p%d" % i, "index.html"), "w").write(body)
+            else:
+                open(os.path.join(fd, "p%d.html" % i), "w").write(body)
 
     # Pages reachable from the home page; a ?v= URL is a page of its own.
     seen = set()

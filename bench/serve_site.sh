@@ -1,7 +1,8 @@
 # Sourced by the site benchmarks.
 # serve_folder WORK ROOT serves ROOT with nginx (daemon, pid in WORK/nginx.pid)
 # on a free port of 127.0.0.1, which it leaves in PORT.
-# serve_site WORK PAGES writes the generated site to WORK/site and serves it.
+# serve_site WORK PAGES writes the generated site to WORK/site and serves it;
+# SITE_ARGS holds make_site.py's shape options (none: its default shape).
 serve_folder() {
   local WORK=$1 ROOT=$2
   chmod -R a+rX "$WORK"
@@ -23,6 +24,7 @@ CONF
 
 serve_site() {
   local WORK=$1 PAGES=$2
-  python3 bench/make_site.py "$WORK/site" "$PAGES"
+  # shellcheck disable=SC2086
+  python3 bench/make_site.py "$WORK/site" "$PAGES" --base / ${SITE_ARGS:-}
   serve_folder "$WORK" "$WORK/site"
 }

@@ -1,5 +1,6 @@
 #include "offline/FileExistenceCache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,25 @@ std::uint64_t QXFileExistenceCache::NewGeneration() {
     return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+std::string_view QXFileExistenceCache::Listing::NameAt(size_t i) const {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : names.size();
+    return std::string_view(names).substr(starts[i], end - starts[i] - 1);
+}
+
+bool QXFileExistenceCache::Listing::Holds(size_t from, size_t to, std::string_view name) const {
+    while (from < to) {
+        const size_t mid = from + (to - from) / 2;
+        const int order = NameAt(mid).compare(name);
+        if (order == 0)
+            return true;
+        if (order < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return false;
+}
+
 QXFileExistenceCache::Listing QXFileExistenceCache::ReadListing(const std::string& folder) {
     Listing listing;
     DIR* d = ::opendir(folder.empty() ? "/" : folder.c_str());
@@ -42,6 +62,7 @@ QXFileExistenceCache::Listing QXFileExistenceCache::ReadListing(const std::strin
         listing.whole = errno == ENOENT || errno == ENOTDIR;
         return listing;
     }
+    std::vector<std::string> files, folders;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(d);
@@ -55,12 +76,22 @@ QXFileExistenceCache::Listing QXFileExistenceCache::ReadListing(const std::strin
             directory = found && S_ISDIR(st.st_mode);
         }
         if (regular)
-            listing.files.emplace(e->d_name);
+            files.emplace_back(e->d_name);
         else if (directory && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            listing.folders.emplace(e->d_name);
+            folders.emplace_back(e->d_name);
     }
     listing.whole = errno == 0;
     ::closedir(d);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    listing.files = static_cast<std::uint32_t>(files.size());
+    listing.starts.reserve(files.size() + folders.size());
+    for (const auto* names : {&files, &folders})
+        for (const std::string& name : *names) {
+            listing.starts.push_back(static_cast<std::uint32_t>(listing.names.size()));
+            listing.names.append(name).push_back('\0');
+        }
+    listing.names.shrink_to_fit();
     return listing;
 }
 
@@ -88,12 +119,12 @@ template <class F> bool QXFileExistenceCache::WithListing(std::string_view folde
     // Another thread may have listed it meanwhile.
     if (const Listing* done = Listed(folder))
         return f(*done);
-    if (m_names > m_maxNames) {
+    if (m_bytes > m_maxBytes) {
         m_folders.clear();
-        m_names = 0;
+        m_bytes = 0;
         m_generation = NewGeneration();
     }
-    m_names += read.files.size() + read.folders.size() + 1;
+    m_bytes += read.Bytes() + folder.capacity() + 64;
     return f(m_folders.emplace(folder, std::move(read)).first->second);
 }
 
@@ -108,7 +139,7 @@ int QXFileExistenceCache::KnownAnswer(std::string_view folder, std::string_view 
         t_last.names = names;
     }
     if (names)
-        return names->files.find(name) != names->files.end();
+        return names->HasFile(name);
     return ParentLacks(folder) ? 0 : -1;
 }
 
@@ -125,7 +156,7 @@ bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
     std::string_view up, below;
     if (SplitParent(folder, up, below) && WithListing(up, [&](const Listing& parent) { return parent.Lacks(below); }))
         return false;
-    return WithListing(folder, [&](const Listing& listing) { return listing.files.find(name) != listing.files.end(); });
+    return WithListing(folder, [&](const Listing& listing) { return listing.HasFile(name); });
 }
 
 bool QXFileExistenceCache::CheckFolderOnce(const std::string& folder,
@@ -134,7 +165,7 @@ bool QXFileExistenceCache::CheckFolderOnce(const std::string& folder,
     auto it = m_checked.find(folder);
     if (it != m_checked.end())
         return it->second;
-    if (m_checked.size() > m_maxNames)
+    if (m_checked.size() > m_maxBytes / 128)
         m_checked.clear();
     const bool ok = check(folder);
     m_checked.emplace(folder, ok);

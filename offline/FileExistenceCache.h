@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 class QXFileExistenceCache {
 public:
-    // Listings kept at most (names summed over folders); beyond, it starts over.
-    explicit QXFileExistenceCache(size_t maxNames = 2000000) : m_maxNames(maxNames), m_generation(NewGeneration()) {}
+    // Listings kept at most (about this many bytes); beyond, it starts over.
+    explicit QXFileExistenceCache(size_t maxBytes = 16u << 20) : m_maxBytes(maxBytes), m_generation(NewGeneration()) {}
     bool IsRegularFile(const std::string& path);
     // check(folder) once per folder, then its remembered answer.
     bool CheckFolderOnce(const std::string& folder, const std::function<bool(const std::string&)>& check);
@@ -27,13 +27,21 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
+    // A folder's names packed in one block: a site of one folder per page
+    // lists as many folders as pages, most of them holding one file.
     struct Listing {
-        Names files;
-        Names folders;
+        std::string names;                // files, then folders, each sorted; each name ends in '\0'
+        std::vector<std::uint32_t> starts; // where each name begins
+        std::uint32_t files = 0;          // the first `files` names are files
         bool whole = false; // read to its end, or the folder is missing: it holds nothing else
+        bool HasFile(std::string_view name) const { return Holds(0, files, name); }
         // The subfolder name is surely missing.
-        bool Lacks(std::string_view name) const { return whole && folders.find(name) == folders.end(); }
+        bool Lacks(std::string_view name) const { return whole && !Holds(files, starts.size(), name); }
+        size_t Bytes() const { return names.capacity() + starts.capacity() * sizeof(std::uint32_t) + 96; }
+
+    private:
+        std::string_view NameAt(size_t i) const;
+        bool Holds(size_t from, size_t to, std::string_view name) const;
     };
     static Listing ReadListing(const std::string& folder);
     // f(listing of folder), under the lock; a missing listing is read
@@ -52,7 +60,7 @@ private:
     std::shared_mutex m_lock;
     std::unordered_map<std::string, Listing, Hash, std::equal_to<>> m_folders;
     std::unordered_map<std::string, bool> m_checked;
-    size_t m_names = 0;
-    size_t m_maxNames;
+    size_t m_bytes = 0;
+    size_t m_maxBytes;
     std::uint64_t m_generation; // changes when the listings start over
 };

@@ -45,7 +45,7 @@ TEST(FileExistenceCache, ThreadsAskingTogetherGetTheTruth) {
     asked.emplace_back(dir.str() + "/d2/sub/../p6.html", true);
     asked.emplace_back(dir.str() + "/", false);
 
-    QXFileExistenceCache cache(100);
+    QXFileExistenceCache cache(2048);
     constexpr int kThreads = 6;
     std::vector<std::vector<std::string>> wrong(kThreads);
     std::vector<std::thread> threads;
