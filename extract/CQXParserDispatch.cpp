@@ -8,6 +8,7 @@
 #include "model/StringSearch.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
+#include "model/FileTypes.h"
 #include "model/UrlForms.h"
 #include "model/ReplaceFile.h"
 #include "platform/AppServices.h"
@@ -69,9 +70,19 @@ constexpr size_t kHeadBytes = 4096;
 
 FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
 
-// Extension of the saved file's name: the text after the last '.', or "".
-std::string SavedFileExtension(std::string_view savedFile) {
-    const std::string name = GetUrlFileName(savedFile);
+// Extension of the saved file's name: the text after the last '.' before
+// the query, or "". A name whose query ends in an extension of the file's
+// type group ("load.php^c=1.css": a style sheet from a script) was given
+// that extension for its type: that one counts.
+std::string SavedFileExtension(std::string_view savedFile, int typeGroup) {
+    const std::string_view own = savedFile.substr(savedFile.find_last_of('/') + 1);
+    if (const size_t caret = own.rfind('^'); caret != std::string_view::npos) {
+        const std::string_view query = own.substr(caret + 1);
+        const size_t dot = query.rfind('.');
+        if (dot != std::string_view::npos && IsExtensionOfGroup(query.substr(dot + 1), typeGroup))
+            return std::string(query.substr(dot + 1));
+    }
+    const std::string name = GetUrlFileName(own);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
@@ -119,7 +130,7 @@ void QXSendAnalyzing(CQXDoc* doc, const std::string& pageUrl, CQXDocNode* node, 
 bool QXRewriteWhileDownloading(CQXDoc* doc) { return RewriteWhileDownloading(doc); }
 
 CQXParser::Dispatch CQXParser::ChooseEntry(int typeGroup, int parseHint, std::string_view savedFile) {
-    const std::string ext = SavedFileExtension(savedFile);
+    const std::string ext = SavedFileExtension(savedFile, typeGroup);
     Dispatch d;
     if (typeGroup == 1) {
         if (parseHint == 0 && Ext(ext, "css"))
@@ -250,7 +261,7 @@ int CQXParser::ParseScriptFile(const std::string& pageUrl, const std::string& sa
     if (text) {
         const bool rewrite = RewriteWhileDownloading(doc) && FileHasBraces(savedFile);
         std::string out;
-        readsStyleSheet = Ext(SavedFileExtension(savedFile), "css");
+        readsStyleSheet = Ext(SavedFileExtension(savedFile, node ? node->typeGroup : 0), "css");
         const bool scanned = ScanScriptFile(f.get(), base, node, doc, links, rewrite, rewrite ? &out : nullptr) != 0;
         readsStyleSheet = false;
         f.reset();

@@ -239,6 +239,7 @@ int GetUrlTypeGroup(std::string_view url, bool strict, int* enabled)
 // ---------------------------------------------------------------------------
 // Fixed tests
 // ---------------------------------------------------------------------------
+bool IsExtensionOfGroup(std::string_view ext, int group) { return !ext.empty() && MatchGroup(ext, group); }
 bool IsHtmlExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_HTML); }
 bool IsImageExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_IMAGE); }
 bool IsAudioExtension(std::string_view ext) { return MatchGroup(ext, QX_FT_AUDIO); }

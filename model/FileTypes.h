@@ -35,6 +35,8 @@ int GetUrlTypeGroupIn(const QXProjectSettings* settings, std::string_view url, b
 int GetUrlTypeGroup(std::string_view url, bool strict = false, int* enabled = nullptr);
 
 // ---- Fixed tests of an extension (text after a ".") ----
+// The built-in lists of group (QX_FT_ value) hold ext.
+bool IsExtensionOfGroup(std::string_view ext, int group);
 bool IsHtmlExtension(std::string_view ext);
 bool IsImageExtension(std::string_view ext);
 bool IsAudioExtension(std::string_view ext);

@@ -173,6 +173,11 @@ TEST_F(LinkHandbackTest, DispatchChoosesTheEntryByTypeAndExtension) {
         {128, 2, "/s/w.x", E::Vrml, 0, 1},       {8, 0, "/s/l.m3u", E::Playlist, 0, 1},
         {16, 0, "/s/v.flv", E::Flv, 0, 1},       {2, 0, "/s/i.svgz", E::Svg, 0, 1},
         {2, 0, "/s/i.svgx", E::None, 0, 0},
+        // A query moved before the extension of the type that was served.
+        {1, 0, "/s/load.php^c=1.css", E::Script, 1, 0}, {1, 0, "/s/s.css^v=2", E::Script, 1, 0},
+        {32, 0, "/s/js.php^v=2.js", E::Script, 1, 1},   {1, 0, "/s/a.css^x=b.htm", E::Html, 0, 0},
+        {1, 0, "/s/x.php^f=a.pdf", E::Html, 0, 0},      {32, 0, "/s/a.js^v=1.2", E::Script, 1, 1},
+        {2, 0, "/s/i.php^id=3.svg", E::Svg, 0, 1},      {1, 0, "/s.css^q/x.htm", E::Html, 0, 0},
     };
     for (const auto& c : cases) {
         const auto d = CQXParser::ChooseEntry(c.group, c.hint, c.file);

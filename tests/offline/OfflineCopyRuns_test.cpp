@@ -197,7 +197,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
               "body { background: url(img/bg.png%3Fv=1) }\n.ok { background: url(img/ok.png) }\n");
     WriteFile(site.path() / "img/ok.png", "PNG ok");
     // A style sheet by a script's name.
-    WriteFile(site.path() / "load.php", ".l { background: url(img/l.png) }\n");
+    WriteFile(site.path() / "load.php", "body{margin:0}.l{background:url(img/l.png)}");
     WriteFile(site.path() / "img/l.png", "PNG l");
     NginxServer nginx(site.str(), "user", "secret",
                       "    types { text/html html; text/css css; image/png png; font/woff2 woff2; "
@@ -233,7 +233,7 @@ TEST_F(OfflineCopyRuns, LinksLeadToTheFilesTheirAddressesWereSavedUnder) {
     EXPECT_NE(css.find("url(img/ok.png)"), std::string::npos) << css;
     // Served as a style sheet, it is saved as one: a browser reads a sheet from disk by ".css".
     EXPECT_NE(index.find("href=\"load.php^only=styles.css\""), std::string::npos) << index;
-    EXPECT_EQ(ReadFile(copy / "load.php^only=styles.css"), ".l { background: url(img/l.png) }\n");
+    EXPECT_EQ(ReadFile(copy / "load.php^only=styles.css"), "body{margin:0}.l{background:url(img/l.png)}");
     EXPECT_EQ(ReadFile(copy / "img/l.png"), "PNG l");
 }
 
