@@ -29,6 +29,10 @@ bool QxReadToEnd(int fd, std::string& text)
     return true;
 }
 
+namespace {
+constexpr off_t kReadBelow = 512 * 1024;
+}
+
 bool QXMappedFile::Open(const std::string& path)
 {
     // O_NONBLOCK: a FIFO or device by that name cannot hold the open up.
@@ -37,7 +41,9 @@ bool QXMappedFile::Open(const std::string& path)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && st.st_size > 0) {
+    if (ok && st.st_size > 0 && st.st_size < kReadBelow) {
+        ok = QxReadToEnd(fd, read_);
+    } else if (ok && st.st_size > 0) {
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             data_ = p;

@@ -4,7 +4,9 @@
 // may drop them again). For files that no one truncates while they are
 // mapped, such as a page this program has just saved: a file cut short
 // under a mapping faults on the lost bytes. Where the file system cannot
-// map the file, it is read into memory instead.
+// map the file, it is read into memory instead; so is a small file, for
+// which a copy costs less than the mapping (an unmapping interrupts every
+// core that runs a thread of the program).
 #include <cstddef>
 #include <string>
 #include <string_view>

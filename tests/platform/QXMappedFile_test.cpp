@@ -11,16 +11,18 @@ using namespace qxtest;
 
 TEST(QXMappedFile, GivesTheBytesOfRegularFilesOnly) {
     TempDir dir;
-    std::string bytes(3 * 4096 + 17, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(i * 131 % 251);
-    WriteFile(dir.path() / "page.html", bytes);
+    // A small page is read, a large one mapped.
+    for (const size_t size : {size_t(3 * 4096 + 17), size_t(600 * 1024 + 3)}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 131 % 251);
+        WriteFile(dir.path() / "page.html", bytes);
+        QXMappedFile page;
+        ASSERT_TRUE(page.Open(dir.str() + "/page.html"));
+        EXPECT_TRUE(page.Bytes() == bytes) << size;
+    }
     WriteFile(dir.path() / "empty.html", "");
     ASSERT_EQ(::mkfifo((dir.str() + "/fifo").c_str(), 0600), 0);
-
-    QXMappedFile page;
-    ASSERT_TRUE(page.Open(dir.str() + "/page.html"));
-    EXPECT_TRUE(page.Bytes() == bytes);
 
     QXMappedFile empty;
     EXPECT_TRUE(empty.Open(dir.str() + "/empty.html"));
