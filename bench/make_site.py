@@ -25,6 +25,8 @@ def main():
                          "frag (#fragment), bare (with --pretty: ../folder/pN, no closing slash, which the server redirects)")
     ap.add_argument("--queries", type=int, default=1, help="distinct ?v= values of the query form")
     ap.add_argument("--dups", type=int, default=0, help="links repeated within a page")
+    ap.add_argument("--nav", type=int, default=0,
+                    help="a menu on every page: links to the first pages of the first folders, the same on all")
     ap.add_argument("--page-bytes", type=int, default=0, help="pad each page's text to about this size")
     ap.add_argument("--images", type=int, default=0, help="<img> per page (a pool of 50 per folder)")
     ap.add_argument("--image-bytes", type=int, default=2000)
@@ -119,6 +121,10 @@ def main():
                     links.append(links[k % len(links)])
             edges[(d, i)] = out
             link_html = "".join('<a href="%s">n</a>\n' % h for h in links)
+            if a.nav:
+                link_html = '<nav>%s</nav>\n' % "".join(
+                    '<a href="%s%s">m</a>' % (base, "%s/%s" % (paths[k % F], page_file(k // F % per)))
+                    for k in range(a.nav)) + link_html
             css = '<link rel="stylesheet" href="%sstyle.css">' % up_root
             css += "".join('<link rel="stylesheet" href="%ss%d.css">' % (up_folder, k) for k in range(1, a.css))
             imgs = "".join('<img src="%simg/i%d.png">' % (up_folder, (i + k) % 50) for k in range(a.images))

@@ -13,7 +13,7 @@
 # not; a second table compares like with like: the browsable copy
 # (quarrydex against `wget2 --mirror --convert-links`) and the mirror as
 # served (quarrydex with link conversion off against `wget2 --mirror`).
-#   SHAPES="base wide cross mixed assets deep pretty doc sphinx"   shapes (see shape_args)
+#   SHAPES="base wide cross mixed assets deep pretty nav doc sphinx"   shapes (see shape_args)
 #   SIZES="20000 100000"   pages per generated site
 #   ROUNDS=3           rounds per site (A B A B ...)
 #   CONN=10            connections of every program
@@ -37,7 +37,7 @@
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SHAPES=${SHAPES:-"base wide cross mixed assets deep pretty doc sphinx"}
+SHAPES=${SHAPES:-"base wide cross mixed assets deep pretty nav doc sphinx"}
 SIZES=${SIZES:-"20000 100000"}
 ROUNDS=${ROUNDS:-3}
 CONN=${CONN:-10}
@@ -86,6 +86,7 @@ shape_args() {
     assets) echo --per-folder 500 --links 4 --cross 0.25 --images 3 --css 2 --page-bytes 12000 ;;
     deep)   echo --per-folder 100 --depth 5 --links 6 --cross 0.5 --forms up,root,rel ;;
     pretty) echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,bare,root,frag --pretty ;;  # pN/index.html
+    nav)    echo --per-folder 200 --links 4 --cross 0.5 --forms rel,up --nav 300 ;;  # a menu of 300 links on each page
     *) echo "unknown shape $1" >&2; exit 1 ;;
   esac
 }

@@ -290,6 +290,7 @@ bool CQXDoc::PrepareDownload(const std::string& startUrl) {
     m_stoppedByUser.store(0);
     m_workRemains.store(1);
     SetLocalNameChanged(0);
+    ForgetSavedTargets();
     m_stopReason.store(0);
     m_closing.store(0);
     m_paused.store(0);
@@ -335,6 +336,7 @@ void CQXDoc::EndDownload() {
     m_preview.store(0);
     m_workRemains.store(0);
     SetLocalNameChanged(0);
+    ForgetSavedTargets();
     m_nodeCoalescer.Flush();
     if (GetTreeUpdateMode() == 0) NotifyTreeRebuild();
     NotifyRunState(0);
@@ -356,6 +358,7 @@ void CQXDoc::MarkNodesForDownloadType(int newStatus, int which) {
     std::lock_guard<std::recursive_mutex> g(m_treeLock);
     CQXDocNode* scope = IsBranchDownload() && m_branchNode ? m_branchNode : m_tree.GetRoot();
     CQXDocTree::MarkNodesByStatus(scope, newStatus, which);
+    ForgetSavedTargets();
 }
 
 void CQXDoc::SetQueueStateForStatus(int status, int queueState) {

@@ -384,6 +384,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
                 TreeGuard g(doc->m_treeLock);
                 w.node->status = QX_STATUS_DOWNLOADING;
             }
+            doc->ForgetSavedTargets();
         }
     } else {
         doc->IncrementDoneCount();
@@ -392,6 +393,7 @@ bool OnSuccess(WorkerState& w, const std::string& localPath, int contentGroup, i
                 TreeGuard g(doc->m_treeLock);
                 w.node->status = QX_STATUS_DOWNLOADING;
             }
+            doc->ForgetSavedTargets();
             doc->NotifyNodeChanged(0, w.node);
         }
     }

@@ -11,6 +11,7 @@
 #include "model/UrlIndex.h"
 #include "extract/LinkReplace.h"
 #include "extract/LinkMemo.h"
+#include "extract/SavedTargetMemo.h"
 #include "platform/AsciiCase.h"
 #include "platform/BriefLock.h"
 
@@ -592,15 +593,27 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                 // A redirect's second node is done without a file of its own.
                 saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
             };
-            {
+            // A target this worker found saved before in the run needs no
+            // look-up: nothing but its depth is read of it (a depth below the
+            // start address's folder reads the node itself, and is not kept).
+            const bool remembers = keyed && convert && doc->IsDownloading();
+            const std::uint64_t epoch = remembers ? doc->SavedTargetsEpoch() : 0;
+            thread_local QXSavedTargetMemo savedTargets;
+            bool known = remembers && savedTargets.Find(epoch, p.keyHash, absolute, depth);
+            if (known) {
+                saved = true;
+            } else {
                 // Workers write node states under the tree lock.
                 BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
                 target = find();
                 if (target && target->GetStatus() == QX_STATUS_WAITING)
                     target->SetTitle(TitleOf(s, absolute));
                 readTarget();
+                known = target != nullptr;
             }
-            if (!target && node) {
+            if (remembers && target && saved && depth >= 0)
+                savedTargets.Keep(epoch, p.keyHash, absolute, depth);
+            if (!known && node) {
                 TakeBriefly(batch);
                 nameChanged();
                 int enabled = 1;
@@ -622,8 +635,9 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     target->SetTitle(TitleOf(s, absolute));
                 }
                 readTarget();
+                known = target != nullptr;
             }
-            if (!target || !node)
+            if (!known || !node)
                 continue;
             if (convert) {
                 if ((doc->GetConvertDuringDownload() || nameChanged()) && IsUsableScriptLink(&s, node)) {

@@ -142,6 +142,9 @@ public:
     // Changes with either of the two (unique across documents): local names
     // keep their copies while it stays.
     std::atomic<std::uint64_t> m_namingVersion{NewNamingVersion()};
+    // Changes whenever a saved file may be gone; workers that remember saved
+    // targets start over (unique over all documents).
+    std::atomic<std::uint64_t> m_savedTargetsEpoch{NewNamingVersion()};
     static std::uint64_t NewNamingVersion();
 
     // Run state (read by workers without a lock; counters change under
@@ -190,6 +193,8 @@ public:
     bool HasProjectPath() const { return !m_projectPath.empty(); }
     const std::string& GetProjectPathRef() const { return m_projectPath; }
     bool IsDownloading() const { return m_running.load() != 0; }
+    std::uint64_t SavedTargetsEpoch() const { return m_savedTargetsEpoch.load(std::memory_order_acquire); }
+    void ForgetSavedTargets() { m_savedTargetsEpoch.store(NewNamingVersion(), std::memory_order_release); }
     bool IsPreviewMode() const { return m_preview.load() != 0; }
     bool IsConvertingLinks() const { return m_convertingLinks.load() != 0; }
     bool IsExporting() const { return m_exporting.load() != 0; }

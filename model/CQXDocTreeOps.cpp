@@ -145,6 +145,7 @@ bool CQXDoc::DeleteNode(CQXDocNode* node, bool deleteFiles)
     if (node == m_tree.GetRoot())
         m_treeReady = 0;
     m_tree.DeleteNode(node, this, structure, deleteFiles);
+    ForgetSavedTargets();
     SetModified(1);
     return true;
 }
