@@ -449,8 +449,16 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
     std::string& holder = own.holder;
     holder.clear();
     if ((convert || readsSavedCopy) && node) {
-        BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
-        holder.assign(node->LocalPathView());
+        if (const std::string* kept = memo ? memo->Holder(node) : nullptr) {
+            holder.assign(*kept);
+        } else {
+            {
+                BriefLockGuard<std::recursive_mutex> tree(doc->m_treeLock);
+                holder.assign(node->LocalPathView());
+            }
+            if (memo)
+                memo->KeepHolder(node, holder);
+        }
     }
     // Links are made relative to the saved page; without one nothing is converted.
     if (holder.empty())

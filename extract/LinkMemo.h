@@ -24,6 +24,13 @@ public:
     // The outcome kept for the link, or null.
     const Outcome* Find(int tagIndex, std::string_view written);
     void Keep(int tagIndex, std::string_view written, bool replace, const std::string& localText);
+    // The page's saved path, read once a scan: it does not change while the
+    // page's links are read (a memo lives for one scan).
+    const std::string* Holder(const CQXDocNode* page) const { return page && page == m_holderPage ? &m_holder : nullptr; }
+    void KeepHolder(const CQXDocNode* page, std::string_view holder) {
+        m_holderPage = page;
+        m_holder.assign(holder);
+    }
 
 private:
     // A page with more distinct links, or more bytes of them, starts over.
@@ -53,4 +60,6 @@ private:
     std::size_t m_kept = 0;
     std::string m_bytes; // each key (its tag's index, then its text) and text
     Outcome m_found;
+    const CQXDocNode* m_holderPage = nullptr;
+    std::string m_holder;
 };
