@@ -77,14 +77,11 @@ FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std
 std::string SavedFileExtension(std::string_view savedFile, int typeGroup) {
     const std::string_view own = savedFile.substr(savedFile.find_last_of('/') + 1);
     if (const size_t caret = own.rfind('^'); caret != std::string_view::npos) {
-        const std::string_view query = own.substr(caret + 1);
-        const size_t dot = query.rfind('.');
-        if (dot != std::string_view::npos && IsExtensionOfGroup(query.substr(dot + 1), typeGroup))
-            return std::string(query.substr(dot + 1));
+        std::string typed = GetFileExtension(own.substr(caret + 1));
+        if (IsExtensionOfGroup(typed, typeGroup))
+            return typed;
     }
-    const std::string name = GetUrlFileName(own);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return GetFileExtension(GetUrlFileName(own));
 }
 
 bool Ext(const std::string& ext, const char* name) { return !ext.empty() && IsExtension(ext.c_str(), name); }
