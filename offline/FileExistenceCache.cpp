@@ -119,13 +119,37 @@ template <class F> bool QXFileExistenceCache::WithListing(std::string_view folde
     // Another thread may have listed it meanwhile.
     if (const Listing* done = Listed(folder))
         return f(*done);
-    if (m_bytes > m_maxBytes) {
-        m_folders.clear();
-        m_bytes = 0;
-        m_generation = NewGeneration();
-    }
+    StartOverWhenFull();
     m_bytes += read.Bytes() + folder.capacity() + 64;
     return f(m_folders.emplace(folder, std::move(read)).first->second);
+}
+
+void QXFileExistenceCache::StartOverWhenFull() {
+    if (m_bytes <= m_maxBytes)
+        return;
+    m_folders.clear();
+    m_firstLooks.clear();
+    m_bytes = 0;
+    m_generation = NewGeneration();
+}
+
+int QXFileExistenceCache::FirstLookAnswer(std::string_view folder, std::string_view name, const std::string& path) {
+    {
+        std::shared_lock<std::shared_mutex> reading(m_lock);
+        const auto it = m_firstLooks.find(folder);
+        if (it != m_firstLooks.end())
+            return it->second.name == name ? int(it->second.regular) : -1;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    const bool regular = S_ISREG(st.st_mode);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    StartOverWhenFull();
+    const auto [it, added] = m_firstLooks.try_emplace(std::string(folder), FirstLook{std::string(name), regular});
+    if (added)
+        m_bytes += it->first.capacity() + it->second.name.capacity() + 64;
+    return regular;
 }
 
 int QXFileExistenceCache::KnownAnswer(std::string_view folder, std::string_view name) {
@@ -151,6 +175,9 @@ bool QXFileExistenceCache::IsRegularFile(const std::string& path) {
     const std::string_view folder = p.substr(0, slash), name = p.substr(slash + 1);
     if (const int known = KnownAnswer(folder, name); known >= 0)
         return known == 1;
+    // Most folders of a site of a folder per page are asked about one file.
+    if (const int looked = FirstLookAnswer(folder, name, path); looked >= 0)
+        return looked == 1;
     // Links to sites never saved name a new folder each under a missing
     // one: the parent's listing answers for them all.
     std::string_view up, below;

@@ -1,5 +1,6 @@
 #pragma once
-// Which regular files exist, answered from one listing per folder. A link
+// Which regular files exist, answered from one listing per folder (the
+// first question about a folder by a look at the file alone). A link
 // conversion run asks about every link of every page; no download runs at
 // the same time, so the listings stay true for the run. A folder that its
 // parent's listing lacks is missing without a listing of its own. Thread-
@@ -53,6 +54,12 @@ private:
     const Listing* Listed(std::string_view folder) const;
     // The folder is surely missing: its parent's whole listing lacks it (m_lock held).
     bool ParentLacks(std::string_view folder) const;
+    // A folder's first question answered by a look at the file itself: 1
+    // or 0 for a file that exists, the same again for the same name; -1
+    // for a missing file or another name, which its listing answers.
+    int FirstLookAnswer(std::string_view folder, std::string_view name, const std::string& path);
+    // Drops every listing once they hold more than the bound (m_lock held).
+    void StartOverWhenFull();
     // Unique over every cache's listings: a thread's last folder (pages of
     // one folder link to it in turn) holds while the generation stays.
     static std::uint64_t NewGeneration();
@@ -60,6 +67,11 @@ private:
     std::shared_mutex m_lock;
     std::unordered_map<std::string, Listing, Hash, std::equal_to<>> m_folders;
     std::unordered_map<std::string, bool> m_checked;
+    struct FirstLook {
+        std::string name;
+        bool regular = false;
+    };
+    std::unordered_map<std::string, FirstLook, Hash, std::equal_to<>> m_firstLooks;
     size_t m_bytes = 0;
     size_t m_maxBytes;
     std::uint64_t m_generation; // changes when the listings start over

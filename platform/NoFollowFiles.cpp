@@ -230,20 +230,24 @@ public:
         const auto now = std::chrono::steady_clock::now();
         for (Entry& e : m_entries)
             if (e.fd >= 0 && e.folder == folder && e.root == root) {
-                if (now - e.noted < kRecheck) return e.fd;
+                if (now - e.noted < kRecheck) {
+                    e.used = ++m_uses;
+                    return e.fd;
+                }
                 Close(e);
             }
         return -1;
     }
     // Keeps fd (now owned here) for root/folder in place of the one held
-    // for it or of the oldest.
+    // for it, else of the one used longest ago.
     void Keep(const std::string& root, const std::string& folder, int fd) {
         Entry* slot = nullptr;
         for (Entry& e : m_entries)
             if (e.fd >= 0 && e.folder == folder && e.root == root) slot = &e;
         if (!slot) {
-            slot = &m_entries[m_next];
-            m_next = (m_next + 1) % m_entries.size();
+            slot = &m_entries[0];
+            for (Entry& e : m_entries)
+                if (e.fd < 0 || (slot->fd >= 0 && e.used < slot->used)) slot = &e;
         }
         Entry& e = *slot;
         Close(e);
@@ -251,6 +255,7 @@ public:
         e.folder = folder;
         e.fd = fd;
         e.noted = std::chrono::steady_clock::now();
+        e.used = ++m_uses;
     }
     void Drop(int fd) {
         for (Entry& e : m_entries)
@@ -274,6 +279,7 @@ private:
         std::string root, folder;
         int fd = -1;
         std::chrono::steady_clock::time_point noted;
+        std::uint64_t used = 0;
     };
     static void Close(Entry& e) {
         if (e.fd >= 0) CloseKeepingErrno(e.fd);
@@ -281,7 +287,7 @@ private:
     }
 
     std::array<Entry, 4> m_entries;
-    size_t m_next = 0;
+    std::uint64_t m_uses = 0;
 };
 
 std::string JoinParts(const std::vector<std::string>& parts, size_t count) {
@@ -371,6 +377,44 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
     // The download folder itself is made as any other folder.
     if (!create || errno != ENOENT || ::access(root.c_str(), F_OK) == 0 || !MakeFoldersPlain(root)) return false;
     return WithRoot(root, chain) == 0;
+}
+
+// The folder name in dir, made when missing (seenMissing: it was a moment
+// ago), never through a link: its descriptor, or -1 with errno.
+int OpenOrMakeFolderIn(int dir, const std::string& name, bool seenMissing) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = -1;
+    if (!seenMissing) {
+        fd = ::openat(dir, name.c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    if (::mkdirat(dir, name.c_str(), 0755) == 0 || errno == EEXIST) fd = ::openat(dir, name.c_str(), kFlags);
+    return fd;
+}
+
+// The folder parts names (two parts or more), made when missing, reached
+// from its parent when the thread holds that; the parent of a folder made
+// here stays held, as sites of a folder per page make many folders in one
+// parent one after another. -1 leaves the exact error to the walk from the
+// root.
+int OpenOrMakeInParent(const std::string& root, const std::vector<std::string>& parts) {
+    HeldFolders& held = HeldFolders::ForThread();
+    const std::string parentKey = JoinParts(parts, parts.size() - 1);
+    if (const int parent = held.Find(root, parentKey); parent >= 0) {
+        const int fd = OpenOrMakeFolderIn(parent, parts.back(), false);
+        if (fd < 0) held.Drop(parent);
+        return fd;
+    }
+    return WithRoot(root, [&](int rootFd) {
+        const int fd = OpenBeneath(rootFd, parts, parts.size(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd >= 0 || (errno != ENOENT && errno != ENOSYS)) return fd;
+        const bool missing = errno == ENOENT;
+        Fd parent;
+        if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, true, parent) || !parent.Owned()) return -1;
+        const int made = OpenOrMakeFolderIn(parent.get(), parts.back(), missing);
+        if (made >= 0) held.Keep(root, parentKey, parent.Release());
+        return made;
+    });
 }
 
 // Runs op(folder descriptor, last part) on the folder that holds the last
@@ -580,6 +624,17 @@ bool NoFollowFiles::MakeFolders(const std::string& root, const std::string& fold
     HeldFolders& held = HeldFolders::ForThread();
     std::string key = JoinParts(parts, parts.size());
     if (made.Knows(root, key)) return true;
+    if (held.Find(root, key) >= 0) {
+        made.Note(root, key);
+        return true;
+    }
+    if (parts.size() > 1) {
+        if (const int fd = OpenOrMakeInParent(root, parts); fd >= 0) {
+            made.Note(root, key);
+            held.Keep(root, key, fd);
+            return true;
+        }
+    }
     Fd dir;
     if (!OpenFolderChain(root, parts, parts.size(), true, dir)) return false;
     made.Note(root, key);

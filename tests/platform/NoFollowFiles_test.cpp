@@ -199,6 +199,34 @@ TEST_P(NoFollowFilesLookup, LooksAgainAtAFolderWrittenIntoAMomentAgo) {
     EXPECT_EQ(qxtest::ReadFile(sub + "/e.html"), "e");
 }
 
+// A folder per page, made one after another in one parent: a parent
+// replaced by a link meanwhile is never gone through, one removed is made
+// again.
+TEST_P(NoFollowFilesLookup, MakesFolderAfterFolderInAParentThatChanges) {
+    qxtest::TempDir dir;
+    const std::string root = dir.str() + "/root", away = dir.str() + "/away", site = root + "/site";
+    fs::create_directories(away);
+    for (int i = 0; i < 6; ++i) {
+        const std::string page = site + "/p" + std::to_string(i) + "/index.html";
+        ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, page));
+        ASSERT_TRUE(NoFollowFiles::WriteWhole(root, page, "p", nullptr, -1));
+        EXPECT_EQ(qxtest::ReadFile(page), "p");
+    }
+    fs::remove_all(site);
+    fs::create_directory_symlink(away, site);
+    EXPECT_FALSE(NoFollowFiles::MakeFileFolders(root, site + "/p6/index.html"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(NoFollowFiles::MakeFolders(root, site + "/p7"));
+    EXPECT_TRUE(fs::is_empty(away));
+
+    fs::remove(site);
+    ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, site + "/p8/index.html"));
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, site + "/p8/index.html", "8", nullptr, -1));
+    ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, site + "/p9/index.html"));
+    EXPECT_EQ(qxtest::ReadFile(site + "/p8/index.html"), "8");
+    EXPECT_TRUE(fs::is_directory(site + "/p9"));
+}
+
 // The root stays open between calls. A root deleted and made again is
 // used at once; one moved away or replaced by a link once the name is
 // looked up again (after 50 ms).
