@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -260,4 +262,63 @@ TEST_P(NoFollowFilesLookup, FollowsARootReplacedBetweenCalls) {
         EXPECT_EQ(qxtest::ReadFile(now + "/sub/c.html"), "c");
         EXPECT_FALSE(fs::exists(dir.str() + "/moved/sub/c.html"));
     }
+}
+
+// Pages a folder each, in a few parents, made, written and read back by
+// several threads at once while one parent is replaced by a link: every
+// write lands where it was asked for, none through the link.
+TEST(NoFollowFilesConcurrency, ThreadsMakePageFoldersWhileAParentTurnsLink) {
+    qxtest::TempDir dir;
+    const std::string root = dir.str() + "/root", away = dir.str() + "/away";
+    fs::create_directories(away);
+    constexpr int kThreads = 6, kPages = 250, kParents = 12;
+    std::atomic<int> written{0};
+    std::vector<std::string> wrong;
+    std::mutex wrongLock;
+    auto page = [&](int t, int i) {
+        return root + "/site/d" + std::to_string((t * 7 + i) % kParents) + "/p" + std::to_string(t) + "_" +
+               std::to_string(i) + "/index.html";
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPages; ++i) {
+                const std::string path = page(t, i);
+                if (!NoFollowFiles::MakeFileFolders(root, path) ||
+                    !NoFollowFiles::WriteWhole(root, path, path, nullptr, -1))
+                    continue;  // the parent was a link a moment
+                const int fd = NoFollowFiles::Open(root, path, O_RDONLY);
+                char buf[512] = {};
+                const ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf) : -1;
+                if (fd >= 0) ::close(fd);
+                // A page of d5 may sit in the folder moved away, out of reach by its path.
+                const bool mayMiss = fd < 0 && (t * 7 + i) % kParents == 5;
+                if (!mayMiss && (n < 0 || std::string_view(buf, size_t(n)) != path)) {
+                    std::lock_guard<std::mutex> lock(wrongLock);
+                    wrong.push_back(path);
+                }
+                ++written;
+            }
+        });
+    // One parent becomes a link to a folder outside, then a folder again.
+    while (written.load() < kThreads * kPages / 3) std::this_thread::yield();
+    std::error_code ec;
+    fs::rename(root + "/site/d5", root + "/moved", ec);
+    fs::create_directory_symlink(away, root + "/site/d5", ec);
+    while (written.load() < kThreads * kPages * 2 / 3) std::this_thread::yield();
+    fs::remove(root + "/site/d5", ec);
+    for (std::thread& t : threads) t.join();
+
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_TRUE(fs::is_empty(away));
+    // Every page of the other parents is there; of d5's, those written
+    // before or after the link (some went with the folder moved away).
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kPages; ++i) {
+            const std::string path = page(t, i);
+            if ((t * 7 + i) % kParents != 5)
+                EXPECT_TRUE(fs::exists(path)) << path;
+            if (fs::exists(path))
+                EXPECT_EQ(qxtest::ReadFile(path), path);
+        }
 }
