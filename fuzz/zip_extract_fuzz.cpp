@@ -6,6 +6,10 @@
 #include "platform/QXZipArchive.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,14 +23,20 @@ namespace {
 const std::filesystem::path& Work() { return FuzzWorkFolder("qx-extract-fuzz-"); }
 
 // Bytes this thread has handed to write() so far; nullopt without the
-// kernel's accounting.
+// kernel's accounting. Read without streams: a stream's virtual calls can
+// make the sanitizer probe memory by writes to a pipe of its own, which
+// this count would take for the extraction's.
 std::optional<std::uint64_t> BytesWritten() {
-    std::ifstream in("/proc/thread-self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "wchar:") return value;
-    return std::nullopt;
+    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "wchar:");
+    if (!at) return std::nullopt;
+    return std::strtoull(at + 6, nullptr, 10);
 }
 
 }  // namespace
