@@ -334,6 +334,19 @@ int OpenBeneath(int dir, const std::vector<std::string>& parts, size_t count, in
     return fd;
 }
 
+// The folder name in dir, made when missing (seenMissing: it was a moment
+// ago), never through a link: its descriptor, or -1 with errno.
+int OpenOrMakeFolderIn(int dir, const std::string& name, bool seenMissing) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = -1;
+    if (!seenMissing) {
+        fd = ::openat(dir, name.c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    if (::mkdirat(dir, name.c_str(), 0755) == 0 || errno == EEXIST) fd = ::openat(dir, name.c_str(), kFlags);
+    return fd;
+}
+
 // Opens the folders parts[0 .. count-1] below the root descriptor, never
 // following a link; creates missing ones when create is set. out borrows
 // the root descriptor when count is 0.
@@ -351,11 +364,8 @@ bool OpenFolderChainFrom(int rootFd, const std::vector<std::string>& parts, size
     }
     for (size_t i = 0; i < count; ++i) {
         const char* name = parts[i].c_str();
-        int next = ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(out.get(), name, 0755) != 0 && errno != EEXIST) return false;
-            next = ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
+        const int next = create ? OpenOrMakeFolderIn(out.get(), parts[i], false)
+                                : ::openat(out.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             // A link where a folder should be.
             if (errno == ENOTDIR) {
@@ -374,22 +384,11 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
                      bool create, Fd& out) {
     const auto chain = [&](int rootFd) { return OpenFolderChainFrom(rootFd, parts, count, create, out) ? 0 : -1; };
     if (WithRoot(root, chain) == 0) return true;
-    // The download folder itself is made as any other folder.
-    if (!create || errno != ENOENT || ::access(root.c_str(), F_OK) == 0 || !MakeFoldersPlain(root)) return false;
+    if (!create || errno != ENOENT) return false;
+    // The download folder itself is made as any other folder; another
+    // thread may have made it a moment ago.
+    if (::access(root.c_str(), F_OK) != 0 && !MakeFoldersPlain(root)) return false;
     return WithRoot(root, chain) == 0;
-}
-
-// The folder name in dir, made when missing (seenMissing: it was a moment
-// ago), never through a link: its descriptor, or -1 with errno.
-int OpenOrMakeFolderIn(int dir, const std::string& name, bool seenMissing) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = -1;
-    if (!seenMissing) {
-        fd = ::openat(dir, name.c_str(), kFlags);
-        if (fd >= 0 || errno != ENOENT) return fd;
-    }
-    if (::mkdirat(dir, name.c_str(), 0755) == 0 || errno == EEXIST) fd = ::openat(dir, name.c_str(), kFlags);
-    return fd;
 }
 
 // The folder parts names (two parts or more), made when missing, reached
