@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/QXPageCharset.h"
+#include "extract/SiteLinkMemo.h"
 
 class CQXDoc;
 struct QXPageRewrite;
@@ -282,6 +283,8 @@ public:
     // outside one, or when the page names none.
     const std::string& LinkCharset() const { return m_linkCharset; }
     bool LinkCharsetIsLegacy() const { return m_linkCharsetLegacy; }
+    // What this extractor remembers of links to saved files over its pages.
+    const QXSiteLinkMemo& SiteLinks() const { return m_siteLinks; }
     // Sets it for a scan, and back when the scan ends (scans nest).
     class LinkCharsetScope {
     public:
@@ -314,6 +317,7 @@ private:
     std::string m_pageCharset;   // of the page being scanned
     std::string m_linkCharset;
     bool m_linkCharsetLegacy = false;
+    QXSiteLinkMemo m_siteLinks; // over the pages this extractor scans
 };
 
 // ---- Free helpers of the scanner and the hand-back ----

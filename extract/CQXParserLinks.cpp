@@ -12,6 +12,7 @@
 #include "extract/LinkReplace.h"
 #include "extract/LinkMemo.h"
 #include "extract/SavedTargetMemo.h"
+#include "extract/SiteLinkMemo.h"
 #include "platform/AsciiCase.h"
 #include "platform/BriefLock.h"
 
@@ -318,6 +319,8 @@ struct PreparedLink {
     bool toRemember = false; // the memo keeps this link's outcome (written is its text)
     bool scriptText = false; // a string of an inline script: changed only for a file of the copy
     bool escape = false; // the text written for it escapes its bytes above 0x7F (a page in a legacy set)
+    bool siteKeep = false; // the site's memo keeps this link's file when its target is saved
+    std::string_view siteContext;
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
@@ -407,6 +410,34 @@ bool MovedExtensions(CQXDoc* doc) {
     return std::atomic_ref<int>(doc->m_settings.movedExtensions).load(std::memory_order_relaxed) != 0;
 }
 
+// What the site's memo of links holds for.
+QXSiteLinkMemo::State SiteLinksState(CQXDoc* doc) {
+    return {doc, doc->SavedTargetsEpoch(), doc->m_namingVersion.load(std::memory_order_acquire),
+            (doc->GetLinkConversion() & 0xFF) | (doc->GetConvertDuringDownload() != 0 ? 0x100 : 0) |
+                (doc->m_convertAll.load(std::memory_order_relaxed) != 0 ? 0x200 : 0)};
+}
+
+// A link found in the site's memo: the file it names is saved; this page
+// gets its own relative text for it, as PrepareLink and the batch would
+// make it.
+void UseSiteOutcome(const QXSiteLinkMemo::Outcome& known, const std::string& written, PreparedLink& p,
+                    const PrepareInputs& in) {
+    p.skip = true;
+    p.replace = true;
+    p.written.assign(written);
+    p.file.assign(known.file);
+    CQXDoc::MapNamedLinkText(p.file, in.holderFolder, known.fragment, p.localText);
+    if (in.legacyCharset)
+        QxEscapeHighBytes(p.localText);
+    if (known.setsNameChanged)
+        in.doc->SetLocalNameChanged(1);
+}
+
+std::string_view FragmentOf(std::string_view url) {
+    const size_t hash = url.find('#');
+    return hash == std::string_view::npos ? std::string_view() : url.substr(hash);
+}
+
 // The memo's key for the strings of inline scripts (no tag's index).
 constexpr int kScriptTextMemoKey = QX_TAG_COUNT;
 
@@ -491,6 +522,15 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
     QXLinkMemo* const seen = memo && convert && tagIndex != QX_TAG_BASE && !in.savedCopy ? memo : nullptr;
     if (seen)
         seen->Begin(node, base, (in.name ? 1u : 0u) | (in.map ? 2u : 0u));
+    // Links to saved files that earlier pages named (a menu): found, not
+    // resolved, named and looked up again. Script strings and script files
+    // have rules of their own.
+    QXSiteLinkMemo* const site = seen && in.name && in.map && tagIndex != QX_TAG_SCRIPT && node->typeGroup != 32 &&
+                                         !in.savedCopy && doc->IsDownloading()
+                                     ? &m_siteLinks
+                                     : nullptr;
+    if (site)
+        site->Use(SiteLinksState(doc));
     // An inline script's strings are remembered apart from its tag's SRC.
     const auto memoKey = [tagIndex](const PreparedLink& p) { return p.scriptText ? kScriptTextMemoKey : tagIndex; };
     for (size_t i = 0; i < links.size(); ++i) {
@@ -499,7 +539,16 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
         const bool named = seen && !links[i].empty();
         const QXLinkMemo::Outcome* before = named ? seen->Find(memoKey(p), links[i]) : nullptr;
         p.toRemember = named && !before;
+        p.siteKeep = false;
         if (!before) {
+            if (const auto context = site ? QXSiteLinkMemo::ContextOf(links[i], base) : std::nullopt) {
+                if (const QXSiteLinkMemo::Outcome* known = site->Find(*context, tagIndex, links[i])) {
+                    UseSiteOutcome(*known, links[i], p, in);
+                    continue;
+                }
+                p.siteKeep = true;
+                p.siteContext = *context;
+            }
             PrepareLink(links[i], p, in);
             continue;
         }
@@ -659,7 +708,8 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     // record of a link ahead.
                     std::string& mapped = p.mapped;
                     const bool untouched = absolute.size() == absoluteSize;
-                    if (p.mapMade && (untouched || !sameMapping) && !MovedExtensions(doc)) {
+                    const bool prepared = p.mapMade && (untouched || !sameMapping) && !MovedExtensions(doc);
+                    if (prepared) {
                         // As resolving and naming it here would.
                         if (p.mapRoot || p.mapSets)
                             doc->SetLocalNameChanged(1);
@@ -688,6 +738,9 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
                                              localText, mapped, node, scriptText);
+                    else if (p.siteKeep && prepared && p.replace && saved && depth >= 0 && remembers)
+                        m_siteLinks.Keep(p.siteContext, tagIndex, written, p.file, FragmentOf(mapped),
+                                         p.mapRoot || p.mapSets);
                 }
             } else if (!rewrite && node->GetQueueState() != 4 && (doc->GetLinkConversion() == 1 || nameChanged())) {
                 // In "Convert only DOWNLOADED links" a link whose file is not

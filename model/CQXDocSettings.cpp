@@ -190,6 +190,8 @@ int CQXDoc::ApplySettingsChange(const QXProjectSettings* oldRec, const QXProject
         UpdateRootTitle(n);
         UpdateTitle(&n);
     }
+    // Names and conversions remembered by the workers may read otherwise now.
+    ForgetSavedTargets();
     if (IsDownloading()) {
         long long seconds = static_cast<long long>(n.timeLimit) * 60;
         m_timeLimitSeconds.store(static_cast<int>(std::clamp<long long>(seconds, 0, INT_MAX)));

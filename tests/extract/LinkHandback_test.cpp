@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <set>
@@ -538,6 +539,103 @@ TEST(LinkHandbackMemo, RepeatedLinksComeOutAsWhenEachIsHandledAlone) {
     EXPECT_NE(alone[0].text, page);
     EXPECT_NE(alone[0].text, alone[1].text);
     EXPECT_FALSE(alone[0].ahead.empty());
+}
+
+// A worker's extractor scans page after page: links to saved files that an
+// earlier page named (a menu, in every form) are taken from what that page
+// found, and each page still comes out as when it is scanned alone, also
+// once a target is no longer saved. Links to files not saved yet are
+// recorded for every page.
+TEST(LinkHandbackSiteMemo, PagesOfASiteComeOutAsWhenEachIsScannedAlone) {
+    const std::string menu = "<a href=\"/m/p0.htm\">0</a><a href=\"/m/p1.htm#s\">1</a><a href=\"http://h/m/p2.htm\">2</a>"
+                             "<a href=\"../m/p3.htm\">3</a><img src=\"/m/i.gif\"><a href=\"/m/gone.htm\">g</a>"
+                             "<a href=\"/m/new.htm\">n</a><a href=\"/m/\">f</a><a href=\"#top\">t</a><a href=\"?q=1\">q</a>"
+                             "<a href=\"a&amp;b.htm\">e</a><a href=\"p.htm?x=1\">own</a>\n";
+    const std::string text = "<html><body>" + menu + menu + "</body></html>";
+    const char* const folders[] = {"d0", "d1", "d1/sub", "d0", "d1", "d1/sub", "d0"};
+    constexpr size_t kGoneAt = 4; // the target of "/m/gone.htm" is no longer saved from this page on
+    struct Copy {
+        qxtest::TempDir dir;
+        CQXDoc doc;
+        CQXDocNode* gone = nullptr;
+        Copy() {
+            ConvertWhileDownloading(doc, dir.str());
+            doc.SetStartUrl("http://h/");
+            for (const char* name : {"p0.htm", "p1.htm", "p2.htm", "p3.htm", "i.gif", "gone.htm", ""}) {
+                const std::string url = std::string("http://h/m/") + name;
+                CQXDocNode* n = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, url);
+                EXPECT_NE(n, nullptr) << url;
+                n->folderDepth = doc.GetLevelFromBase(url);
+                n->status = QX_STATUS_DOWNLOADED;
+                n->size = 100;
+                if (std::string(name) == "gone.htm")
+                    gone = n;
+            }
+            doc.m_running.store(1);
+        }
+        ~Copy() { doc.m_running.store(0); }
+        CQXDocNode* Page(size_t i, const char* folder) {
+            const std::string url = std::string("http://h/") + folder + "/p" + std::to_string(i) + ".htm";
+            CQXDocNode* n = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, url);
+            n->level = 1;
+            n->typeGroup = 1;
+            n->status = QX_STATUS_DOWNLOADING;
+            std::string named = url, path;
+            doc.MakeLocalFileName(named, path, true, true);
+            n->SetLocalPath(path);
+            return n;
+        }
+        void Forget() {
+            std::lock_guard<std::recursive_mutex> tree(doc.m_treeLock);
+            gone->status = QX_STATUS_WAITING;
+            doc.ForgetSavedTargets();
+        }
+    };
+    struct Result {
+        std::string text;
+        std::set<std::tuple<std::string, std::string, std::string>> ahead;
+    };
+    auto scan = [&](Copy& c, CQXParser& parser, size_t i) {
+        CQXDocNode* node = c.Page(i, folders[i]);
+        QXPageRewrite rewrite;
+        EXPECT_EQ(c.doc.ExtractLinks(node->GetUrl(), node->GetLocalPath(), 0, &parser, node, &text, &rewrite), 1);
+        Result r{rewrite.changed ? rewrite.text : text, {}};
+        c.doc.m_linksAhead.ForEachHolder([&](std::uint64_t holder, const std::vector<LinkAheadLog::Link>& links) {
+            if (holder == node->GetId())
+                for (const LinkAheadLog::Link& l : links)
+                    r.ahead.emplace(l.pageText, l.localText, l.url);
+        });
+        return r;
+    };
+
+    Copy alone, worker;
+    CQXParser extractor;
+    for (size_t i = 0; i < std::size(folders); ++i) {
+        SCOPED_TRACE(std::string(folders[i]) + " page " + std::to_string(i));
+        if (i == kGoneAt) {
+            alone.Forget();
+            worker.Forget();
+        }
+        CQXParser own;
+        const Result expected = scan(alone, own, i), got = scan(worker, extractor, i);
+        EXPECT_EQ(got.text, expected.text);
+        EXPECT_TRUE(got.ahead == expected.ahead);
+        EXPECT_NE(expected.text, text);
+        // Links to files not saved are recorded, each time: gone.htm once it is gone.
+        auto recorded = [&](const char* url) {
+            return std::count_if(expected.ahead.begin(), expected.ahead.end(),
+                                 [&](const auto& link) { return std::get<2>(link) == url; });
+        };
+        EXPECT_EQ(recorded("http://h/m/new.htm"), 1);
+        EXPECT_EQ(recorded("http://h/m/gone.htm"), i < kGoneAt ? 0 : 1);
+        EXPECT_EQ(recorded("http://h/d1/m/p3.htm"), std::string(folders[i]) == "d1/sub" ? 1 : 0);
+    }
+    EXPECT_EQ(worker.doc.GetLocalNameChanged(), alone.doc.GetLocalNameChanged());
+    EXPECT_EQ(worker.doc.GetTree()->GetCount(), alone.doc.GetTree()->GetCount());
+    // Six links to saved files read alike from every folder (five once gone.htm is not
+    // saved), and "../m/p3.htm" from the same folder again: found on each page after
+    // the first of its kind.
+    EXPECT_EQ(extractor.SiteLinks().Hits(), 6u + 6u + 7u + 0u + 5u + 5u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What a worker remembers of saved link targets: kept per epoch, one
-// address a slot, and what may take a saved file away starts a new epoch.
+// address a slot, and what may take a saved file away or name it otherwise
+// starts a new epoch.
 #include "extract/SavedTargetMemo.h"
 #include "model/CQXDoc.h"
 
@@ -40,6 +41,13 @@ TEST(SavedTargetMemo, WhatMayTakeASavedFileAwayStartsANewEpoch) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"marked for download again", [&] { doc.MarkNodesForDownloadType(0, 6); }},
         {"deleted", [&] { ASSERT_TRUE(doc.DeleteNode(page, false)); }},
+        {"settings edited", [&] {
+             QXProjectSettings before;
+             before = doc.m_settings;
+             doc.m_settings.keepQuery = !doc.m_settings.keepQuery;
+             doc.ApplySettingsChange(&before, &doc.m_settings);
+             CQXDoc::ClearSettingsLists(before);
+         }},
     };
     for (const auto& [what, change] : changes) {
         const std::uint64_t before = doc.SavedTargetsEpoch();
