@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/QXPageCharset.h"
+#include "extract/LinkMemo.h"
 #include "extract/SiteLinkMemo.h"
 
 class CQXDoc;
@@ -285,6 +286,8 @@ public:
     bool LinkCharsetIsLegacy() const { return m_linkCharsetLegacy; }
     // What this extractor remembers of links to saved files over its pages.
     const QXSiteLinkMemo& SiteLinks() const { return m_siteLinks; }
+    // The memo of the links of the page being scanned.
+    QXLinkMemo& PageLinkMemo() { return m_pageLinks; }
     // Sets it for a scan, and back when the scan ends (scans nest).
     class LinkCharsetScope {
     public:
@@ -318,6 +321,7 @@ private:
     std::string m_linkCharset;
     bool m_linkCharsetLegacy = false;
     QXSiteLinkMemo m_siteLinks; // over the pages this extractor scans
+    QXLinkMemo m_pageLinks;
 };
 
 // ---- Free helpers of the scanner and the hand-back ----

@@ -30,7 +30,8 @@ constexpr int kNoDomParserTextId = 59905;
 // throttle come from the document, cut input goes to the log.
 class DocSink : public QXLinkSink {
 public:
-    DocSink(CQXParser& p, CQXDoc* doc) : p_(p), doc_(doc) {}
+    // The extractor's memo of a page's links, kept from scan to scan for its room.
+    DocSink(CQXParser& p, CQXDoc* doc) : p_(p), doc_(doc), memo_(p.PageLinkMemo()) { memo_.StartScan(); }
     void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
                  std::string* convertedTag) override {
         p_.AddFoundLinks(links, base, tagIndex, node, doc_, rewrite, convertedTag);
@@ -58,7 +59,7 @@ public:
 private:
     CQXParser& p_;
     CQXDoc* doc_;
-    QXLinkMemo memo_;
+    QXLinkMemo& memo_;
 };
 
 struct FileCloser {

@@ -320,7 +320,7 @@ struct PreparedLink {
     bool scriptText = false; // a string of an inline script: changed only for a file of the copy
     bool escape = false; // the text written for it escapes its bytes above 0x7F (a page in a legacy set)
     bool siteKeep = false; // the site's memo keeps this link's file when its target is saved
-    std::string_view siteContext;
+    QXSiteLinkMemo::Context siteContext;
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
@@ -541,7 +541,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
         p.toRemember = named && !before;
         p.siteKeep = false;
         if (!before) {
-            if (const auto context = site ? QXSiteLinkMemo::ContextOf(links[i], base) : std::nullopt) {
+            if (const auto context = site ? site->ContextOf(links[i], base) : std::nullopt) {
                 if (const QXSiteLinkMemo::Outcome* known = site->Find(*context, tagIndex, links[i])) {
                     UseSiteOutcome(*known, links[i], p, in);
                     continue;

@@ -12,6 +12,15 @@ void QXLinkMemo::Begin(const CQXDocNode* page, const std::string& base, unsigned
     m_mode = mode;
 }
 
+void QXLinkMemo::StartScan() {
+    Forget();
+    m_page = nullptr;
+    m_base.clear();
+    m_mode = 0;
+    m_holderPage = nullptr;
+    m_holder.clear();
+}
+
 void QXLinkMemo::Forget() {
     m_kept = 0;
     m_bytes.clear();

@@ -18,6 +18,8 @@ public:
         std::string_view localText; // valid until the next Keep or Begin
     };
 
+    // Forgets everything, keeping the room it took: a scan starts.
+    void StartScan();
     // Forgets every outcome when the page, its base or the way its links
     // are handled differ from the last call's.
     void Begin(const CQXDocNode* page, const std::string& base, unsigned mode);

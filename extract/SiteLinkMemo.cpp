@@ -3,12 +3,12 @@
 #include "model/UrlForms.h"
 #include "platform/AsciiCase.h"
 
-#include <cstring>
 #include <functional>
 
 namespace {
 
 constexpr std::size_t kMaxWritten = 1024;
+constexpr std::size_t kMaxLength = 0xFFFF; // of a context, a file, a fragment
 
 // Text that decoding, trimming and tab removal leave as it is.
 bool IsPlainLinkText(std::string_view written)
@@ -36,29 +36,36 @@ void QXSiteLinkMemo::Use(const State& state)
     m_older.Clear();
 }
 
-std::optional<std::string_view> QXSiteLinkMemo::ContextOf(std::string_view written, std::string_view base)
+std::optional<QXSiteLinkMemo::Context> QXSiteLinkMemo::ContextOf(std::string_view written, std::string_view base)
 {
     if (!IsPlainLinkText(written) || written[0] == '?' || written[0] == '#' || base.empty() ||
-        StartsWithNoCase(base, "file:"))
+        base.size() > kMaxLength || StartsWithNoCase(base, "file:"))
         return std::nullopt;
     if (written == "/" || written == "./" || written == "../")
         return std::nullopt;
     if (written.starts_with("http://") || written.starts_with("https://"))
-        return std::string_view();
-    if (written[0] == '/' && !(written.size() > 1 && IsSeparator(written[1]))) {
+        return Context{std::string_view(""), 0}; // read alike from every base
+    if (base != m_base) {
+        const std::hash<std::string_view> hash;
+        m_base.assign(base);
+        m_baseHash = hash(base);
         const std::size_t schemeLength = GetUrlSchemeLength(base);
         const int separator = FindFirstSeparator(base.substr(schemeLength));
-        if (separator < 0)
-            return std::nullopt;
-        return base.substr(0, schemeLength + std::size_t(separator));
+        m_serverLength = separator < 0 ? 0 : schemeLength + std::size_t(separator);
+        m_serverHash = hash(base.substr(0, m_serverLength));
     }
-    return base;
+    if (written[0] == '/' && !(written.size() > 1 && IsSeparator(written[1]))) {
+        if (m_serverLength == 0)
+            return std::nullopt;
+        return Context{base.substr(0, m_serverLength), m_serverHash};
+    }
+    return Context{base, m_baseHash};
 }
 
-std::uint64_t QXSiteLinkMemo::Hash(std::string_view context, int tagIndex, std::string_view written)
+std::uint64_t QXSiteLinkMemo::Hash(const Context& context, int tagIndex, std::string_view written)
 {
-    const std::hash<std::string_view> hash;
-    return hash(written) ^ (hash(context) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(unsigned(tagIndex)) << 56);
+    return std::hash<std::string_view>{}(written) ^ (context.hash * 0x9E3779B97F4A7C15ull) ^
+           (std::uint64_t(unsigned(tagIndex)) << 56);
 }
 
 QXSiteLinkMemo::Slot* QXSiteLinkMemo::Table::Find(std::uint64_t hash, std::string_view context, int tagIndex,
@@ -71,10 +78,11 @@ QXSiteLinkMemo::Slot* QXSiteLinkMemo::Table::Find(std::uint64_t hash, std::strin
         Slot& s = entries[i];
         if (!s.used)
             return &s;
-        if (s.hash == hash && s.tagIndex == std::uint8_t(tagIndex) && s.contextLength == context.size() &&
-            s.writtenLength == written.size() &&
-            std::memcmp(bytes.data() + s.at, context.data(), context.size()) == 0 &&
-            std::memcmp(bytes.data() + s.at + context.size(), written.data(), written.size()) == 0)
+        if (s.hash != hash || s.tagIndex != std::uint8_t(tagIndex) || s.contextLength != context.size() ||
+            s.writtenLength != written.size())
+            continue;
+        const std::string_view kept(bytes.data() + s.at, context.size() + written.size());
+        if (kept.substr(0, context.size()) == context && kept.substr(context.size()) == written)
             return &s;
     }
 }
@@ -102,10 +110,10 @@ void QXSiteLinkMemo::Table::Add(std::uint64_t hash, std::string_view context, in
     s->hash = hash;
     s->tagIndex = std::uint8_t(tagIndex);
     s->at = std::uint32_t(bytes.size());
-    s->contextLength = std::uint32_t(context.size());
-    s->writtenLength = std::uint32_t(written.size());
-    s->fileLength = std::uint32_t(file.size());
-    s->fragmentLength = std::uint32_t(fragment.size());
+    s->contextLength = std::uint16_t(context.size());
+    s->writtenLength = std::uint16_t(written.size());
+    s->fileLength = std::uint16_t(file.size());
+    s->fragmentLength = std::uint16_t(fragment.size());
     s->setsNameChanged = setsNameChanged;
     bytes.append(context).append(written).append(file).append(fragment);
     ++kept;
@@ -130,11 +138,12 @@ void QXSiteLinkMemo::Add(std::uint64_t hash, std::string_view context, int tagIn
     m_newer.Add(hash, context, tagIndex, written, file, fragment, setsNameChanged);
 }
 
-const QXSiteLinkMemo::Outcome* QXSiteLinkMemo::Find(std::string_view context, int tagIndex, std::string_view written)
+const QXSiteLinkMemo::Outcome* QXSiteLinkMemo::Find(const Context& where, int tagIndex, std::string_view written)
 {
     if (tagIndex < 0 || tagIndex > 255)
         return nullptr;
-    const std::uint64_t hash = Hash(context, tagIndex, written);
+    const std::string_view context = where.text;
+    const std::uint64_t hash = Hash(where, tagIndex, written);
     const Slot* s = m_newer.Find(hash, context, tagIndex, written);
     const std::string* bytes = &m_newer.bytes;
     if (!s || !s->used) {
@@ -161,10 +170,11 @@ const QXSiteLinkMemo::Outcome* QXSiteLinkMemo::Find(std::string_view context, in
     return &m_found;
 }
 
-void QXSiteLinkMemo::Keep(std::string_view context, int tagIndex, std::string_view written, std::string_view file,
+void QXSiteLinkMemo::Keep(const Context& context, int tagIndex, std::string_view written, std::string_view file,
                           std::string_view fragment, bool setsNameChanged)
 {
-    if (tagIndex < 0 || tagIndex > 255)
+    if (tagIndex < 0 || tagIndex > 255 || written.size() > kMaxWritten || context.text.size() > kMaxLength ||
+        file.size() > kMaxLength || fragment.size() > kMaxLength)
         return;
-    Add(Hash(context, tagIndex, written), context, tagIndex, written, file, fragment, setsNameChanged);
+    Add(Hash(context, tagIndex, written), context.text, tagIndex, written, file, fragment, setsNameChanged);
 }

@@ -39,15 +39,21 @@ public:
     // Forgets everything when state differs from the last call's.
     void Use(const State& state);
 
-    // The text a link written so is resolved against: the base, or for a
-    // link that begins with one '/' the base's server. None when resolving
-    // it reads more than that (the page's own address for "?" and "#"
-    // links; entities, blanks and bytes above 0x7F are decoded per page).
-    static std::optional<std::string_view> ContextOf(std::string_view written, std::string_view base);
+    // The text a link is resolved against, with its hash.
+    struct Context {
+        std::string_view text;
+        std::uint64_t hash = 0;
+    };
+    // The context of a link written so: the base, or for a link that begins
+    // with one '/' the base's server. None when resolving it reads more
+    // than that (the page's own address for "?" and "#" links; entities,
+    // blanks and bytes above 0x7F are decoded per page). Valid while base
+    // is unchanged.
+    std::optional<Context> ContextOf(std::string_view written, std::string_view base);
 
     // The outcome kept for the link, or null; valid until the next call.
-    const Outcome* Find(std::string_view context, int tagIndex, std::string_view written);
-    void Keep(std::string_view context, int tagIndex, std::string_view written, std::string_view file,
+    const Outcome* Find(const Context& context, int tagIndex, std::string_view written);
+    void Keep(const Context& context, int tagIndex, std::string_view written, std::string_view file,
               std::string_view fragment, bool setsNameChanged);
 
     // Links found here so far.
@@ -60,8 +66,8 @@ private:
 
     struct Slot {
         std::uint64_t hash = 0;
-        std::uint32_t at = 0; // tag index, context, written, file, fragment
-        std::uint32_t contextLength = 0, writtenLength = 0, fileLength = 0, fragmentLength = 0;
+        std::uint32_t at = 0; // context, written, file, fragment
+        std::uint16_t contextLength = 0, writtenLength = 0, fileLength = 0, fragmentLength = 0;
         std::uint8_t tagIndex = 0;
         bool used = false;
         bool setsNameChanged = false;
@@ -79,11 +85,15 @@ private:
         void Clear();
     };
 
-    static std::uint64_t Hash(std::string_view context, int tagIndex, std::string_view written);
+    static std::uint64_t Hash(const Context& context, int tagIndex, std::string_view written);
     void Add(std::uint64_t hash, std::string_view context, int tagIndex, std::string_view written,
              std::string_view file, std::string_view fragment, bool setsNameChanged);
 
     State m_state;
+    // The base of the last ContextOf, with its hash and its server's.
+    std::string m_base;
+    std::uint64_t m_baseHash = 0, m_serverHash = 0;
+    std::size_t m_serverLength = 0; // 0: none
     Table m_newer, m_older;
     std::string m_moved; // an outcome found in the older table, while it moves
     Outcome m_found;
