@@ -88,4 +88,26 @@ TEST(LinkMemo, APageWithMoreLinksThanItKeepsStartsOver)
     EXPECT_EQ(memo.Find(1, "p4096")->localText, "");
 }
 
+// The extractor keeps one memo for all its scans: a scan starts with
+// nothing of the one before, not even for the same page.
+TEST(LinkMemo, AScanStartsWithNothingOfTheLast)
+{
+    QXLinkMemo memo;
+    for (int scan = 0; scan < 3; ++scan) {
+        memo.StartScan();
+        EXPECT_EQ(memo.Holder(Page(1)), nullptr);
+        memo.Begin(Page(1), "http://h/", 1);
+        EXPECT_EQ(memo.Find(1, "a.htm"), nullptr) << scan;
+        for (int i = 0; i < 100; ++i)
+            memo.Keep(1, Numbered("p", i), true, Numbered("l", scan * 1000 + i));
+        memo.Keep(1, "a.htm", true, Numbered("saved/a", scan));
+        memo.KeepHolder(Page(1), Numbered("/out/index", scan));
+        ASSERT_NE(memo.Find(1, "a.htm"), nullptr);
+        EXPECT_EQ(memo.Find(1, "a.htm")->localText, Numbered("saved/a", scan));
+        EXPECT_EQ(memo.Find(1, "p99")->localText, Numbered("l", scan * 1000 + 99));
+        ASSERT_NE(memo.Holder(Page(1)), nullptr);
+        EXPECT_EQ(*memo.Holder(Page(1)), Numbered("/out/index", scan));
+    }
+}
+
 } // namespace
