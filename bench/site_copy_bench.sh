@@ -169,6 +169,7 @@ for site in "${SITES[@]}"; do
   fi
   for r in $(seq 1 "$ROUNDS"); do
     order="q w"; [ "${LIKE:-1}" != 0 ] && order="q w n k"
+    [ -n "${BASELINE:-}" ] && order="${order/q/q b}"
     [ $((r % 2)) = 0 ] && order=$(echo "$order" | tr ' ' '\n' | tac | tr '\n' ' ')
     for p in $order; do
       if [ $p = q ]; then
@@ -176,7 +177,9 @@ for site in "${SITES[@]}"; do
         project q out-q
         copy "quarrydex-$tag" "$WORK/out-q" "$QUARRYDEX" -D -E "$WORK/q.qxp"
         [ -n "${PROFILER:-}" ] && { wait "$PROFILER" || true; PROFILER=; }
-        [ -n "${BASELINE:-}" ] && project b out-b && copy "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
+      elif [ $p = b ]; then
+        project b out-b
+        copy "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
       elif [ $p = w ]; then
         copy "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
       elif [ $p = n ]; then
