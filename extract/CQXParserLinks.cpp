@@ -525,7 +525,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
     // Links to saved files that earlier pages named (a menu): found, not
     // resolved, named and looked up again. Script strings and script files
     // have rules of their own.
-    QXSiteLinkMemo* const site = seen && in.name && in.map && tagIndex != QX_TAG_SCRIPT && node->typeGroup != 32 &&
+    QXSiteLinkMemo* const site = seen && in.name && in.map && tagIndex != QX_TAG_SCRIPT && node->typeGroup != QX_FT_SCRIPT &&
                                          !in.savedCopy && doc->IsDownloading()
                                      ? &m_siteLinks
                                      : nullptr;

@@ -3,8 +3,8 @@
 // the run: a site's menu names the same saved pages on every page, and
 // asking the tree about each would take its lock once per link. The memory
 // starts over when the document's epoch changes (a node deleted or marked
-// for download again, a page deleted by the keyword filter, a run's start
-// or end): a file once saved stays so until then.
+// for download again, a page deleted by the keyword filter, the settings
+// edited, a run's start or end): a file once saved stays so until then.
 #include <cstdint>
 #include <string>
 #include <string_view>

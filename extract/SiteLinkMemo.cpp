@@ -23,8 +23,6 @@ bool IsPlainLinkText(std::string_view written)
     return true;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 } // namespace
 
 void QXSiteLinkMemo::Use(const State& state)
@@ -54,7 +52,7 @@ std::optional<QXSiteLinkMemo::Context> QXSiteLinkMemo::ContextOf(std::string_vie
         m_serverLength = separator < 0 ? 0 : schemeLength + std::size_t(separator);
         m_serverHash = hash(base.substr(0, m_serverLength));
     }
-    if (written[0] == '/' && !(written.size() > 1 && IsSeparator(written[1]))) {
+    if (written[0] == '/' && !IsSchemeRelative(written)) {
         if (m_serverLength == 0)
             return std::nullopt;
         return Context{base.substr(0, m_serverLength), m_serverHash};
@@ -156,16 +154,17 @@ const QXSiteLinkMemo::Outcome* QXSiteLinkMemo::Find(const Context& where, int ta
         const bool sets = s->setsNameChanged;
         const std::string_view moved(m_moved);
         Add(hash, context, tagIndex, written, moved.substr(0, fileLength), moved.substr(fileLength), sets);
-        m_found.file = moved.substr(0, fileLength);
-        m_found.fragment = moved.substr(fileLength);
-        m_found.setsNameChanged = sets;
-        ++m_hits;
-        return &m_found;
+        return Found(moved.substr(0, fileLength), moved.substr(fileLength), sets);
     }
-    const std::size_t at = s->at + s->contextLength + s->writtenLength;
-    m_found.file = std::string_view(*bytes).substr(at, s->fileLength);
-    m_found.fragment = std::string_view(*bytes).substr(at + s->fileLength, s->fragmentLength);
-    m_found.setsNameChanged = s->setsNameChanged;
+    const std::string_view outcome = std::string_view(*bytes).substr(s->at + s->contextLength + s->writtenLength);
+    return Found(outcome.substr(0, s->fileLength), outcome.substr(s->fileLength, s->fragmentLength),
+                 s->setsNameChanged);
+}
+
+const QXSiteLinkMemo::Outcome* QXSiteLinkMemo::Found(std::string_view file, std::string_view fragment,
+                                                     bool setsNameChanged)
+{
+    m_found = {file, fragment, setsNameChanged};
     ++m_hits;
     return &m_found;
 }

@@ -88,6 +88,7 @@ private:
     static std::uint64_t Hash(const Context& context, int tagIndex, std::string_view written);
     void Add(std::uint64_t hash, std::string_view context, int tagIndex, std::string_view written,
              std::string_view file, std::string_view fragment, bool setsNameChanged);
+    const Outcome* Found(std::string_view file, std::string_view fragment, bool setsNameChanged);
 
     State m_state;
     // The base of the last ContextOf, with its hash and its server's.

@@ -142,8 +142,9 @@ public:
     // Changes with either of the two (unique across documents): local names
     // keep their copies while it stays.
     std::atomic<std::uint64_t> m_namingVersion{NewNamingVersion()};
-    // Changes whenever a saved file may be gone; workers that remember saved
-    // targets start over (unique over all documents).
+    // Changes whenever a saved file may be gone or be named otherwise (the
+    // settings edited); workers that remember saved targets start over
+    // (unique over all documents).
     std::atomic<std::uint64_t> m_savedTargetsEpoch{NewNamingVersion()};
     static std::uint64_t NewNamingVersion();
 
