@@ -23,6 +23,7 @@
 #include "platform/LanguageFiles.h"
 #include "platform/AsciiCase.h"
 #include "platform/SystemPower.h"
+#include "platform/SystemProxy.h"
 #include "platform/ThreadPriority.h"
 #include "platform/UiPrompts.h"
 #include "views/QXSkinPalette.h"
@@ -635,6 +636,11 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     MarkInteractiveThread();
     LoadSettings();
     GetPrivateTempFolder();
+    // A download asked for on the command line reads the desktop's proxy
+    // (a program run) while the window is made.
+    if (QXCommandLineResult cmd; ParseCommandLineArgs(args, {}, cmd) && cmd.flags.download &&
+                                 GetProgramOptions().ConnType == 2)
+        PrefetchSystemProxy();
     if (!m_template.CreateNewDocument()) {
         m_exitCode = QX_EXIT_RUN_FAILED;
         return false;

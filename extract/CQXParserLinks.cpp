@@ -737,7 +737,7 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     // Whether the target is saved is known only at the end of the run.
                     if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
-                                             localText, mapped, node, scriptText);
+                                             localText, mapped, node, scriptText, !saved);
                     else if (p.siteKeep && prepared && p.replace && saved && depth >= 0 && remembers)
                         m_siteLinks.Keep(p.siteContext, tagIndex, written, p.file, FragmentOf(mapped),
                                          p.mapRoot || p.mapSets);

@@ -826,11 +826,13 @@ public:
         std::string localText;  // the link to the local file, relative to the page
         std::string url;        // the absolute address
         bool scriptText = false; // a string of a script (file or inline): it never leads online
+        bool targetUnsaved = false; // its target was not saved when the link was written
     };
     // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
     void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                         std::string_view url, CQXDocNode* holder, bool scriptText = false);
+                         std::string_view url, CQXDocNode* holder, bool scriptText = false,
+                         bool targetUnsaved = false);
     // Rewrites the pages of the recorded links and forgets them; then
     // settles from disk the pages marked by runs whose records are gone (a
     // stop, a close). A link leads to the file its address was saved under,

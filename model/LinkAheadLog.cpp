@@ -10,7 +10,8 @@
 #include <thread>
 
 // A record: varint flags (1: a new holder, whose 8-byte id follows; 2: the
-// link is a string of a script, the holder's or one inside it), then
+// link is a string of a script, the holder's or one inside it; 4: its
+// target was not saved when it was written), then
 // for each of the three texts the varint length it shares with the same
 // text of the record before it in the run, the varint length of the rest
 // and the rest. A run (records of one holder in a row) starts with a new
@@ -64,18 +65,18 @@ std::size_t LinkAheadLog::ShardOf(std::uint64_t holderId) {
 }
 
 bool LinkAheadLog::Append(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                          std::string_view url, bool scriptText) {
+                          std::string_view url, bool scriptText, bool targetUnsaved) {
     Shard& shard = m_shards[ShardOf(holderId)];
     std::lock_guard<std::mutex> lock(shard.lock);
     try {
-        return AppendTo(shard, holderId, {pageText, localText, url}, scriptText);
+        return AppendTo(shard, holderId, {pageText, localText, url}, scriptText, targetUnsaved);
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
 bool LinkAheadLog::AppendTo(Shard& shard, std::uint64_t holderId, const std::array<std::string_view, 3>& texts,
-                            bool scriptText) {
+                            bool scriptText, bool targetUnsaved) {
     std::size_t need = kMaxVarint + sizeof holderId;
     for (const std::string_view t : texts)
         need += 2 * kMaxVarint + t.size();
@@ -96,7 +97,7 @@ bool LinkAheadLog::AppendTo(Shard& shard, std::uint64_t holderId, const std::arr
             t.clear();
     Block& block = shard.blocks.back();
     char* p = block.bytes.get() + block.used;
-    p = PutVarint(p, (newHolder ? 1 : 0) | (scriptText ? 2 : 0));
+    p = PutVarint(p, (newHolder ? 1 : 0) | (scriptText ? 2 : 0) | (targetUnsaved ? 4 : 0));
     if (newHolder) {
         std::memcpy(p, &holderId, sizeof holderId);
         p += sizeof holderId;
@@ -227,6 +228,7 @@ void LinkAheadLog::ForEachChunkOn(unsigned workers,
                     p += sizeof(std::uint64_t);
                 Link link;
                 link.scriptText = (flags & 2) != 0;
+                link.targetUnsaved = (flags & 4) != 0;
                 std::string* texts[3] = {&link.pageText, &link.localText, &link.url};
                 const Link* prev = start ? nullptr : &links.back();
                 const std::string* prevTexts[3] = {prev ? &prev->pageText : nullptr, prev ? &prev->localText : nullptr,

@@ -24,6 +24,7 @@ public:
         std::string localText;
         std::string url;
         bool scriptText = false; // a string of a script (file or inline): it never leads online
+        bool targetUnsaved = false; // its target was not saved when the link was written
     };
 
     LinkAheadLog() = default;
@@ -32,7 +33,7 @@ public:
 
     // False (nothing kept) when memory runs out.
     bool Append(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                std::string_view url, bool scriptText = false);
+                std::string_view url, bool scriptText = false, bool targetUnsaved = false);
     // Hands every record over to out (emptied first); this log is empty after.
     void MoveTo(LinkAheadLog& out);
     void Clear();
@@ -76,7 +77,7 @@ private:
 
     static std::size_t ShardOf(std::uint64_t holderId);
     static bool AppendTo(Shard& shard, std::uint64_t holderId, const std::array<std::string_view, 3>& texts,
-                         bool scriptText);
+                         bool scriptText, bool targetUnsaved);
     static void ClearShard(Shard& shard);
 
     std::array<Shard, kShards> m_shards;

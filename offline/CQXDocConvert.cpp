@@ -226,11 +226,12 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
 }
 
 void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
-    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder, link.scriptText);
+    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder, link.scriptText,
+                    link.targetUnsaved);
 }
 
 void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
-                             std::string_view url, CQXDocNode* holder, bool scriptText) {
+                             std::string_view url, CQXDocNode* holder, bool scriptText, bool targetUnsaved) {
     if (holder) {
         // Taken by every worker for every link ahead.
         BriefLockGuard<std::recursive_mutex> lock(m_treeLock);
@@ -238,7 +239,7 @@ void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, 
     }
     // Out of memory, the link is lost: its page keeps its mark and the
     // conversion at the end of the run leaves the link as it was written.
-    m_linksAhead.Append(holderId, pageText, localText, url, scriptText);
+    m_linksAhead.Append(holderId, pageText, localText, url, scriptText, targetUnsaved);
 }
 
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
@@ -308,6 +309,9 @@ struct QXSettleBuffers {
     std::vector<std::string> paths;
     std::vector<const std::string*> known;
     std::vector<std::string> nodeFiles;
+    // The node was saved with bytes after its link was written: by this
+    // run's workers.
+    std::vector<char> savedSince;
     std::vector<std::uint64_t> keyHashes;
 };
 
@@ -342,6 +346,7 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     b.paths.resize(chunk.size());
     b.known.assign(count, nullptr);
     b.nodeFiles.resize(count);
+    b.savedSince.assign(count, 0);
     b.keyHashes.resize(count);
     // What needs no lock: the files remembered, the other addresses' keys.
     size_t k = 0;
@@ -370,8 +375,10 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
             for (const LinkAheadLog::Link& l : chunk[h].links) {
                 if (!path.empty() && !b.known[k]) {
                     const CQXDocNode* n = FindNodeByUrlKey(NodeAddress(l.url), b.keyHashes[k], false);
-                    if (n && n->GetStatus() == QX_STATUS_DOWNLOADED)
+                    if (n && n->GetStatus() == QX_STATUS_DOWNLOADED) {
                         b.nodeFiles[k] = n->GetLocalPath();
+                        b.savedSince[k] = l.targetUnsaved && n->size > 0;
+                    }
                 }
                 ++k;
             }
@@ -393,7 +400,9 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         const std::string*& known = b.known[first + i];
         if (!known) {
             std::string& nodeFile = b.nodeFiles[first + i];
-            const bool saved = !nodeFile.empty() && existing.IsRegularFile(nodeFile);
+            // Taken as saved, as the links handed back during the run take
+            // their targets, without a look at the disk.
+            const bool saved = !nodeFile.empty() && (b.savedSince[first + i] || existing.IsRegularFile(nodeFile));
             known = &b.savedFiles
                          .try_emplace(held[i].url, saved ? std::move(nodeFile) : SavedFileOfAddress(held[i].url, existing))
                          .first->second;

@@ -335,15 +335,19 @@ int OpenBeneath(int dir, const std::vector<std::string>& parts, size_t count, in
 }
 
 // The folder name in dir, made when missing (seenMissing: it was a moment
-// ago), never through a link: its descriptor, or -1 with errno.
-int OpenOrMakeFolderIn(int dir, const std::string& name, bool seenMissing) {
+// ago, or is likely to be), never through a link: its descriptor, or -1
+// with errno. made tells whether this call made it.
+int OpenOrMakeFolderIn(int dir, const std::string& name, bool seenMissing, bool* made = nullptr) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (made) *made = false;
     int fd = -1;
     if (!seenMissing) {
         fd = ::openat(dir, name.c_str(), kFlags);
         if (fd >= 0 || errno != ENOENT) return fd;
     }
-    if (::mkdirat(dir, name.c_str(), 0755) == 0 || errno == EEXIST) fd = ::openat(dir, name.c_str(), kFlags);
+    const bool madeHere = ::mkdirat(dir, name.c_str(), 0755) == 0;
+    if (madeHere || errno == EEXIST) fd = ::openat(dir, name.c_str(), kFlags);
+    if (made) *made = madeHere && fd >= 0;
     return fd;
 }
 
@@ -397,22 +401,28 @@ bool OpenFolderChain(const std::string& root, const std::vector<std::string>& pa
 // parent one after another. -1 leaves the exact error to the walk from the
 // root.
 int OpenOrMakeInParent(const std::string& root, const std::vector<std::string>& parts) {
+    // A thread whose last folder was new makes the next before looking for
+    // it: a first copy of a site of a folder per page makes one a page.
+    thread_local bool lastWasNew = false;
     HeldFolders& held = HeldFolders::ForThread();
     const std::string parentKey = JoinParts(parts, parts.size() - 1);
     if (const int parent = held.Find(root, parentKey); parent >= 0) {
-        const int fd = OpenOrMakeFolderIn(parent, parts.back(), false);
+        const int fd = OpenOrMakeFolderIn(parent, parts.back(), lastWasNew, &lastWasNew);
         if (fd < 0) held.Drop(parent);
         return fd;
     }
     return WithRoot(root, [&](int rootFd) {
-        const int fd = OpenBeneath(rootFd, parts, parts.size(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (fd >= 0 || (errno != ENOENT && errno != ENOSYS)) return fd;
-        const bool missing = errno == ENOENT;
+        bool missing = lastWasNew;
+        if (!missing) {
+            const int fd = OpenBeneath(rootFd, parts, parts.size(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+            if (fd >= 0 || (errno != ENOENT && errno != ENOSYS)) return fd;
+            missing = errno == ENOENT;
+        }
         Fd parent;
         if (!OpenFolderChainFrom(rootFd, parts, parts.size() - 1, true, parent) || !parent.Owned()) return -1;
-        const int made = OpenOrMakeFolderIn(parent.get(), parts.back(), missing);
-        if (made >= 0) held.Keep(root, parentKey, parent.Release());
-        return made;
+        const int fd = OpenOrMakeFolderIn(parent.get(), parts.back(), missing, &lastWasNew);
+        if (fd >= 0) held.Keep(root, parentKey, parent.Release());
+        return fd;
     });
 }
 

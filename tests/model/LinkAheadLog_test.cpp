@@ -45,6 +45,7 @@ void ExpectSame(const Expected& want, const Expected& got) {
             EXPECT_EQ(links[i].localText, it->second[i].localText) << holder << " #" << i;
             EXPECT_EQ(links[i].url, it->second[i].url) << holder << " #" << i;
             EXPECT_EQ(links[i].scriptText, it->second[i].scriptText) << holder << " #" << i;
+            EXPECT_EQ(links[i].targetUnsaved, it->second[i].targetUnsaved) << holder << " #" << i;
         }
     }
 }
@@ -80,7 +81,8 @@ TEST(LinkAheadLog, KeepsEveryLinkByHolderInOrder) {
         if (i % 500 == 101)
             link.localText = std::string(65600, 'x');
         link.scriptText = random() % 4 == 0;
-        ASSERT_TRUE(log.Append(holder, link.pageText, link.localText, link.url, link.scriptText));
+        link.targetUnsaved = random() % 3 == 0;
+        ASSERT_TRUE(log.Append(holder, link.pageText, link.localText, link.url, link.scriptText, link.targetUnsaved));
         want[holder].push_back(link);
     }
     EXPECT_EQ(log.Size(), 3000u);

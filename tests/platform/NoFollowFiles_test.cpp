@@ -214,6 +214,22 @@ TEST_P(NoFollowFilesLookup, MakesFolderAfterFolderInAParentThatChanges) {
         ASSERT_TRUE(NoFollowFiles::WriteWhole(root, page, "p", nullptr, -1));
         EXPECT_EQ(qxtest::ReadFile(page), "p");
     }
+    // Right after a new folder, a name taken by a link or a file is still
+    // no folder to write in; a folder there is used as it is.
+    fs::create_directory_symlink(away, site + "/q0");
+    qxtest::WriteFile(site + "/q1", "file");
+    fs::create_directories(site + "/q2");
+    qxtest::WriteFile(site + "/q2/old.html", "old");
+    for (int i = 0; i < 3; ++i) {
+        const std::string made = site + "/n" + std::to_string(i), taken = site + "/q" + std::to_string(i);
+        ASSERT_TRUE(NoFollowFiles::MakeFileFolders(root, made + "/index.html")) << i;
+        EXPECT_EQ(NoFollowFiles::MakeFileFolders(root, taken + "/index.html"), i == 2) << i;
+        if (i == 0)
+            EXPECT_EQ(errno, ELOOP);
+    }
+    ASSERT_TRUE(NoFollowFiles::WriteWhole(root, site + "/q2/index.html", "q", nullptr, -1));
+    EXPECT_EQ(qxtest::ReadFile(site + "/q2/old.html"), "old");
+    EXPECT_TRUE(fs::is_empty(away));
     fs::remove_all(site);
     fs::create_directory_symlink(away, site);
     EXPECT_FALSE(NoFollowFiles::MakeFileFolders(root, site + "/p6/index.html"));
