@@ -96,6 +96,11 @@ bool UnpackGzipToTemp(const std::string& path, std::string_view ext, std::string
 }
 
 bool CQXSvgUtil::IsSvgFile(const std::string& path) {
+    CQXXmlUtil xml;
+    return LoadSvg(path, xml);
+}
+
+bool CQXSvgUtil::LoadSvg(const std::string& path, CQXXmlUtil& xml) {
     try {
         m_compressed = 0;
         if (!FileExists(path))
@@ -107,7 +112,6 @@ bool CQXSvgUtil::IsSvgFile(const std::string& path) {
             m_compressed = 1;
             return true;
         }
-        CQXXmlUtil xml;
         return xml.LoadFile(path) &&
                CStringUtil::Compare(CQXXmlUtil::GetNodeName(xml.GetRootElement()), "svg", 0);
     } catch (...) {
@@ -131,14 +135,17 @@ int CQXSvgUtil::Parse(const std::string& path, QXLinkList& links, std::string& b
 int CQXSvgUtil::Parse(const std::string& path, QXLinkList& links, std::string& base, CQXDocNode* node,
                       const QXReaderContext& ctx, bool convert) {
     try {
-        if (!IsSvgFile(path))
+        CQXXmlUtil xml;
+        if (!LoadSvg(path, xml))
             return 0;
-        QXTempFileGuard temp;
-        std::string readPath = path;
-        if (m_compressed) {
-            UnpackGzipToTemp(path, "svg", temp.path, ctx);
-            readPath = temp.path;
+        // A plain drawing is walked as it was loaded to be told apart.
+        if (!m_compressed) {
+            CQXRssUtil().WalkXmlElements(xml.GetRootElement(), links, base, node, ctx, convert);
+            return 1;
         }
+        QXTempFileGuard temp;
+        UnpackGzipToTemp(path, "svg", temp.path, ctx);
+        const std::string& readPath = temp.path;
         CQXRssUtil rss;
         if (rss.ParseXml(readPath, links, base, node, ctx, convert) == 0) {
             FilePtr f(std::fopen(readPath.c_str(), "rb"));

@@ -43,5 +43,8 @@ public:
     bool IsCompressed() const { return m_compressed != 0; }
 
 private:
+    // IsSvgFile, keeping the loaded document of a plain drawing in xml.
+    bool LoadSvg(const std::string& path, class CQXXmlUtil& xml);
+
     int m_compressed = 0;
 };
