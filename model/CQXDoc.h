@@ -818,18 +818,13 @@ public:
     // Waits for the conversion thread of the last command.
     void WaitForConvertLinks();
     // A link of a saved page converted (or left as it was) while downloading
-    // before its target was saved. The end of the run points it at its local
-    // file when there is one, else at its online address.
-    struct QXLinkAhead {
-        std::uint64_t holderId = 0;
-        std::string pageText;   // the link as the page holds it; empty: localText
-        std::string localText;  // the link to the local file, relative to the page
-        std::string url;        // the absolute address
-        bool scriptText = false; // a string of a script (file or inline): it never leads online
-        bool targetUnsaved = false; // its target was not saved when the link was written
-    };
-    // Also marks the holder (QX_QUEUE_LINKS_AHEAD).
-    void RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder);
+    // before its target was saved: pageText as the page holds it (empty:
+    // localText), localText the link to the local file, url the absolute
+    // address; a script's string (scriptText) never leads online;
+    // targetUnsaved: the target was not saved when the link was written.
+    // The end of the run points it at its local file when there is one,
+    // else at its online address. Also marks the holder
+    // (QX_QUEUE_LINKS_AHEAD).
     void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
                          std::string_view url, CQXDocNode* holder, bool scriptText = false,
                          bool targetUnsaved = false);

@@ -225,11 +225,6 @@ bool CQXDoc::ConvertLinksInTree(CQXDocNode* start, int& counter, int total, bool
     return true;
 }
 
-void CQXDoc::RecordLinkAhead(QXLinkAhead link, CQXDocNode* holder) {
-    RecordLinkAhead(link.holderId, link.pageText, link.localText, link.url, holder, link.scriptText,
-                    link.targetUnsaved);
-}
-
 void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
                              std::string_view url, CQXDocNode* holder, bool scriptText, bool targetUnsaved) {
     if (holder) {
