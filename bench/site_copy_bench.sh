@@ -13,7 +13,9 @@
 # not; a second table compares like with like: the browsable copy
 # (quarrydex against `wget2 --mirror --convert-links`) and the mirror as
 # served (quarrydex with link conversion off against `wget2 --mirror`).
-#   SHAPES="base wide cross mixed assets deep pretty nav doc sphinx"   shapes (see shape_args)
+#   SHAPES="base wide cross mixed assets deep pretty nav heavy files doc sphinx"
+#                      shapes (see shape_args; heavy and files are generated
+#                      at a twentieth and a thousandth of each size)
 #   SIZES="20000 100000"   pages per generated site
 #   ROUNDS=3           rounds per site (A B A B ...)
 #   CONN=10            connections of every program
@@ -37,7 +39,7 @@
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SHAPES=${SHAPES:-"base wide cross mixed assets deep pretty nav doc sphinx"}
+SHAPES=${SHAPES:-"base wide cross mixed assets deep pretty nav heavy files doc sphinx"}
 SIZES=${SIZES:-"20000 100000"}
 ROUNDS=${ROUNDS:-3}
 CONN=${CONN:-10}
@@ -87,7 +89,19 @@ shape_args() {
     deep)   echo --per-folder 100 --depth 5 --links 6 --cross 0.5 --forms up,root,rel ;;
     pretty) echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,bare,root,frag --pretty ;;  # pN/index.html
     nav)    echo --per-folder 200 --links 4 --cross 0.5 --forms rel,up --nav 300 ;;  # a menu of 300 links on each page
+    heavy)  echo --per-folder 250 --links 600 --cross 0.5 --forms rel,frag,up --page-bytes 120000 ;;  # long pages
+    files)  echo --per-folder 10 --images 1 --image-bytes 16000000 ;;  # a 16 MB file on each page
     *) echo "unknown shape $1" >&2; exit 1 ;;
+  esac
+}
+
+# Pages generated for a shape at a size: long pages and large files keep a
+# site within what a run holds.
+shape_pages() {
+  case $1 in
+    heavy) echo $(( $2 / 20 )) ;;
+    files) echo $(( $2 / 1000 )) ;;
+    *) echo "$2" ;;
   esac
 }
 
@@ -141,7 +155,7 @@ is_tree() { [ "$1" = doc ] || [ "$1" = sphinx ]; }
 
 SITES=()
 for shape in $SHAPES; do
-  if is_tree "$shape"; then SITES+=("$shape:0"); else for n in $SIZES; do SITES+=("$shape:$n"); done; fi
+  if is_tree "$shape"; then SITES+=("$shape:0"); else for n in $SIZES; do SITES+=("$shape:$(shape_pages "$shape" "$n")"); done; fi
 done
 # A new project for every run (name, output folder, options): each run is a
 # first copy, not an update; reads the current site's $url and $tag.

@@ -124,6 +124,10 @@ size_t TakeBody(CQXInet::Transfer* t, const char* data, size_t n);
 // (deflate reaches about a thousand: a small answer could fill the disk).
 constexpr std::uint64_t kDecodedFreely = 64u << 20;
 
+constexpr long kReceiveBufferBytes = 256 * 1024;
+// A body from this size on is written through a buffer of that size.
+constexpr curl_off_t kLargeBodyBytes = 1 << 20;
+
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<CQXInet::Transfer*>(user);
     const size_t n = size * count;
@@ -167,6 +171,7 @@ size_t TakeBody(CQXInet::Transfer* t, const char* data, size_t n) {
     } else {
         if (!t->file && t->openLocal && !t->openLocal(*t)) return 0;
         if (!t->file) return 0;
+        if (!t->fileBufferChosen) t->ChooseFileBuffer();
         if (std::fwrite(data, 1, n, t->file) != n) {
             t->writeError = true;
             t->writeErrno = errno;
@@ -236,13 +241,32 @@ bool CQXInet::Transfer::HasAnnouncedLength() const {
     return !HeaderView("Content-Length").empty();
 }
 
+CQXInet::Transfer::~Transfer() {
+    if (file && fileBuffer) {
+        std::fflush(file);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    }
+}
+
 bool CQXInet::Transfer::CloseFile() {
     if (sink != Sink::Held) claim.Release();
     if (!file) return true;
     const bool ok = std::fclose(file) == 0;
     if (!ok && !writeError) { writeError = true; writeErrno = errno; }
     file = nullptr;
+    fileBuffer.reset();
+    fileBufferChosen = false;
     return ok;
+}
+
+void CQXInet::Transfer::ChooseFileBuffer() {
+    fileBufferChosen = true;
+    curl_off_t length = -1;
+    if (!file || !handle || curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length < kLargeBodyBytes)
+        return;
+    fileBuffer = std::make_unique_for_overwrite<char[]>(kReceiveBufferBytes);
+    if (std::setvbuf(file, fileBuffer.get(), _IOFBF, kReceiveBufferBytes) != 0) fileBuffer.reset();
 }
 
 bool CQXInet::Transfer::SpillHeld() {
@@ -250,6 +274,7 @@ bool CQXInet::Transfer::SpillHeld() {
     openError = OpenLocalFile(saveRoot, localPath, false, file);
     if (openError != 0) return false;
     sink = Sink::File;
+    ChooseFileBuffer();
     if (!copy->empty() && std::fwrite(copy->data(), 1, copy->size(), file) != copy->size()) {
         writeError = true;
         writeErrno = errno;
@@ -261,6 +286,7 @@ bool CQXInet::Transfer::SpillHeld() {
 }
 
 CURLcode CQXInet::Transfer::Perform(CURL* h, CURLM* multi) {
+    handle = h;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, HeaderCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -724,6 +750,8 @@ void CQXInet::PrepareHandle(QXInetDocument*, const std::string& url, bool follow
 void CQXInet::SetSessionOptions(bool followRedirects) {
     CURL* h = m_session;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A large file comes in fewer reads and writes than with the 16 KB default.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(h, CURLOPT_USERAGENT, m_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeoutMs));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_timeoutMs / 1000));

@@ -91,7 +91,9 @@ void CQXInet::ReleaseHeldPage() {
     SaveHeldPage(nullptr);
     m_heldTime = -1;
     m_heldPagePath.clear();
-    if (m_heldPage.capacity() > (256u << 10))
+    // A worker keeps the room of the largest page it may hold: pages of that
+    // size come in runs, and memory given back is paid again in page faults.
+    if (m_heldPage.capacity() > kHeldPageLimit)
         std::string().swap(m_heldPage);
     else
         m_heldPage.clear();
@@ -229,6 +231,7 @@ bool CQXInet::RequestRemote(std::string& url, std::string& localPath, int worker
         tr.sink = saveAfterScan ? Transfer::Sink::Held : Transfer::Sink::File;
         if (holdPage) {
             m_heldPage.clear();
+            if (m_size > 0 && m_size <= kHeldPageLimit) m_heldPage.reserve(m_size);
             tr.copy = &m_heldPage;
             tr.copyLimit = kHeldPageLimit;
         }

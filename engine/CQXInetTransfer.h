@@ -16,6 +16,7 @@
 
 struct CQXInet::Transfer {
     CQXInet* self = nullptr;
+    CURL* handle = nullptr;  // the handle of the transfer running
     QXInetDocument* doc = nullptr;
     int worker = -1;
 
@@ -33,6 +34,9 @@ struct CQXInet::Transfer {
     enum class Sink { Discard, File, Memory, Held };
     Sink sink = Sink::Discard;
     std::FILE* file = nullptr;
+    // The stream's buffer while a large body is written (fewer, larger writes).
+    std::unique_ptr<char[]> fileBuffer;
+    bool fileBufferChosen = false;
     std::string localPath;
     std::string saveRoot;
     // The local path, held while the file is written (or the page held).
@@ -78,9 +82,17 @@ struct CQXInet::Transfer {
     bool DecodesBodyFor(std::string_view path) const {
         return coding != QXBodyDecoder::Coding::None && !QXBodyDecoder::KeepsCodedBytes(path);
     }
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    // A file left open here gives up the buffer that dies with this state.
+    ~Transfer();
     // Closes the file and ends the claim; false when the close reported a
     // write error. A held page keeps its claim.
     bool CloseFile();
+    // Gives the open file a large buffer when the body announced is large;
+    // called before the first write to it.
+    void ChooseFileBuffer();
     // Moves a held page that outgrew copyLimit to the file; false when the
     // file could not be opened or written.
     bool SpillHeld();

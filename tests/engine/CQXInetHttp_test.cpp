@@ -693,21 +693,52 @@ TEST_F(InetScript, ContinuedFileIsWholeOrStaysIncomplete) {
     doc_.updateRule = 1;
 }
 
-// /dev/full takes the file and fails every write with "no space".
+// /dev/full takes the file and fails every write with "no space"; a large
+// body is written through a buffer of its own, a small one is not.
 TEST_F(InetScript, FullDiskStopsTheRunAndKeepsTheFileIncomplete) {
-    std::string url = server_->Url("/body"), local = "/dev/full";
-    bool retry = true, stopped = false, incomplete = false;
-    int group = 0;
-    EXPECT_FALSE(inet_.Request(url, local, 0, &doc_, false, retry, stopped, 0, "", group, nullptr, 0,
-                               nullptr, &incomplete));
-    EXPECT_TRUE(stopped);
-    EXPECT_FALSE(retry);
-    EXPECT_TRUE(incomplete);
-    EXPECT_EQ(inet_.GetErrorCode(), QX_INET_CANT_SAVE);
-    EXPECT_TRUE(doc_.IsStopping());
-    ASSERT_FALSE(doc_.LogLines().empty());
-    EXPECT_EQ(doc_.LogLines()[0], "The disk is full !");
-    doc_.SetStopping(false);
+    for (const char* path : {"/body", "/large"}) {
+        SCOPED_TRACE(path);
+        const size_t logged = doc_.LogLines().size();
+        std::string url = server_->Url(path), local = "/dev/full";
+        bool retry = true, stopped = false, incomplete = false;
+        int group = 0;
+        EXPECT_FALSE(inet_.Request(url, local, 0, &doc_, false, retry, stopped, 0, "", group, nullptr, 0,
+                                   nullptr, &incomplete));
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(retry);
+        EXPECT_TRUE(incomplete);
+        EXPECT_EQ(inet_.GetErrorCode(), QX_INET_CANT_SAVE);
+        EXPECT_TRUE(doc_.IsStopping());
+        ASSERT_GT(doc_.LogLines().size(), logged);
+        EXPECT_EQ(doc_.LogLines()[logged], "The disk is full !");
+        doc_.SetStopping(false);
+    }
+}
+
+// Bodies around the size from which the file gets a large buffer arrive
+// whole, with or without an announced length.
+TEST_F(InetScript, LargeBodiesArriveWhole) {
+    auto expected = [](size_t n) {
+        std::string b(n, '\0');
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 7) % 251);
+        return b;
+    };
+    const struct {
+        const char* query;
+        size_t size;
+    } cases[] = {
+        {"len=1048575", 1048575},
+        {"len=1048576", 1048576},
+        {"len=3145729", 3145729},
+        {"len=3145729&nolen=1", 3145729},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        Fetch f = Get(server_->Url(std::string("/large?") + c.query), "large.bin");
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(inet_.GetSize(), c.size);
+        EXPECT_TRUE(ReadFile(f.local) == expected(c.size));
+    }
 }
 
 TEST_F(InetScript, SizeLimitsAndHugeBodies) {

@@ -443,7 +443,8 @@ TEST(LocalNamesDocument, NamesMadeAgainFollowEveryInput)
     };
     const char* urls[] = {"http://h.example/a/b/c.gif", "http://h.example/a", "http://elsewhere.example/z.gif",
                           "http://h.example/a/x%41.htm#f", "http://h.example/a/page.php?x=1",
-                          "http://h.example/up.htm", "http://h.example/a/d/"};
+                          "http://h.example/up.htm", "http://h.example/a/d/", "http://h.example/a#f",
+                          "http://h.example/a#g", "http://h.example/a/page.php?x=1#q"};
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
         for (const char* u : urls)

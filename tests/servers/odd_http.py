@@ -13,6 +13,7 @@ import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BODY = bytes((i * 7) % 256 for i in range(1000))
+LARGE_PERIOD = bytes((i * 7) % 251 for i in range(251))
 FAILED_ONCE = set()
 FAILED_LOCK = threading.Lock()
 APP_POSTS = [0]
@@ -225,6 +226,15 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(float(q.get("s", "20")))
             self.close_connection = True
             return
+        if p == "/large":
+            # ?len= bytes of (i * 7) % 251, announced unless ?nolen.
+            n = int(q.get("len", str(3 * 1024 * 1024)))
+            body = (LARGE_PERIOD * (n // 251 + 1))[:n]
+            if "nolen" in q:
+                self.close_connection = True
+                return self.send(200, body, {"Content-Type": "application/octet-stream",
+                                             "Connection": "close"}, length=False)
+            return self.send(200, body, {"Content-Type": "application/octet-stream"})
         if p == "/huge":
             # Gigabytes, with or without a length; stops when the client goes.
             self.send_response(200)
