@@ -739,6 +739,14 @@ TEST_F(InetScript, LargeBodiesArriveWhole) {
         EXPECT_EQ(inet_.GetSize(), c.size);
         EXPECT_TRUE(ReadFile(f.local) == expected(c.size));
     }
+    // The rest of an incomplete file, itself large, is appended.
+    const std::string whole = expected(3145729);
+    WriteFile(out_.path() / "part.bin", whole.substr(0, 1000000));
+    Fetch f = Get(server_->Url("/large?len=3145729"), "part.bin", true, false, whole.size());
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(inet_.GetHttpStatus(), 206);
+    EXPECT_FALSE(f.incomplete);
+    EXPECT_TRUE(ReadFile(f.local) == whole);
 }
 
 TEST_F(InetScript, SizeLimitsAndHugeBodies) {

@@ -227,9 +227,15 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if p == "/large":
-            # ?len= bytes of (i * 7) % 251, announced unless ?nolen.
+            # ?len= bytes of (i * 7) % 251, announced unless ?nolen; a Range
+            # gets the rest from its start.
             n = int(q.get("len", str(3 * 1024 * 1024)))
             body = (LARGE_PERIOD * (n // 251 + 1))[:n]
+            rng = self.headers.get("Range")
+            if rng:
+                start = int(rng.split("=")[1].split("-")[0])
+                return self.send(206, body[start:], {"Content-Type": "application/octet-stream",
+                                                     "Content-Range": "bytes %d-%d/%d" % (start, n - 1, n)})
             if "nolen" in q:
                 self.close_connection = True
                 return self.send(200, body, {"Content-Type": "application/octet-stream",
