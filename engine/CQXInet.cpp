@@ -262,7 +262,7 @@ bool CQXInet::Transfer::CloseFile() {
 void CQXInet::Transfer::ChooseFileBuffer() {
     fileBufferChosen = true;
     curl_off_t length = -1;
-    if (!file || !handle || curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+    if (!handle || curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
         length < kLargeBodyBytes)
         return;
     fileBuffer = std::make_unique_for_overwrite<char[]>(kReceiveBufferBytes);

@@ -168,16 +168,12 @@ bool CQXDoc::MakeLocalFileName(std::string& url, std::string& out, bool mayAppen
         MakeLocalName(ctx, url, out, mayAppendSlash, isPage, QXChangedFlags{changed, &m_localNameChanged});
         return true;
     }
-    // The fragment names no file: the name is the bare address's, which the
-    // cache holds once for all the fragments linked.
-    if (const size_t fragment = url.find('#'); fragment != std::string::npos) {
-        thread_local std::string bare;
-        bare.assign(url, 0, fragment);
-        MakeLocalFileName(bare, out, mayAppendSlash, isPage, changed);
-        if (bare.size() != fragment)
-            url.insert(fragment, bare, fragment, std::string::npos);
+    // Looked up for the address before the fragment: the cache holds it once
+    // for all the fragments linked.
+    thread_local std::string bare;
+    const auto nameBare = [&](std::string& b) { MakeLocalFileName(b, out, mayAppendSlash, isPage, changed); };
+    if (NameWithoutFragment(url, bare, nameBare))
         return true;
-    }
     const size_t hash = LocalNameCache::Hash(url, mayAppendSlash, isPage);
     SharedLocalNames::Part& part = LocalNames().Of(hash);
     bool setsChanged = false;

@@ -429,15 +429,11 @@ std::string WithoutLoginValues(std::string_view url)
 void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string& out,
                    bool mayAppendSlash, bool isPage, const QXChangedFlags& flags)
 {
-    // The fragment names no file: the name and the type come from the rest.
-    const size_t hash = url.find('#');
-    if (hash != std::string::npos) {
-        std::string bare = url.substr(0, hash);
-        MakeLocalName(ctx, bare, out, mayAppendSlash, isPage, flags);
-        if (bare.size() != hash)
-            url.insert(hash, bare, hash, std::string::npos);
+    // The name and the type come from the address before the fragment.
+    std::string bare;
+    const auto nameBare = [&](std::string& b) { MakeLocalName(ctx, b, out, mayAppendSlash, isPage, flags); };
+    if (NameWithoutFragment(url, bare, nameBare))
         return;
-    }
     if (url.find(QX_LOGIN_MARKER) != std::string::npos) {
         std::string named = WithoutLoginValues(url);
         if (named != url) {

@@ -54,6 +54,22 @@ struct QXChangedFlags {
     }
 };
 
+// A fragment names no file: when url has one, nameBare(bare) names the
+// address before it (bare, which naming may lengthen) and the fragment goes
+// back after what naming made of it; false when url has none.
+template <class NameBare>
+bool NameWithoutFragment(std::string& url, std::string& bare, NameBare&& nameBare)
+{
+    const size_t fragment = url.find('#');
+    if (fragment == std::string::npos)
+        return false;
+    bare.assign(url, 0, fragment);
+    nameBare(bare);
+    if (bare.size() != fragment)
+        url.insert(fragment, bare, fragment, std::string::npos);
+    return true;
+}
+
 // The naming rule. url may gain a trailing '/' (mayAppendSlash).
 void MakeLocalName(const QXLocalNameContext& ctx, std::string& url, std::string& out,
                    bool mayAppendSlash, bool isPage, const QXChangedFlags& flags);
