@@ -324,6 +324,7 @@ struct PreparedLink {
     std::uint64_t keyHash = 0; // of absolute's URL index key (resolved links)
     std::string written; // the link as the page writes it (converted pages only)
     std::string absolute, named, local, mapped, file, localText;
+    std::string online; // the online text of a link to a failed target
 };
 
 // What a batch's links are made ready with.
@@ -643,12 +644,15 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
             // hold of the tree lock that finds or adds it.
             int depth = 0;
             bool saved = false;
+            bool failed = false;
             auto readTarget = [&] {
                 if (!target)
                     return;
                 depth = target->folderDepth;
                 // A redirect's second node is done without a file of its own.
                 saved = target->GetStatus() == QX_STATUS_DOWNLOADED && target->size > 0;
+                // Failed, and not to be tried again in this run.
+                failed = target->GetStatus() == QX_STATUS_ERROR && !doc->IsNodeForDownloadType(target);
             };
             // A target this worker found saved before in the run needs no
             // look-up: nothing but its depth is read of it (a depth below the
@@ -734,8 +738,14 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                     // script scan reads as a link may be code ("a"in e?b:"c").
                     const bool scriptText = p.scriptText || CQXDoc::IsScriptNode(*node, holder);
                     p.replace = converted && !(converting && !saved && scriptText);
-                    // Whether the target is saved is known only at the end of the run.
-                    if (converting && (!converted || !saved))
+                    // Whether the target is saved is known only at the end of the
+                    // run, unless it failed already.
+                    if (converting && failed && !scriptText &&
+                        doc->FailedLinkText(mapped, holder, p.replace ? localText : written, localText,
+                                            p.online)) {
+                        localText.swap(p.online);
+                        p.replace = true;
+                    } else if (converting && (!converted || !saved))
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
                                              localText, mapped, node, scriptText, !saved);
                     else if (p.siteKeep && prepared && p.replace && saved && depth >= 0 && remembers)

@@ -848,6 +848,12 @@ public:
     // The saved file of an address (through a redirect that found its target
     // taken by another node); empty when none is in the copy.
     std::string SavedFileOfAddress(std::string_view url, class QXFileExistenceCache& existing);
+    // The text a link to a target that failed for good in this run takes at
+    // once, as the end of the run would give it: its online address. False
+    // when the end may still find it a file (a redirect to a taken address,
+    // a file where its local text leads). now: the link as the page holds it.
+    bool FailedLinkText(std::string_view url, std::string_view holderPath, std::string_view now,
+                        std::string_view localText, std::string& out);
     // An address whose redirect led to one that another node holds.
     void NoteRedirectToTakenAddress(const std::string& from, const std::string& to);
     // The link from the holder's file to file, with the address's fragment.

@@ -237,6 +237,44 @@ void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, 
     m_linksAhead.Append(holderId, pageText, localText, url, scriptText, targetUnsaved);
 }
 
+namespace {
+
+// The file a link written ahead leads to, read from the holder's folder.
+std::string PredictedLinkFile(std::string_view holderPath, std::string_view localText) {
+    const std::string_view named = localText.substr(0, localText.find('#'));
+    if (named.empty())
+        return {};
+    const std::string_view folder = holderPath.substr(0, holderPath.rfind('/') + 1);
+    return NormalizePathLexically(JoinPathLexically(folder, named));
+}
+
+// A link that leads online: a page in a legacy set has its links written
+// with their bytes above 0x7F escaped, and the new text follows it.
+std::string OnlineTextOfLink(std::string_view now, std::string_view url, std::string_view localText) {
+    std::string text = OnlineLinkText(now, url);
+    if (!QxHasHighBytes(localText))
+        QxEscapeHighBytes(text);
+    return text;
+}
+
+} // namespace
+
+bool CQXDoc::FailedLinkText(std::string_view url, std::string_view holderPath, std::string_view now,
+                            std::string_view localText, std::string& out) {
+    if (!IsOnlineAddress(url))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_linksAheadLock);
+        if (m_redirectedToTaken.count(std::string(url.substr(0, url.find('#')))))
+            return false;
+    }
+    const std::string predicted = PredictedLinkFile(holderPath, localText);
+    if (!predicted.empty() && IsRegularFile(predicted))
+        return false;
+    out = OnlineTextOfLink(now, url, localText);
+    return true;
+}
+
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(m_linksAheadLock);
     m_redirectedToTaken[from.substr(0, from.find('#'))] = to;
@@ -404,8 +442,6 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         }
         return *known;
     };
-    // The holder's folder with its slash ("" for a bare name).
-    const std::string_view folder = std::string_view(path).substr(0, path.rfind('/') + 1);
     // Each link's text now: the file its address was saved under (which
     // may differ from the name the link was given), else its address.
     std::vector<std::string>& texts = b.texts;
@@ -415,20 +451,18 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
         const LinkAheadLog::Link& l = held[i];
         std::string file = savedFileOf(i);
         if (file.empty()) {
-            const std::string_view named = std::string_view(l.localText).substr(0, l.localText.find('#'));
-            if (!named.empty()) {
-                std::string predicted = NormalizePathLexically(JoinPathLexically(folder, named));
-                if (existing.IsRegularFile(predicted))
-                    file = std::move(predicted);
-            }
+            std::string predicted = PredictedLinkFile(path, l.localText);
+            if (!predicted.empty() && existing.IsRegularFile(predicted))
+                file = std::move(predicted);
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
         // A script's text leads online nowhere: it may not be a link at all.
         const bool online = file.empty() && !l.scriptText && IsOnlineAddress(l.url);
-        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url) : online ? OnlineLinkText(now, l.url) : now);
-        // A page in a legacy set has its links written with their bytes
-        // above 0x7F escaped: a new text follows the one written ahead.
-        if ((!file.empty() || online) && !QxHasHighBytes(l.localText))
+        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url)
+                        : online      ? OnlineTextOfLink(now, l.url, l.localText)
+                                      : now);
+        // A new text follows the one written ahead, as OnlineTextOfLink does.
+        if (!file.empty() && !QxHasHighBytes(l.localText))
             QxEscapeHighBytes(texts.back());
         mayChange = mayChange || texts.back() != now;
     }

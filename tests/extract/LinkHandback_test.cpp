@@ -365,6 +365,62 @@ TEST_F(LinkHandbackTest, ConvertedLinksMatchTheConversionOfEachLink) {
     EXPECT_EQ(doc.FindNodeByUrl("http://h/d/sub", true, true, true), nullptr);
 }
 
+// A link to a target that failed for good is written as the end of the run
+// would settle it, and leaves the end nothing to do; one the end may still
+// lead to a file is written ahead as before.
+TEST_F(LinkHandbackTest, LinksToFailedTargetsComeOutAsTheEndOfTheRunSettlesThem) {
+    ConvertWhileDownloading(doc, dir.str());
+    const std::string holder = dir.str() + "/index.htm";
+    page->SetLocalPath(holder);
+    struct Case {
+        const char* link;
+        const char* url;
+        bool atOnce;      // written online as the page is scanned
+        int downloadType; // of the run
+    };
+    const Case cases[] = {
+        {"gone.htm", "http://h/d/gone.htm", true, 1},
+        {"../up%20b.htm#part", "http://h/up%20b.htm", true, 1},
+        {"/q.php?a=1&amp;b=2", "http://h/q.php?a=1&b=2", true, 1},
+        {"http://other/q.php?a=1&amp;b=2", "http://other/q.php?a=1&b=2", true, 1},
+        {"kept.htm", "http://h/d/kept.htm", false, 1},  // a file where it leads
+        {"again.htm", "http://h/d/again.htm", false, 8}, // tried again by this run
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        doc.SetDownloadType(c.downloadType);
+        if (std::string(c.link) == "kept.htm") {
+            std::string abs, file, local;
+            doc.MapLinkParts(c.link, "http://h/d/", holder, true, abs, file, local);
+            qxtest::WriteFile(file, "x");
+        }
+        CQXDocNode* target = doc.AddNodeWithUrl(page, true, QX_NODE_PAGE, c.url);
+        ASSERT_NE(target, nullptr);
+        target->SetQueueState(QX_QUEUE_SELECTED);
+        // The page as the end of the run leaves it, the target failing after
+        // (late) or before (early) the page was scanned.
+        const auto settledPage = [&](bool early, size_t& ahead) {
+            target->SetStatus(early ? QX_STATUS_ERROR : QX_STATUS_WAITING);
+            doc.m_linksAhead.Clear();
+            std::string base = "http://h/d/";
+            std::string tag = std::string("<a href=\"") + c.link + "\">";
+            QXLinkList links = {c.link};
+            parser.AddFoundLinks(links, base, QX_TAG_A, page, &doc, true, &tag);
+            ahead = doc.m_linksAhead.Size();
+            qxtest::WriteFile(holder, "<p>" + tag + "x</a></p>\n");
+            target->SetStatus(QX_STATUS_ERROR);
+            doc.SettleLinksAhead();
+            return qxtest::ReadFile(holder);
+        };
+        size_t late = 0, early = 0;
+        const std::string expected = settledPage(false, late);
+        EXPECT_EQ(late, 1u);
+        EXPECT_EQ(settledPage(true, early), expected);
+        EXPECT_EQ(early, c.atOnce ? 0u : 1u);
+        EXPECT_EQ(expected.find(c.url) != std::string::npos, std::string(c.link) != "kept.htm") << expected;
+    }
+}
+
 TEST_F(LinkHandbackTest, DocumentModelParserWithoutAWindowAnswersAtOnce) {
     doc.GetSettings().professionalParser = 1;
     const std::string saved = dir.str() + "/index.htm";
