@@ -745,10 +745,13 @@ int CQXParser::AddTagLinks(QXLinkList& links, std::string& base, int tagIndex, C
                                             p.online)) {
                         localText.swap(p.online);
                         p.replace = true;
-                    } else if (converting && (!converted || !saved))
+                    } else if (converting && (!converted || !saved)) {
+                        CQXDocNode* const mark = seen && seen->MarkedAhead(node) ? nullptr : node;
                         doc->RecordLinkAhead(node->GetId(), p.replace ? std::string_view() : std::string_view(written),
-                                             localText, mapped, node, scriptText, !saved);
-                    else if (p.siteKeep && prepared && p.replace && saved && depth >= 0 && remembers)
+                                             localText, mapped, mark, scriptText, !saved);
+                        if (seen)
+                            seen->KeepMarkedAhead(node);
+                    } else if (p.siteKeep && prepared && p.replace && saved && depth >= 0 && remembers)
                         m_siteLinks.Keep(p.siteContext, tagIndex, written, p.file, FragmentOf(mapped),
                                          p.mapRoot || p.mapSets);
                 }

@@ -19,6 +19,7 @@ void QXLinkMemo::StartScan() {
     m_mode = 0;
     m_holderPage = nullptr;
     m_holder.clear();
+    m_markedPage = nullptr;
 }
 
 void QXLinkMemo::Forget() {

@@ -33,6 +33,10 @@ public:
         m_holderPage = page;
         m_holder.assign(holder);
     }
+    // Whether the page was marked as holding links ahead in this scan: once
+    // a scan is enough.
+    bool MarkedAhead(const CQXDocNode* page) const { return page && page == m_markedPage; }
+    void KeepMarkedAhead(const CQXDocNode* page) { m_markedPage = page; }
 
 private:
     // A page with more distinct links, or more bytes of them, starts over.
@@ -64,4 +68,5 @@ private:
     Outcome m_found;
     const CQXDocNode* m_holderPage = nullptr;
     std::string m_holder;
+    const CQXDocNode* m_markedPage = nullptr;
 };

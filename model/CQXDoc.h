@@ -824,7 +824,7 @@ public:
     // targetUnsaved: the target was not saved when the link was written.
     // The end of the run points it at its local file when there is one,
     // else at its online address. Also marks the holder
-    // (QX_QUEUE_LINKS_AHEAD).
+    // (QX_QUEUE_LINKS_AHEAD) when one is given.
     void RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, std::string_view localText,
                          std::string_view url, CQXDocNode* holder, bool scriptText = false,
                          bool targetUnsaved = false);

@@ -516,29 +516,31 @@ TEST(LinkHandbackConcurrency, PagesScannedAtOnceShareTargetsAndRewriteAsAlone) {
     }
 }
 
+// Hands a scan's links back through the page's memo, or without one.
+class HandBack : public QXLinkSink {
+public:
+    HandBack(CQXParser& p, CQXDoc& d, QXLinkMemo* m) : p_(p), d_(d), m_(m) {}
+    void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                 std::string* convertedTag) override {
+        p_.AddFoundLinks(links, base, tagIndex, node, &d_, rewrite, convertedTag);
+    }
+    void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
+                    QXTagCopy& tag) override {
+        p_.AddTagLinks(links, base, tagIndex, node, &d_, rewrite, &tag, m_);
+    }
+    std::recursive_mutex* NodeLock() override { return &d_.m_treeLock; }
+
+private:
+    CQXParser& p_;
+    CQXDoc& d_;
+    QXLinkMemo* m_;
+};
+
 // A page names the same links again and again: with the page's memo each
 // repeat takes the first one's outcome, and the page, the tree and the
 // links kept for the end of the run come out as when every link is handled
 // on its own. A second page in another folder starts afresh.
 TEST(LinkHandbackMemo, RepeatedLinksComeOutAsWhenEachIsHandledAlone) {
-    class HandBack : public QXLinkSink {
-    public:
-        HandBack(CQXParser& p, CQXDoc& d, QXLinkMemo* m) : p_(p), d_(d), m_(m) {}
-        void OnLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
-                     std::string* convertedTag) override {
-            p_.AddFoundLinks(links, base, tagIndex, node, &d_, rewrite, convertedTag);
-        }
-        void OnTagLinks(QXLinkList& links, std::string& base, int tagIndex, CQXDocNode* node, bool rewrite,
-                        QXTagCopy& tag) override {
-            p_.AddTagLinks(links, base, tagIndex, node, &d_, rewrite, &tag, m_);
-        }
-        std::recursive_mutex* NodeLock() override { return &d_.m_treeLock; }
-
-    private:
-        CQXParser& p_;
-        CQXDoc& d_;
-        QXLinkMemo* m_;
-    };
     const std::string twice = "<a href=\"a.htm\">a</a><img src=\"a.htm\"><a href=\"sub/b.htm#x\">b</a>"
                               "<a href=\"a&amp;c.htm\">c</a><a href=\"\">e</a><a href=\"#top\">t</a>"
                               "<a href=\"http://other/z.htm\">z</a><a href=\"/r/d.htm\">r</a>"
@@ -595,6 +597,31 @@ TEST(LinkHandbackMemo, RepeatedLinksComeOutAsWhenEachIsHandledAlone) {
     EXPECT_NE(alone[0].text, page);
     EXPECT_NE(alone[0].text, alone[1].text);
     EXPECT_FALSE(alone[0].ahead.empty());
+}
+
+// A page with links written ahead of their targets is marked for the end of
+// the run once a scan, in every scan.
+TEST(LinkHandbackMemo, APageIsMarkedAsHoldingLinksAheadInEachScan) {
+    qxtest::TempDir dir;
+    CQXDoc doc;
+    ConvertWhileDownloading(doc, dir.str());
+    CQXParser parser;
+    QXLinkMemo memo;
+    HandBack sink(parser, doc, &memo);
+    CQXDocNode* node = doc.AddNodeWithUrl(doc.GetTree()->GetRoot(), true, QX_NODE_PAGE, "http://h/d/index.htm");
+    node->typeGroup = 1;
+    node->SetLocalPath(dir.str() + "/d/index.htm");
+    const std::string page = "<html><body><a href=\"a.htm\">a</a><a href=\"b.htm\">b</a></body></html>";
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        node->SetQueueState(QX_QUEUE_SELECTED);
+        memo.StartScan();
+        std::string base = "http://h/d/", out;
+        bool same = false;
+        ASSERT_TRUE(parser.ScanHtmlBytes(sink, page, base, node, true, &out, &same));
+        EXPECT_EQ(node->GetQueueState(), QX_QUEUE_LINKS_AHEAD);
+    }
+    EXPECT_EQ(doc.m_linksAhead.Size(), 4u);
 }
 
 // A worker's extractor scans page after page: links to saved files that an
