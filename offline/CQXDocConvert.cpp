@@ -239,6 +239,9 @@ void CQXDoc::RecordLinkAhead(std::uint64_t holderId, std::string_view pageText, 
 
 namespace {
 
+// The address of a link's node: without its fragment.
+std::string_view NodeAddress(std::string_view url) { return url.substr(0, url.find('#')); }
+
 // The file a link written ahead leads to, read from the holder's folder.
 std::string PredictedLinkFile(std::string_view holderPath, std::string_view localText) {
     const std::string_view named = localText.substr(0, localText.find('#'));
@@ -265,7 +268,7 @@ bool CQXDoc::FailedLinkText(std::string_view url, std::string_view holderPath, s
         return false;
     {
         std::lock_guard<std::mutex> lock(m_linksAheadLock);
-        if (m_redirectedToTaken.count(std::string(url.substr(0, url.find('#')))))
+        if (m_redirectedToTaken.count(std::string(NodeAddress(url))))
             return false;
     }
     const std::string predicted = PredictedLinkFile(holderPath, localText);
@@ -277,11 +280,11 @@ bool CQXDoc::FailedLinkText(std::string_view url, std::string_view holderPath, s
 
 void CQXDoc::NoteRedirectToTakenAddress(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(m_linksAheadLock);
-    m_redirectedToTaken[from.substr(0, from.find('#'))] = to;
+    m_redirectedToTaken[std::string(NodeAddress(from))] = to;
 }
 
 std::string CQXDoc::SavedFileOfAddress(std::string_view url, QXFileExistenceCache& existing) {
-    std::string address(url.substr(0, url.find('#')));
+    std::string address(NodeAddress(url));
     // One redirect at most: its target is a node of its own.
     for (int hop = 0; hop < 2; ++hop) {
         std::string path;
@@ -298,7 +301,7 @@ std::string CQXDoc::SavedFileOfAddress(std::string_view url, QXFileExistenceCach
         const auto to = m_redirectedToTaken.find(address);
         if (to == m_redirectedToTaken.end() || to->second == address)
             break;
-        address = to->second.substr(0, to->second.find('#'));
+        address = NodeAddress(to->second);
     }
     return {};
 }
@@ -315,9 +318,6 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     ::close(fd);
     return ok;
 }
-
-// The address of a link's node: without its fragment.
-std::string_view NodeAddress(std::string_view url) { return url.substr(0, url.find('#')); }
 
 // Threads that settle a log of this many links: one for a small log.
 unsigned SettleThreads(size_t links) {

@@ -48,13 +48,6 @@ public:
     void Close() override { closed = true; }
 };
 
-// Three million bytes that show a lost or repeated block.
-std::string BigBody() {
-    std::string b(3000000, '\0');
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 7) % 251);
-    return b;
-}
-
 } // namespace
 
 class InetFtp : public ::testing::Test {
@@ -69,7 +62,7 @@ protected:
         fs::create_directories(root_.path() / "empty");
         WriteFile(root_.path() / "pub" / "a.txt", "hello ftp");
         WriteFile(root_.path() / "pub" / "a&b<c>.txt", "odd");
-        WriteFile(root_.path() / "big.bin", BigBody());
+        WriteFile(root_.path() / "big.bin", PatternedBytes(3000000));
         server_ = std::make_unique<FtpServer>(root_.str(), "jo", "pw");
         ASSERT_TRUE(server_->ok());
         ASSERT_TRUE(inet_.OpenSession(&doc_, false));
@@ -85,7 +78,7 @@ TEST_F(InetFtp, FetchesFilesWithListedSize) {
     r = Fetch(inet_, doc_, server_->Url("/big.bin"), out_.str() + "/big.bin");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(inet_.GetSize(), 3000000u);
-    EXPECT_TRUE(ReadFile(r.local) == BigBody());  // written through a large buffer
+    EXPECT_TRUE(ReadFile(r.local) == PatternedBytes(3000000));  // written through a large buffer
     doc_.maxFileSize = 1000000;
     r = Fetch(inet_, doc_, server_->Url("/big.bin"), out_.str() + "/big2.bin");
     EXPECT_FALSE(r.ok);

@@ -718,11 +718,6 @@ TEST_F(InetScript, FullDiskStopsTheRunAndKeepsTheFileIncomplete) {
 // Bodies around the size from which the file gets a large buffer arrive
 // whole, with or without an announced length.
 TEST_F(InetScript, LargeBodiesArriveWhole) {
-    auto expected = [](size_t n) {
-        std::string b(n, '\0');
-        for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 7) % 251);
-        return b;
-    };
     const struct {
         const char* query;
         size_t size;
@@ -737,10 +732,10 @@ TEST_F(InetScript, LargeBodiesArriveWhole) {
         Fetch f = Get(server_->Url(std::string("/large?") + c.query), "large.bin");
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(inet_.GetSize(), c.size);
-        EXPECT_TRUE(ReadFile(f.local) == expected(c.size));
+        EXPECT_TRUE(ReadFile(f.local) == PatternedBytes(c.size));
     }
     // The rest of an incomplete file, itself large, is appended.
-    const std::string whole = expected(3145729);
+    const std::string whole = PatternedBytes(3145729);
     WriteFile(out_.path() / "part.bin", whole.substr(0, 1000000));
     Fetch f = Get(server_->Url("/large?len=3145729"), "part.bin", true, false, whole.size());
     ASSERT_TRUE(f.ok);

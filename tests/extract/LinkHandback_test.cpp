@@ -375,21 +375,22 @@ TEST_F(LinkHandbackTest, LinksToFailedTargetsComeOutAsTheEndOfTheRunSettlesThem)
     struct Case {
         const char* link;
         const char* url;
-        bool atOnce;      // written online as the page is scanned
+        bool fileThere;   // a file lies where the link's local text leads
         int downloadType; // of the run
+        bool atOnce;      // written online as the page is scanned
     };
     const Case cases[] = {
-        {"gone.htm", "http://h/d/gone.htm", true, 1},
-        {"../up%20b.htm#part", "http://h/up%20b.htm", true, 1},
-        {"/q.php?a=1&amp;b=2", "http://h/q.php?a=1&b=2", true, 1},
-        {"http://other/q.php?a=1&amp;b=2", "http://other/q.php?a=1&b=2", true, 1},
-        {"kept.htm", "http://h/d/kept.htm", false, 1},  // a file where it leads
-        {"again.htm", "http://h/d/again.htm", false, 8}, // tried again by this run
+        {"gone.htm", "http://h/d/gone.htm", false, 1, true},
+        {"../up%20b.htm#part", "http://h/up%20b.htm", false, 1, true},
+        {"/q.php?a=1&amp;b=2", "http://h/q.php?a=1&b=2", false, 1, true},
+        {"http://other/q.php?a=1&amp;b=2", "http://other/q.php?a=1&b=2", false, 1, true},
+        {"kept.htm", "http://h/d/kept.htm", true, 1, false},
+        {"again.htm", "http://h/d/again.htm", false, 8, false}, // tried again by this run
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         doc.SetDownloadType(c.downloadType);
-        if (std::string(c.link) == "kept.htm") {
+        if (c.fileThere) {
             std::string abs, file, local;
             doc.MapLinkParts(c.link, "http://h/d/", holder, true, abs, file, local);
             qxtest::WriteFile(file, "x");
@@ -417,7 +418,7 @@ TEST_F(LinkHandbackTest, LinksToFailedTargetsComeOutAsTheEndOfTheRunSettlesThem)
         EXPECT_EQ(late, 1u);
         EXPECT_EQ(settledPage(true, early), expected);
         EXPECT_EQ(early, c.atOnce ? 0u : 1u);
-        EXPECT_EQ(expected.find(c.url) != std::string::npos, std::string(c.link) != "kept.htm") << expected;
+        EXPECT_EQ(expected.find(c.url) != std::string::npos, !c.fileThere) << expected;
     }
 }
 

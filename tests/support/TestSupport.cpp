@@ -41,4 +41,11 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string PatternedBytes(size_t n) {
+    std::string b(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<char>((i * 7) % 251);
+    return b;
+}
+
 } // namespace qxtest

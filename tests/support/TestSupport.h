@@ -20,6 +20,9 @@ private:
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// n bytes of (i * 7) % 251, the body of the test server's /large: a lost or
+// repeated block shows.
+std::string PatternedBytes(size_t n);
 // A TrueType font of this machine (for a copy's web font), "" when none.
 std::string SomeTrueTypeFont();
 
