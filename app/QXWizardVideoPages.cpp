@@ -1,6 +1,6 @@
 #include "app/QXWizardVideoPages.h"
 
-#include "browser/CQXWebWnd.h"
+#include "browser/QXWebEngine.h"
 #include "dialogs/CQXPrjWiz.h"
 #include "dialogs/CQXPrjWizPageVideo_1.h"
 #include "dialogs/CQXPrjWizPageVideo_2.h"
@@ -13,7 +13,12 @@ void InstallWizardVideoPages(int timeoutMs)
             return new CQXPrjWizPageVideo_1(m, parent);
         if (index == QXPrjWizModel::VideoInfo)
             return new CQXPrjWizPageVideo_2(
-                m, parent, [](QObject* owner) -> QXWebWindow* { return new CQXWebWnd(owner); }, timeout);
+                m, parent,
+                [](QObject* owner) -> QXWebWindow* {
+                    QXWebEngine* engine = QXWebEngine::Instance();
+                    return engine ? engine->CreateWebWindow(owner) : nullptr;
+                },
+                timeout);
         return nullptr;
     });
 }

@@ -2,11 +2,9 @@
 
 #include "browser/QXBrowserAddress.h"
 #include "browser/QXBrowserRuntime.h"
-#include "browser/QXDomParseHost.h"
+#include "browser/QXDeferredIcon.h"
 #include "browser/QXOfflineErrorPage.h"
-#include "browser/QXPrintJob.h"
-#include "browser/QXRequestGuard.h"
-#include "browser/QXViewPage.h"
+#include "browser/QXWebEngine.h"
 #include "dialogs/CQXBkmark.h"
 #include "dialogs/CQXBrwWarning.h"
 #include "dialogs/CQXVideoDownloadDlg.h"
@@ -36,8 +34,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 #include <memory>
 #include <mutex>
@@ -62,7 +58,6 @@ constexpr double kZoomStep = 0.1;
 CBrowserView::CBrowserView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("browserView"));
-    m_parseHost = new QXDomParseHost(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -89,8 +84,7 @@ CBrowserView::CBrowserView(QWidget* parent) : QWidget(parent)
 CBrowserView::~CBrowserView()
 {
     // Pages go before the profile they belong to.
-    delete m_web;
-    delete m_page;
+    m_pane.reset();
 }
 
 void CBrowserView::CreateToolbar()
@@ -99,10 +93,13 @@ void CBrowserView::CreateToolbar()
     m_toolbar->setObjectName(QStringLiteral("browserToolBar"));
     auto add = [this](const char* icon, QStyle::StandardPixmap fallback, const QString& text,
                       const char* name, std::function<void()> f) {
-        // The style's picture is made only when the theme has none.
+        // Made when first shown; the style's picture only when the theme has none.
         const QString themed = QLatin1String(icon);
-        QAction* a = m_toolbar->addAction(
-            QIcon::hasThemeIcon(themed) ? QIcon::fromTheme(themed) : style()->standardIcon(fallback), text);
+        QAction* a = m_toolbar->addAction(QXDeferredIcon::Make([this, themed, fallback] {
+                                              return QIcon::hasThemeIcon(themed) ? QIcon::fromTheme(themed)
+                                                                                 : style()->standardIcon(fallback);
+                                          }),
+                                          text);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, std::move(f));
         return a;
@@ -145,7 +142,9 @@ void CBrowserView::CreateToolbar()
     });
     auto* button = new QToolButton(m_toolbar);
     button->setObjectName(QStringLiteral("actBookmarks"));
-    button->setIcon(QIcon::fromTheme(QStringLiteral("bookmarks"), style()->standardIcon(QStyle::SP_DirIcon)));
+    button->setIcon(QXDeferredIcon::Make([this] {
+        return QIcon::fromTheme(QStringLiteral("bookmarks"), style()->standardIcon(QStyle::SP_DirIcon));
+    }));
     button->setToolTip(tr("Bookmarks"));
     button->setMenu(m_bookmarks);
     button->setPopupMode(QToolButton::InstantPopup);
@@ -156,48 +155,47 @@ bool CBrowserView::IsBrowserReady() const { return QXBrowserRuntime::IsAvailable
 
 bool CBrowserView::EnsureBrowser()
 {
-    if (m_web)
+    if (m_pane)
         return true;
-    QWebEngineProfile* profile = QXBrowserRuntime::ViewProfile();
-    if (!profile) {
-        WarnNoBrowser();
-        return false;
-    }
-    m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);
-    m_guard->SetLocalRoot(m_localRoot);
-    if (!m_welcomePath.isEmpty())
-        m_guard->SetOwnPagesRoot(QFileInfo(m_welcomePath).absolutePath());
-    m_page = new QXViewPage(profile, [this](const QUrl& url) {
+    QXWebEngine* engine = QXBrowserRuntime::Start() ? QXWebEngine::Instance() : nullptr;
+    QXWebPane::Hooks hooks;
+    hooks.popup = [this](const QUrl& url) {
         ++m_popups;
         return m_popupMode == 1 && url.isValid();
-    }, nullptr);
-    m_page->setUrlRequestInterceptor(m_guard);
+    };
     // Working offline, a page never reaches the web: an address it opens
     // shows its offline error page instead.
-    m_page->SetNavigationFilter([this](const QUrl& url, bool mainFrame) {
-        if (!CQXDoc::IsWorkOffline() || !QXRequestGuard::IsWebAddress(url) || QXBrowserAddress::IsErrorAddress(url))
+    hooks.navigation = [this](const QUrl& url, bool mainFrame) {
+        if (!CQXDoc::IsWorkOffline() || !QXBrowserAddress::IsWebAddress(url) || QXBrowserAddress::IsErrorAddress(url))
             return true;
         if (mainFrame) {
             const QString address = url.toString(QUrl::FullyEncoded);
             QTimer::singleShot(0, this, [this, address] { ShowErrorPage(GetCurrentDoc(), address); });
         }
         return false;
-    });
-    m_web = new QWebEngineView(m_stack);
-    m_web->setObjectName(QStringLiteral("browserWeb"));
-    m_web->setPage(m_page);
-    m_stack->addWidget(m_web);
-    m_stack->setCurrentWidget(m_web);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &CBrowserView::OnUrlChanged);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { SetLoading(true); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { SetLoading(false); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &CBrowserView::LoadFinished);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    };
+    hooks.urlChanged = [this](const QUrl& url) { OnUrlChanged(url); };
+    hooks.loadStarted = [this] { SetLoading(true); };
+    hooks.loadFinished = [this](bool ok) {
+        SetLoading(false);
+        emit LoadFinished(ok);
         if (ok && m_recording)
             RecordShownPage(false);
-    });
+    };
+    m_pane = engine ? engine->CreatePane(m_stack, std::move(hooks)) : nullptr;
+    if (!m_pane) {
+        WarnNoBrowser();
+        return false;
+    }
+    m_pane->SetLocalRoot(m_localRoot);
+    if (!m_welcomePath.isEmpty())
+        m_pane->SetOwnPagesRoot(QFileInfo(m_welcomePath).absolutePath());
+    m_stack->addWidget(m_pane->Widget());
+    m_stack->setCurrentWidget(m_pane->Widget());
     return true;
 }
+
+QWidget* CBrowserView::WebView() const { return m_pane ? m_pane->Widget() : nullptr; }
 
 void CBrowserView::WarnNoBrowser()
 {
@@ -218,7 +216,16 @@ void CBrowserView::ShowBrowserWarning()
         AddOptHideWarnings(kBrowserWarningBit);
 }
 
-int CBrowserView::RunXparser(const QXXparseRequest& request) { return m_parseHost->Serve(request); }
+int CBrowserView::RunXparser(const QXXparseRequest& request)
+{
+    if (!m_parseService) {
+        QXWebEngine* engine = IsBrowserReady() ? QXWebEngine::Instance() : nullptr;
+        if (!engine)
+            return 0;
+        m_parseService = engine->CreateParseService(this);
+    }
+    return m_parseService->Serve(request);
+}
 
 bool CBrowserView::Navigate(const QUrl& url)
 {
@@ -233,7 +240,7 @@ bool CBrowserView::Navigate(const QUrl& url)
         if (const QString folder = CopyFolderOf(GetCurrentDoc()); !folder.isEmpty())
             SetLocalRoot(folder);
     }
-    m_page->setUrl(url);
+    m_pane->Load(url);
     return true;
 }
 
@@ -275,14 +282,14 @@ void CBrowserView::RememberAddress(const QString& text)
 void CBrowserView::SetLocalRoot(const QString& folder)
 {
     m_localRoot = folder;
-    if (m_guard)
-        m_guard->SetLocalRoot(folder);
+    if (m_pane)
+        m_pane->SetLocalRoot(folder);
 }
 
 void CBrowserView::ShowHtml(const QString& html, const QUrl& base)
 {
     if (EnsureBrowser())
-        m_page->setHtml(html, base);
+        m_pane->SetHtml(html, base);
 }
 
 bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
@@ -305,8 +312,8 @@ bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
         return false;
     SetLocalRoot(folder);
     const QString path = QString::fromStdString(local);
-    if (!path.isEmpty() && QFileInfo(path).isFile() && QXRequestGuard::IsBelow(path, folder)) {
-        m_page->setUrl(QUrl::fromLocalFile(path));
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QXBrowserAddress::IsBelow(path, folder)) {
+        m_pane->Load(QUrl::fromLocalFile(path));
         return true;
     }
     // A downloaded node whose file is gone says so.
@@ -315,7 +322,7 @@ bool CBrowserView::ShowNode(CQXDoc* doc, std::uint64_t nodeId)
     return true;
 }
 
-QUrl CBrowserView::CurrentUrl() const { return m_page ? m_page->url() : QUrl(); }
+QUrl CBrowserView::CurrentUrl() const { return m_pane ? m_pane->Url() : QUrl(); }
 
 QString CBrowserView::AddressText() const { return m_address->currentText(); }
 
@@ -331,20 +338,20 @@ void CBrowserView::OnUrlChanged(const QUrl& url)
 void CBrowserView::SetWelcomePage(const QString& path)
 {
     m_welcomePath = path;
-    if (m_guard)
-        m_guard->SetOwnPagesRoot(QFileInfo(path).absolutePath());
+    if (m_pane)
+        m_pane->SetOwnPagesRoot(QFileInfo(path).absolutePath());
 }
 
 void CBrowserView::GoBack()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Back);
+    if (m_pane)
+        m_pane->Trigger(QXWebPane::Action::Back);
 }
 
 void CBrowserView::GoForward()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Forward);
+    if (m_pane)
+        m_pane->Trigger(QXWebPane::Action::Forward);
 }
 
 void CBrowserView::SetLoading(bool loading)
@@ -356,39 +363,39 @@ void CBrowserView::SetLoading(bool loading)
 
 void CBrowserView::StopLoading()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_pane)
+        m_pane->Trigger(QXWebPane::Action::Stop);
 }
 
 void CBrowserView::Refresh()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Reload);
+    if (m_pane)
+        m_pane->Trigger(QXWebPane::Action::Reload);
 }
 
-bool CBrowserView::CanGoBack() const { return m_page && m_page->history()->canGoBack(); }
+bool CBrowserView::CanGoBack() const { return m_pane && m_pane->CanGoBack(); }
 
-bool CBrowserView::CanGoForward() const { return m_page && m_page->history()->canGoForward(); }
+bool CBrowserView::CanGoForward() const { return m_pane && m_pane->CanGoForward(); }
 
 void CBrowserView::ZoomIn()
 {
-    if (m_page)
-        m_page->setZoomFactor(std::min(5.0, m_page->zoomFactor() + kZoomStep));
+    if (m_pane)
+        m_pane->SetZoomFactor(std::min(5.0, m_pane->ZoomFactor() + kZoomStep));
 }
 
 void CBrowserView::ZoomOut()
 {
-    if (m_page)
-        m_page->setZoomFactor(std::max(0.25, m_page->zoomFactor() - kZoomStep));
+    if (m_pane)
+        m_pane->SetZoomFactor(std::max(0.25, m_pane->ZoomFactor() - kZoomStep));
 }
 
 void CBrowserView::ZoomReset()
 {
-    if (m_page)
-        m_page->setZoomFactor(1.0);
+    if (m_pane)
+        m_pane->SetZoomFactor(1.0);
 }
 
-double CBrowserView::Zoom() const { return m_page ? m_page->zoomFactor() : 1.0; }
+double CBrowserView::Zoom() const { return m_pane ? m_pane->ZoomFactor() : 1.0; }
 
 void CBrowserView::ShowFindBar()
 {
@@ -399,62 +406,54 @@ void CBrowserView::ShowFindBar()
 
 void CBrowserView::FindText(const QString& text, bool backward)
 {
-    if (m_page)
-        m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    if (m_pane)
+        m_pane->Find(text, backward);
 }
 
 void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> done)
 {
-    if (!m_page) {
+    if (!m_pane) {
         if (done)
             done(false);
         return;
     }
-    auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-                    [this, conn, done](const QString& file, bool ok) {
-                        disconnect(*conn);
-                        emit PdfPrinted(file, ok);
-                        if (done)
-                            done(ok);
-                    });
-    m_page->printToPdf(path, m_pageLayout);
+    m_pane->PrintToPdf(path, m_pageLayout, [this, done](const QString& file, bool ok) {
+        emit PdfPrinted(file, ok);
+        if (done)
+            done(ok);
+    });
 }
 
 bool CBrowserView::PrintFile(const QString& document)
 {
-    if (!IsBrowserReady() && !QXBrowserRuntime::Start())
+    QXWebEngine* engine = QXBrowserRuntime::Start() ? QXWebEngine::Instance() : nullptr;
+    if (!engine)
         return false;
-    auto finish = [this, document](QXPrintJob* job, bool ok) {
-        job->deleteLater();
+    auto finish = [this, document](bool ok) {
         QFile::remove(document);
         if (!ok)
             QMessageBox::critical(window(), tr("Print"), tr("The pages could not be printed."));
     };
-    auto* job = new QXPrintJob(document, m_localRoot, this);
+    std::shared_ptr<QPrinter> printer;
+    QString pdf;
     if (!QPrinterInfo::availablePrinters().isEmpty()) {
-        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         QPrintDialog dialog(printer.get(), window());
         if (dialog.exec() != QDialog::Accepted) {
-            delete job;
             QFile::remove(document);
             return true;
         }
-        if (!job->PrintTo(printer.get(), [job, printer, finish](bool ok) { finish(job, ok); })) {
-            finish(job, false);
-            return false;
+    } else {
+        pdf = QFileDialog::getSaveFileName(window(), tr("Print to PDF File"), QString(), tr("PDF files (*.pdf)"));
+        if (pdf.isEmpty()) {
+            QFile::remove(document);
+            return true;
         }
-        return true;
     }
-    const QString pdf = QFileDialog::getSaveFileName(window(), tr("Print to PDF File"), QString(),
-                                                     tr("PDF files (*.pdf)"));
-    if (pdf.isEmpty()) {
-        delete job;
-        QFile::remove(document);
-        return true;
-    }
-    if (!job->PrintToPdf(pdf, [job, finish](bool ok) { finish(job, ok); })) {
-        finish(job, false);
+    // The printer lives until the job is done.
+    if (!engine->Print(document, m_localRoot, printer.get(), pdf, this,
+                       [printer, finish](bool ok) { finish(ok); })) {
+        finish(false);
         return false;
     }
     return true;
@@ -492,11 +491,11 @@ void CBrowserView::BuildBookmarksMenu(const QStringList& files)
 
 QString CBrowserView::GetPageHtml(int ms)
 {
-    if (!m_page)
+    if (!m_pane)
         return {};
     struct Result { bool done = false; QString html; };
     auto r = std::make_shared<Result>();
-    m_page->toHtml([r](const QString& html) {
+    m_pane->ToHtml([r](const QString& html) {
         r->html = html;
         r->done = true;
     });

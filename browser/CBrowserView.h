@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct QXXparseRequest;
@@ -27,10 +28,8 @@ class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
-class QWebEngineView;
-class QXDomParseHost;
-class QXRequestGuard;
-class QXViewPage;
+class QXParseService;
+class QXWebPane;
 
 class CBrowserView : public QWidget {
     Q_OBJECT
@@ -40,7 +39,6 @@ public:
 
     // Serves a parse request (1), or answers 0 when there is no browser.
     int RunXparser(const QXXparseRequest& request);
-    QXDomParseHost* ParseHost() const { return m_parseHost; }
 
     bool IsBrowserReady() const;
     // A page is loading: Stop has something to stop.
@@ -101,7 +99,8 @@ public:
     void SetPopupMode(int mode) { m_popupMode = mode; }
     int PopupCount() const { return m_popups; }
 
-    QWebEngineView* WebView() const { return m_web; }
+    // The engine's view widget (a QWebEngineView) once a page was shown.
+    QWidget* WebView() const;
     QToolBar* ToolBar() const { return m_toolbar; }
     QComboBox* AddressBox() const { return m_address; }
 
@@ -144,10 +143,8 @@ private:
     QLineEdit* m_find = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_placeholder = nullptr;
-    QWebEngineView* m_web = nullptr;
-    QXViewPage* m_page = nullptr;
-    QXRequestGuard* m_guard = nullptr;
-    QXDomParseHost* m_parseHost = nullptr;
+    std::unique_ptr<QXWebPane> m_pane;
+    QXParseService* m_parseService = nullptr;
     QString m_localRoot;
     QPageLayout m_pageLayout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     QString m_welcomePath;

@@ -1,10 +1,25 @@
 #include "browser/QXBrowserAddress.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kErrorMarker = QStringLiteral("localhost/_qxerror/");
+
+bool IsWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
+
+bool IsTextuallyBelow(const QString& p, QString f)
+{
+    if (p == f)
+        return true;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return p.startsWith(f);
+}
+} // namespace
 
 QUrl QXBrowserAddress::FromUserText(const QString& text)
 {
@@ -75,4 +90,31 @@ QString QXBrowserAddress::WelcomeCommandAnchor(const QUrl& from, const QUrl& to,
         if (anchor == QLatin1String(name))
             return anchor;
     return QString();
+}
+
+QString QXBrowserAddress::OriginOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!IsWebScheme(scheme) || url.host().isEmpty())
+        return {};
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+bool QXBrowserAddress::IsWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return IsWebScheme(scheme) || scheme == QLatin1String("ftp");
+}
+
+bool QXBrowserAddress::IsBelow(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QFileInfo file(path), dir(folder);
+    if (!IsTextuallyBelow(QDir::cleanPath(file.absoluteFilePath()), QDir::cleanPath(dir.absoluteFilePath())))
+        return false;
+    // A link inside the folder must not lead out of it.
+    const QString real = file.canonicalFilePath();
+    return real.isEmpty() || IsTextuallyBelow(real, dir.canonicalFilePath());
 }

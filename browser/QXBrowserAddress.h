@@ -24,4 +24,11 @@ public:
     static QString AddressOfErrorUrl(const QUrl& url);
     // The internal error address for a node address.
     static QUrl ErrorUrlFor(const QString& address);
+    // Whether path lies at or below folder once "." and ".." are resolved,
+    // and, for a path that exists, once symbolic links are resolved too.
+    static bool IsBelow(const QString& path, const QString& folder);
+    // "scheme://host:port" of a web address (the port filled in); empty for
+    // anything else.
+    static QString OriginOf(const QUrl& url);
+    static bool IsWebAddress(const QUrl& url);
 };

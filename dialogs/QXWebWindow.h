@@ -8,7 +8,7 @@ class QXWebWindow : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~QXWebWindow() override;
+    ~QXWebWindow() override = default;
     // Starts loading url; every load that ends gives one PageLoaded.
     virtual void Navigate(const QString& url) = 0;
     // Frees the browser; nothing is reported after it.

@@ -92,8 +92,19 @@ void CQXPlotCtrl::resizeEvent(QResizeEvent* event)
 
 void CQXPlotCtrl::RebuildBackground()
 {
-    const QSize size(std::max(1, width()), std::max(1, height()));
     // A hidden control gets its resize event only when shown.
+    const QXPlotModel::Rect& client = m_model->GetClientRect();
+    if (client.right != width() || client.bottom != height())
+        m_model->SetSize(width(), height());
+    // Drawn once at the next paint, however many changes come before it.
+    m_scaleStale = true;
+    update();
+}
+
+void CQXPlotCtrl::DrawScaleLayer() const
+{
+    m_scaleStale = false;
+    const QSize size(std::max(1, width()), std::max(1, height()));
     const QXPlotModel::Rect& client = m_model->GetClientRect();
     if (client.right != width() || client.bottom != height())
         m_model->SetSize(width(), height());
@@ -136,11 +147,12 @@ void CQXPlotCtrl::RebuildBackground()
         p.drawText(-fm.horizontalAdvance(m_yText) / 2, 0, m_yText);
         p.restore();
     }
-    update();
 }
 
 void CQXPlotCtrl::PaintInto(QPainter& p) const
 {
+    if (m_scaleStale)
+        DrawScaleLayer();
     p.drawImage(0, 0, m_scaleLayer);
     const QXPlotModel::Rect& r = m_model->GetPlotRect();
     // The line layer is combined with a bitwise OR over the shared background.
@@ -160,6 +172,8 @@ void CQXPlotCtrl::paintEvent(QPaintEvent*)
 
 QImage CQXPlotCtrl::Render() const
 {
+    if (m_scaleStale)
+        DrawScaleLayer();
     QImage img(m_scaleLayer.size(), QImage::Format_RGB32);
     QPainter p(&img);
     PaintInto(p);

@@ -1,7 +1,7 @@
 #pragma once
 // The scrolling speed plot. The scale layer (background, frame, guide dots,
-// limits and captions) is drawn once per change into an image; a paint
-// puts the line of at most 300 samples over it.
+// limits and captions) is drawn into an image at the first paint after a
+// change; a paint puts the line of at most 300 samples over it.
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -37,6 +37,7 @@ protected:
 
 private:
     void PaintInto(QPainter& p) const;
+    void DrawScaleLayer() const;
 
     QXPlotModel* m_model;
     QString m_xText;
@@ -45,5 +46,6 @@ private:
     QImage m_backPicture;
     QColor m_scale{0, 255, 255};
     QColor m_line{255, 255, 255};
-    QImage m_scaleLayer;
+    mutable QImage m_scaleLayer;
+    mutable bool m_scaleStale = true;
 };

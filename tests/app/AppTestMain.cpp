@@ -2,6 +2,8 @@
 // platform for the whole run.
 #include <gtest/gtest.h>
 
+#include "browser/QXWebEngine.h"
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     // As the program does, for the browser engine.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The browser engine's module, built next to the program.
+    QXWebEngine::SetModuleFolder(QStringLiteral(QX_WEBENGINE_DIR));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

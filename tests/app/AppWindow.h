@@ -10,6 +10,7 @@
 
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdlib>
 #include <memory>
@@ -61,6 +62,13 @@ public:
     std::unique_ptr<CQXApp> app;
     CQXMainFrame* frame = nullptr;
 };
+
+// The page of the Browser view's engine widget.
+inline QWebEnginePage* PageOf(QWidget* webView)
+{
+    auto* view = qobject_cast<QWebEngineView*>(webView);
+    return view ? view->page() : nullptr;
+}
 
 // The result of a script run in a page of the browser engine.
 inline QVariant RunPageScript(QWebEnginePage* page, const QString& script)

@@ -96,7 +96,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return loads > before; }));
         return Eval(QStringLiteral("document.body ? document.body.textContent : ''")).toString();
     }
-    QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
+    QVariant Eval(const QString& script) { return qxtest::RunPageScript(qxtest::PageOf(browser->WebView()), script); }
 
     bool Enabled(int id)
     {

@@ -368,6 +368,41 @@ TEST(CommandLineRun, DocumentModelParserCopiesScriptBuiltLinks)
     EXPECT_FALSE(FileExists(copy2 + "/build.js"));
 }
 
+// The browser engine is a module loaded when a page is first needed: the
+// program itself does not load the engine's libraries, and without the
+// module it still copies a site, the document-model parse answered at once.
+TEST(CommandLineRun, CopiesWithoutTheBrowserModule)
+{
+    TempDir site, home, alone;
+    WriteFile(site.str() + "/index.html", "<html><body><a href=\"page.html\">p</a></body></html>");
+    WriteFile(site.str() + "/page.html", "<html><body>page</body></html>");
+    qxtest::NginxServer nginx(site.str());
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::string exe = alone.str() + "/quarrydex";
+    std::filesystem::copy_file(Exe(), exe);
+
+    ASSERT_EQ(RunProgram(home.str(), "ldd '" + exe + "'"), 0);
+    const std::string libraries = ReadFile(home.str() + "/out.txt");
+    EXPECT_NE(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("WebEngine"), std::string::npos) << libraries;
+
+    const std::string copy = home.str() + "/copy";
+    WriteProject(home.str() + "/site.qxp", nginx.Url("/index.html"), copy,
+                 [](QXProjectSettings& s) { s.professionalParser = 1; });
+    ASSERT_EQ(RunProgram(home.str(), exe + " -D -E site.qxp"), 0) << ReadFile(home.str() + "/out.txt");
+    const std::string out = ReadFile(home.str() + "/out.txt");
+    EXPECT_EQ(Count(out, "the browser module cannot be loaded"), 1u) << out;
+    EXPECT_EQ(Count(out, "No browser to parse '" + nginx.Url("/index.html") + "'"), 1u) << out;
+    EXPECT_TRUE(FileExists(copy + "/index.html"));
+
+    // The plain parser needs no browser: the whole site comes.
+    TempDir home2;
+    WriteProject(home2.str() + "/site.qxp", nginx.Url("/index.html"), home2.str() + "/copy");
+    ASSERT_EQ(RunProgram(home2.str(), exe + " -D -E site.qxp"), 0) << ReadFile(home2.str() + "/out.txt");
+    EXPECT_EQ(ReadFile(home2.str() + "/copy/page.html"), ReadFile(site.str() + "/page.html"));
+    EXPECT_EQ(Count(ReadFile(home2.str() + "/out.txt"), "browser module"), 0u);
+}
+
 TEST(CommandLineRun, ExportsAfterTheDownloadWhenAsked)
 {
     TempDir site, home;

@@ -151,7 +151,7 @@ protected:
         ASSERT_TRUE(a && a->isEnabled()) << id;
         a->trigger();
     }
-    QVariant Eval(const QString& script) { return qxtest::RunPageScript(browser->WebView()->page(), script); }
+    QVariant Eval(const QString& script) { return qxtest::RunPageScript(qxtest::PageOf(browser->WebView()), script); }
 
     TempDir dir;
     qxtest::AppWindow window;

@@ -3,7 +3,7 @@
 #include "dialogs/CQXBkmark.h"
 #include "browser/QXBrowserAddress.h"
 #include "browser/QXOfflineErrorPage.h"
-#include "browser/QXRequestGuard.h"
+#include "webengine/QXRequestGuard.h"
 #include "engine/CQXInet.h"
 #include "model/CQXDocNode.h"
 #include "platform/AppServices.h"

@@ -2,7 +2,7 @@
 // project shown from their saved files or as offline error pages, pop-up
 // windows, printing to PDF.
 #include "browser/CBrowserView.h"
-#include "browser/QXViewPage.h"
+#include "webengine/QXViewPage.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "platform/AppServices.h"
@@ -71,7 +71,7 @@ protected:
     {
         std::string html;
         bool done = false;
-        view.WebView()->page()->toHtml([&](const QString& h) {
+        qobject_cast<QWebEngineView*>(view.WebView())->page()->toHtml([&](const QString& h) {
             html = h.toStdString();
             done = true;
         });

@@ -1,8 +1,8 @@
 // The document-model parser's login forms and scripted links against the
 // scripted server on 127.0.0.1, walked in the real browser engine off
 // screen; and the search for a scripted link's frame target.
-#include "browser/QXDomParseHost.h"
-#include "browser/QXXparser.h"
+#include "webengine/QXDomParseHost.h"
+#include "webengine/QXXparser.h"
 #include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"

@@ -1,6 +1,6 @@
 // The document-model parser over pages with script-built links, served by
 // nginx on 127.0.0.1 and walked in the real browser engine off screen.
-#include "browser/QXDomParseHost.h"
+#include "webengine/QXDomParseHost.h"
 #include "extract/CQXParser.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"

@@ -1,6 +1,6 @@
 // A small downloaded folder printed to PDF through the engine: the print
 // document of its pages, one PDF page per saved page (page breaks on).
-#include "browser/QXPrintJob.h"
+#include "webengine/QXPrintJob.h"
 #include "model/CQXDoc.h"
 #include "model/CQXDocNode.h"
 #include "offline/PrintDocument.h"

@@ -105,7 +105,7 @@ protected:
     {
         QVariant result;
         bool done = false;
-        view.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+        qobject_cast<QWebEngineView*>(view.WebView())->page()->runJavaScript(script, [&](const QVariant& v) {
             result = v;
             done = true;
         });

@@ -1,4 +1,4 @@
-#include "browser/QXViewPage.h"
+#include "webengine/QXViewPage.h"
 
 namespace {
 

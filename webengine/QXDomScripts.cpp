@@ -1,4 +1,4 @@
-#include "browser/QXDomScripts.h"
+#include "webengine/QXDomScripts.h"
 
 namespace {
 

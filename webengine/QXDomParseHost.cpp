@@ -1,9 +1,10 @@
-#include "browser/QXDomParseHost.h"
+#include "webengine/QXDomParseHost.h"
 
 #include "browser/QXBrowserRuntime.h"
-#include "browser/QXParserPage.h"
-#include "browser/QXRequestGuard.h"
-#include "browser/QXXparser.h"
+#include "webengine/QXEngineProfiles.h"
+#include "webengine/QXParserPage.h"
+#include "webengine/QXRequestGuard.h"
+#include "webengine/QXXparser.h"
 #include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "model/UrlForms.h"
@@ -71,7 +72,7 @@ QXParserPage* QXDomParseHost::Renew(QXParserPage*& page)
 
 QXParserPage* QXDomParseHost::NewPage()
 {
-    QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
+    QWebEngineProfile* profile = QXEngineProfiles::Parser();
     if (!profile)
         return nullptr;
     auto* guard = new QXRequestGuard(QXRequestGuard::Mode::Parser);

@@ -5,6 +5,8 @@
 // per script call, and per address that a javascript: link opens, which a
 // second hidden page loads to learn where it leads) and answers. Without a working browser engine the
 // request is answered at once with 0 and the core logs it.
+#include "browser/QXWebEngine.h"
+
 #include <QObject>
 #include <QList>
 #include <QUrl>
@@ -17,14 +19,14 @@ struct QXXparseRequest;
 class QXParserPage;
 class QXRequestGuard;
 
-class QXDomParseHost : public QObject {
+class QXDomParseHost : public QObject, public QXParseService {
     Q_OBJECT
 public:
     explicit QXDomParseHost(QObject* parent = nullptr);
     ~QXDomParseHost() override;
 
     // 1 when the page went through the browser, 0 when no browser is there.
-    int Serve(const QXXparseRequest& request);
+    int Serve(const QXXparseRequest& request) override;
 
     void SetTimeouts(int loadMs, int scriptMs);
     int ServedCount() const { return m_served; }

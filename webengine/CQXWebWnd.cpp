@@ -1,6 +1,6 @@
-#include "browser/CQXWebWnd.h"
+#include "webengine/CQXWebWnd.h"
 
-#include "browser/QXBrowserRuntime.h"
+#include "webengine/QXEngineProfiles.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -70,7 +70,7 @@ bool CQXWebWnd::CreateBrowser()
 {
     if (m_page)
         return true;
-    QWebEngineProfile* profile = QXBrowserRuntime::ParserProfile();
+    QWebEngineProfile* profile = QXEngineProfiles::Parser();
     if (!profile)
         return false;
     m_guard = new VideoRequestGuard(this);

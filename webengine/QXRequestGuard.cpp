@@ -1,5 +1,6 @@
-#include "browser/QXRequestGuard.h"
+#include "webengine/QXRequestGuard.h"
 
+#include "browser/QXBrowserAddress.h"
 #include "engine/CQXInet.h"
 
 #include <QDir>
@@ -12,14 +13,6 @@ bool IsWebScheme(const QString& scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool IsTextuallyBelow(const QString& p, QString f)
-{
-    if (p == f)
-        return true;
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return p.startsWith(f);
-}
 
 } // namespace
 
@@ -28,26 +21,11 @@ QXRequestGuard::QXRequestGuard(Mode mode, QObject* parent)
 {
 }
 
-QString QXRequestGuard::OriginOf(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (!IsWebScheme(scheme) || url.host().isEmpty())
-        return {};
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
-}
-
-bool QXRequestGuard::IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return IsWebScheme(scheme) || scheme == QLatin1String("ftp");
-}
-
 void QXRequestGuard::SetAllowedOrigins(const QList<QUrl>& addresses)
 {
     QSet<QString> origins;
     for (const QUrl& u : addresses)
-        if (const QString o = OriginOf(u); !o.isEmpty())
+        if (const QString o = QXBrowserAddress::OriginOf(u); !o.isEmpty())
             origins.insert(o);
     std::lock_guard<std::mutex> g(m_lock);
     m_origins = std::move(origins);
@@ -71,21 +49,10 @@ void QXRequestGuard::AllowLocalFile(const QString& path)
     m_localFile = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool QXRequestGuard::IsBelow(const QString& path, const QString& folder)
-{
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    const QFileInfo file(path), dir(folder);
-    if (!IsTextuallyBelow(QDir::cleanPath(file.absoluteFilePath()), QDir::cleanPath(dir.absoluteFilePath())))
-        return false;
-    // A link inside the folder must not lead out of it.
-    const QString real = file.canonicalFilePath();
-    return real.isEmpty() || IsTextuallyBelow(real, dir.canonicalFilePath());
-}
-
 bool QXRequestGuard::AllowsLocal(const QString& path) const
 {
-    if (IsBelow(path, m_localRoot) || (!m_ownRoot.isEmpty() && IsBelow(path, m_ownRoot)))
+    if (QXBrowserAddress::IsBelow(path, m_localRoot) ||
+        (!m_ownRoot.isEmpty() && QXBrowserAddress::IsBelow(path, m_ownRoot)))
         return true;
     return !m_localFile.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == m_localFile;
 }
@@ -114,7 +81,7 @@ bool QXRequestGuard::Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceT
     default:
         return false;
     }
-    const QString origin = OriginOf(url);
+    const QString origin = QXBrowserAddress::OriginOf(url);
     return !origin.isEmpty() && m_origins.contains(origin);
 }
 

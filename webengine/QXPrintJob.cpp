@@ -1,7 +1,8 @@
-#include "browser/QXPrintJob.h"
+#include "webengine/QXPrintJob.h"
 
 #include "browser/QXBrowserRuntime.h"
-#include "browser/QXRequestGuard.h"
+#include "webengine/QXEngineProfiles.h"
+#include "webengine/QXRequestGuard.h"
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -23,7 +24,7 @@ bool QXPrintJob::Load(std::function<void(bool)> loaded)
 {
     if (!QXBrowserRuntime::Start())
         return false;
-    QWebEngineProfile* profile = QXBrowserRuntime::ViewProfile();
+    QWebEngineProfile* profile = QXEngineProfiles::View();
     if (!profile)
         return false;
     m_guard = new QXRequestGuard(QXRequestGuard::Mode::View, this);

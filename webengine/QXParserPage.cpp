@@ -1,7 +1,7 @@
-#include "browser/QXParserPage.h"
+#include "webengine/QXParserPage.h"
 
-#include "browser/QXDomScripts.h"
-#include "browser/QXRequestGuard.h"
+#include "webengine/QXDomScripts.h"
+#include "webengine/QXRequestGuard.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -30,13 +30,6 @@ public:
     bool Allows(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) const;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
-    // Whether path lies at or below folder once "." and ".." are resolved,
-    // and, for a path that exists, once symbolic links are resolved too.
-    static bool IsBelow(const QString& path, const QString& folder);
-    // "scheme://host:port" of a web address (the port filled in); empty for
-    // anything else.
-    static QString OriginOf(const QUrl& url);
-    static bool IsWebAddress(const QUrl& url);
 
 private:
     bool AllowsLocal(const QString& path) const;

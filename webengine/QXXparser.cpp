@@ -1,7 +1,7 @@
-#include "browser/QXXparser.h"
+#include "webengine/QXXparser.h"
 
-#include "browser/QXDomScripts.h"
-#include "browser/QXParserPage.h"
+#include "webengine/QXDomScripts.h"
+#include "webengine/QXParserPage.h"
 #include "model/FormEncoding.h"
 #include "model/CQXDoc.h"
 #include "platform/AsciiCase.h"

@@ -1,3 +1,0 @@
-#include "dialogs/QXWebWindow.h"
-
-QXWebWindow::~QXWebWindow() = default;
