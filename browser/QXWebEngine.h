@@ -42,7 +42,7 @@ public:
                        const QString& pdfPath, QObject* parent, std::function<void(bool)> done) = 0;
 
     // The engine: the one registered, else the module's (loaded once);
-    // null when the module cannot be loaded.
+    // null when the module cannot be loaded. User-interface thread only.
     static QXWebEngine* Instance();
     // An engine linked into the program itself (the browser tests').
     static void Register(QXWebEngine* engine);
