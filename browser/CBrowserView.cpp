@@ -157,7 +157,7 @@ bool CBrowserView::EnsureBrowser()
 {
     if (m_pane)
         return true;
-    QXWebEngine* engine = QXBrowserRuntime::Start() ? QXWebEngine::Instance() : nullptr;
+    QXWebEngine* engine = QXBrowserRuntime::Engine();
     QXWebPane::Hooks hooks;
     hooks.popup = [this](const QUrl& url) {
         ++m_popups;
@@ -219,7 +219,7 @@ void CBrowserView::ShowBrowserWarning()
 int CBrowserView::RunXparser(const QXXparseRequest& request)
 {
     if (!m_parseService) {
-        QXWebEngine* engine = IsBrowserReady() ? QXWebEngine::Instance() : nullptr;
+        QXWebEngine* engine = QXBrowserRuntime::Engine();
         if (!engine)
             return 0;
         m_parseService = engine->CreateParseService(this);
@@ -426,7 +426,7 @@ void CBrowserView::PrintToPdf(const QString& path, std::function<void(bool)> don
 
 bool CBrowserView::PrintFile(const QString& document)
 {
-    QXWebEngine* engine = QXBrowserRuntime::Start() ? QXWebEngine::Instance() : nullptr;
+    QXWebEngine* engine = QXBrowserRuntime::Engine();
     if (!engine)
         return false;
     auto finish = [this, document](bool ok) {

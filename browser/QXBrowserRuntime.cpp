@@ -33,6 +33,8 @@ bool QXBrowserRuntime::Start()
     return g_state == State::Running;
 }
 
+QXWebEngine* QXBrowserRuntime::Engine() { return Start() ? QXWebEngine::Instance() : nullptr; }
+
 bool QXBrowserRuntime::IsAvailable() { return g_state == State::Running || (g_state == State::NotStarted && !SwitchedOff()); }
 
 void QXBrowserRuntime::SetFailed() { g_state = State::Failed; }

@@ -90,12 +90,17 @@ void CQXPlotCtrl::resizeEvent(QResizeEvent* event)
     RebuildBackground();
 }
 
-void CQXPlotCtrl::RebuildBackground()
+void CQXPlotCtrl::FollowSize() const
 {
     // A hidden control gets its resize event only when shown.
     const QXPlotModel::Rect& client = m_model->GetClientRect();
     if (client.right != width() || client.bottom != height())
         m_model->SetSize(width(), height());
+}
+
+void CQXPlotCtrl::RebuildBackground()
+{
+    FollowSize();
     // Drawn once at the next paint, however many changes come before it.
     m_scaleStale = true;
     update();
@@ -105,9 +110,7 @@ void CQXPlotCtrl::DrawScaleLayer() const
 {
     m_scaleStale = false;
     const QSize size(std::max(1, width()), std::max(1, height()));
-    const QXPlotModel::Rect& client = m_model->GetClientRect();
-    if (client.right != width() || client.bottom != height())
-        m_model->SetSize(width(), height());
+    FollowSize();
     m_scaleLayer = QImage(size, QImage::Format_RGB32);
     QPainter p(&m_scaleLayer);
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -38,6 +38,8 @@ protected:
 private:
     void PaintInto(QPainter& p) const;
     void DrawScaleLayer() const;
+    // The model's size made the control's.
+    void FollowSize() const;
 
     QXPlotModel* m_model;
     QString m_xText;

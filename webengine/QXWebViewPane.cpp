@@ -53,20 +53,10 @@ QUrl QXWebViewPane::Url() const { return m_page->url(); }
 
 void QXWebViewPane::Trigger(Action action)
 {
-    switch (action) {
-    case Action::Back:
-        m_page->triggerAction(QWebEnginePage::Back);
-        break;
-    case Action::Forward:
-        m_page->triggerAction(QWebEnginePage::Forward);
-        break;
-    case Action::Stop:
-        m_page->triggerAction(QWebEnginePage::Stop);
-        break;
-    case Action::Reload:
-        m_page->triggerAction(QWebEnginePage::Reload);
-        break;
-    }
+    // In the order of QXWebPane::Action.
+    static constexpr QWebEnginePage::WebAction kActions[] = {QWebEnginePage::Back, QWebEnginePage::Forward,
+                                                             QWebEnginePage::Stop, QWebEnginePage::Reload};
+    m_page->triggerAction(kActions[static_cast<int>(action)]);
 }
 
 bool QXWebViewPane::CanGoBack() const { return m_page->history()->canGoBack(); }
