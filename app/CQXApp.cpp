@@ -655,8 +655,9 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
     QXUiTranslator::Install();
     LoadLanguageFile();
     frame->RetranslateUi();
-    // The ribbon was built before the language was read: built again in it.
-    if (frame->GetRibbon())
+    // The ribbon was built before the language was read: built again in it
+    // when a language file gave texts.
+    if (frame->GetRibbon() && HasLanguageStrings())
         frame->CreateRibbon(false);
     SetConvertLinksUi(m_convertUi.get());
     SetExportUi(m_exportUi.get());
@@ -691,6 +692,10 @@ bool CQXApp::InitInstance(const std::vector<std::string>& args)
         placed.moveTop(std::clamp(placed.top(), avail.top(), avail.bottom() - placed.height() + 1));
     }
     frame->setGeometry(placed);
+    // A download asked for on the command line is what the window shows
+    // first.
+    if (HasCmdLineProject() && GetCmdLineDownload())
+        frame->GetTabbedView()->ActivateDownloadInfoTab();
     if (m_desktop.showState == 3)
         frame->showMaximized();
     else

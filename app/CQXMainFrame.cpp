@@ -485,6 +485,7 @@ void CQXMainFrame::SelectVisualManager()
         dark.setColor(QPalette::Base, QColor(30, 30, 30));
         dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
         dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
         dark.setColor(QPalette::Button, QColor(55, 55, 58));
         dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
         dark.setColor(QPalette::Highlight, QColor(42, 130, 218));

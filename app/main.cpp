@@ -4,11 +4,13 @@
 #include "app/QXStopSignals.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -22,6 +24,9 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarrydex"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecove"));
+    // The system's fonts are read while the settings and the window's
+    // commands are made; the window's first text waits for the rest.
+    std::jthread fonts([] { QFontDatabase::families(); });
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

@@ -320,6 +320,12 @@ void ClearLanguageStrings()
     LanguageStrings().clear();
 }
 
+bool HasLanguageStrings()
+{
+    std::lock_guard<std::mutex> lock(g_strLock);
+    return !LanguageStrings().empty();
+}
+
 // ---------------------------------------------------------------------------
 // Temporary names, files
 // ---------------------------------------------------------------------------

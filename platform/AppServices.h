@@ -204,6 +204,8 @@ void RegisterUiStrings(std::initializer_list<std::pair<int, const char*>> texts)
 // Language-file texts override the built-in ones; empty call removes them.
 void InstallLanguageString(int id, const std::string& text);
 void ClearLanguageStrings();
+// Whether a language file's texts are installed.
+bool HasLanguageStrings();
 // The installed language's text of an id; false when it has none.
 bool LoadLanguageString(int id, std::string& out);
 

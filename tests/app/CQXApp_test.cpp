@@ -1,5 +1,6 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
+#include "app/CQXTabbedView.h"
 #include "model/CQXDoc.h"
 #include "engine/CQXRas.h"
 #include "platform/DialUpService.h"
@@ -149,6 +150,39 @@ TEST_F(AppFixture, ExitFromAnotherThreadClosesOnTheUiThread)
     c.join();
     EXPECT_FALSE(ok);
     EXPECT_EQ(countdowns.back(), "5:Exporting project in %d seconds");
+}
+
+// A download asked for on the command line is what the window shows from
+// its first paint; a plain start shows the browser.
+TEST_F(AppFixture, FirstTabFollowsTheCommandLine)
+{
+    const std::string project = dir.str() + "/site.qxp";
+    {
+        CQXDoc doc;
+        doc.OnNewDocument();
+        QXProjectSettings& s = doc.GetSettings();
+        s.startUrls[0] = "http://127.0.0.1:9/index.html";
+        s.startUrlCount = 1;
+        s.downloadFolder = dir.str() + "/copy/";
+        doc.EnsureRootNode();
+        ASSERT_TRUE(doc.SaveProjectFile(project));
+    }
+    const struct {
+        std::vector<std::string> args;
+        bool downloadInfo;
+    } cases[] = {{{"-D", project}, true}, {{project}, false}, {{}, false}};
+    for (const auto& c : cases) {
+        SetCommandLineFlags({});
+        app = std::make_unique<CQXApp>();
+        app->SetProfilePaths(Profile(), dir.str() + "/cfg/secrets");
+        app->SetSystemPower(&power);
+        ASSERT_TRUE(app->InitInstance(c.args));
+        const CQXTabbedView* view = app->GetMainFrameWindow()->GetTabbedView();
+        EXPECT_EQ(view->currentWidget() == view->GetDownloadInfoPage(), c.downloadInfo)
+            << (c.args.empty() ? "" : c.args[0]);
+        app->ExitInstance();
+        app.reset();
+    }
 }
 
 TEST(EndActions, PlanByHowTheRunStarted)

@@ -4,6 +4,7 @@
 #include "app/CQXApp.h"
 #include "app/CQXMainFrame.h"
 #include "app/CQXTabbedView.h"
+#include "browser/CBrowserView.h"
 #include "ui/QXCommandIds.h"
 #include "panels/CQXContentsPanel.h"
 #include "panels/CQXLogPanel.h"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 
 #include <filesystem>
@@ -107,10 +110,18 @@ TEST_P(TextContrast, EveryTextReadsWell)
     const QImage tabImage = tabs->grab().toImage();
     for (int i = 0; i < tabs->count(); ++i)
         check("tab " + tabs->tabText(i).toStdString(), tabImage, tabs->tabRect(i));
+    // An empty field's hint is meant to be fainter than a text, not lost.
+    frame->GetTabbedView()->setCurrentWidget(frame->GetTabbedView()->GetBrowserView());
+    auto* address = frame->findChild<QComboBox*>(QStringLiteral("browserAddress"));
+    ASSERT_NE(address, nullptr);
+    address->clearEditText();
+    QLineEdit* edit = address->lineEdit();
+    const double hint = qxtest::TextContrast(edit->grab().toImage(), edit->rect());
     std::string list;
     for (const auto& [what, c] : low)
         list += "  " + what + ": " + std::to_string(c) + "\n";
     EXPECT_TRUE(low.empty()) << "Texts below 4.5:1:\n" << list;
+    EXPECT_GE(hint, 3.0) << "the address field's hint " << edit->placeholderText().toStdString();
 }
 
 // The themes of View > Theme, then the shipped skins (the files are listed
