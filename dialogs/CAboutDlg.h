@@ -5,6 +5,7 @@
 
 class CQXLinkWnd;
 class CQXLogoBmp;
+class QLabel;
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
@@ -15,7 +16,13 @@ public:
     // The program's logo control on dialog (ctl_1306), four text lines high.
     static CQXLogoBmp* MakeLogo(QWidget* dialog);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    CQXLinkWnd* m_link;
-    CQXLogoBmp* m_logo;
+    void ApplyTextColours();
+
+    CQXLinkWnd* m_link = nullptr;
+    CQXLogoBmp* m_logo = nullptr;
+    QLabel* m_note = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "browser/CBrowserView.h"
 #include "ui/QXCommandIds.h"
 #include "dialogs/CAboutDlg.h"
+#include "dialogs/CQXLinkWnd.h"
 #include "dialogs/CQXOptPage1.h"
 #include "dialogs/CQXOptPage5.h"
 #include "dialogs/CQXNewVersionDlg.h"
@@ -26,6 +27,7 @@
 #include "platform/CQXSkinMan.h"
 #include "platform/SystemPower.h"
 #include "platform/UiPrompts.h"
+#include "support/PixelProbe.h"
 #include "support/TestSupport.h"
 #include "views/CQXButList.h"
 #include "views/CQXButton.h"
@@ -45,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -407,6 +410,23 @@ TEST_F(SkinFixture, TheAboutBoxDrawsItsLogo)
     const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     EXPECT_NE(middle, window);
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), middle);
+}
+
+// The about box's site line and note read on the light and the dark theme
+// (the note, a quieter line, at 3:1).
+TEST_F(SkinFixture, TheAboutBoxTextsReadOnLightAndDark)
+{
+    for (const int theme : {ID_QX_THEME_FIRST, ID_QX_THEME_FIRST + 4}) {
+        ASSERT_TRUE(frame->OnCommand(theme));
+        CAboutDlg about(frame);
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        const QImage shown = about.grab().toImage();
+        auto* note = about.findChild<QLabel*>(QStringLiteral("ctl_1097"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_GE(qxtest::TextContrast(shown, about.SiteLink()->geometry()), 4.5) << theme;
+        EXPECT_GE(qxtest::TextContrast(shown, note->geometry()), 3.0) << theme;
+    }
 }
 
 TEST_F(SkinFixture, ASkinRestylesTheToolbarTheMenusAndDisabledPictures)
