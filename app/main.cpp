@@ -2,6 +2,7 @@
 // platform, so "quarrydex -D -E project.qxp" works on a server.
 #include "app/CQXApp.h"
 #include "app/QXStopSignals.h"
+#include "engine/CQXInet.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -25,8 +26,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quarrydex"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecove"));
     // The system's fonts are read while the settings and the window's
-    // commands are made; the window's first text waits for the rest.
-    std::jthread fonts([] { QFontDatabase::families(); });
+    // commands are made; the window's first text waits for the rest. The
+    // Internet library is set up next, before a run's first request.
+    std::jthread early([] {
+        QFontDatabase::families();
+        CQXInet::Prepare();
+    });
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,7 @@
 # Sourced by the site benchmarks.
 # serve_folder WORK ROOT serves ROOT with nginx (daemon, pid in WORK/nginx.pid)
-# on a free port of 127.0.0.1, which it leaves in PORT.
+# on a free port of 127.0.0.1, which it leaves in PORT. Its redirects name
+# no host, so that they hold through a relay (delay_proxy.py).
 # serve_site WORK PAGES writes the generated site to WORK/site and serves it;
 # SITE_ARGS holds make_site.py's shape options (none: its default shape).
 serve_folder() {
@@ -17,7 +18,7 @@ http { access_log off; default_type text/html; keepalive_requests 1000000;
   types { text/html html htm; text/css css; image/png png; image/gif gif; image/jpeg jpg jpeg;
           image/svg+xml svg; application/javascript js; application/json map; text/plain txt;
           application/gzip gz; }
-  server { listen 127.0.0.1:$PORT; root $ROOT; } }
+  server { listen 127.0.0.1:$PORT; absolute_redirect off; root $ROOT; } }
 CONF
   /usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"
 }

@@ -36,6 +36,9 @@
 #                      wget2, times a second run of the same project over the
 #                      kept copy (an update: `quarrydex -D -E` again, `wget2
 #                      --mirror` again); a third table gives its medians
+#   RTT=ms             serves the sites as from a server that far away: the
+#                      clients reach nginx through bench/delay_proxy.py,
+#                      which holds each block half of it in each direction
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,7 +70,8 @@ MKPROJECT=$(realpath "$MKPROJECT")
 PIN=(); [ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 
 WORK=$(mktemp -d)
-trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
+PROXY=
+trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) $PROXY 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 echo "work: $WORK; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)${CPUS:+; clients on cores $CPUS}"
 # The runs' settings and projects list stay in the work folder.
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" QT_QPA_PLATFORM=offscreen
@@ -76,6 +80,15 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 . bench/serve_site.sh
 mkdir -p "$WORK/sites"
 serve_folder "$WORK" "$WORK/sites"
+# The port the clients ask: nginx's, or the relay's in front of it.
+CPORT=$PORT
+if [ -n "${RTT:-}" ]; then
+  CPORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+  python3 bench/delay_proxy.py "$CPORT" "$PORT" "$RTT" &
+  PROXY=$!
+  until python3 -c "import socket;socket.create_connection(('127.0.0.1',$CPORT)).close()" 2>/dev/null; do sleep 0.05; done
+  echo "clients reach nginx through a relay of ${RTT} ms round trip (port $CPORT)"
+fi
 
 # make_site.py options per shape (the page count comes first).
 shape_args() {
@@ -84,7 +97,7 @@ shape_args() {
     wide)   echo --per-folder 50 ;;                        # many small folders
     cross)  echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,root ;;
     mixed)  echo --per-folder 100 --links 8 --cross 0.75 --forms rel,up,root,abs,rel,frag,up,query \
-                 --dups 2 --page-bytes 6000 --host "127.0.0.1:$PORT" ;;
+                 --dups 2 --page-bytes 6000 --host "127.0.0.1:$CPORT" ;;
     assets) echo --per-folder 500 --links 4 --cross 0.25 --images 3 --css 2 --page-bytes 12000 ;;
     deep)   echo --per-folder 100 --depth 5 --links 6 --cross 0.5 --forms up,root,rel ;;
     pretty) echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,bare,root,frag --pretty ;;  # pN/index.html
@@ -175,11 +188,11 @@ for site in "${SITES[@]}"; do
     python3 bench/make_site.py "$dir" "$n" --info "$WORK/info" $(shape_args "$shape")
   fi
   chmod -R a+rX "$dir"
-  url="http://127.0.0.1:$PORT/$(basename "$dir")/index.html"
+  url="http://127.0.0.1:$CPORT/$(basename "$dir")/index.html"
   echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "${CURL:-1}" != 0 ]; then
     ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
-      awk -v u="http://127.0.0.1:$PORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
+      awk -v u="http://127.0.0.1:$CPORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
   fi
   for r in $(seq 1 "$ROUNDS"); do
     order="q w"; [ "${LIKE:-1}" != 0 ] && order="q w n k"

@@ -505,6 +505,8 @@ bool AddFileToIECache(const std::string&, const std::string&, bool) { return fal
 // ---------------------------------------------------------------------------
 CQXInet::CQXInet() { RegisterInetStrings(); }
 
+void CQXInet::Prepare() { RegisterInetStrings(); }
+
 CQXInet::~CQXInet() {
     SaveHeldPage(nullptr);
     if (m_headers) curl_slist_free_all(m_headers);

@@ -89,6 +89,9 @@ public:
     bool ParseUrl(const std::string& url);
     bool Connect(QXInetDocument* doc, bool http);
     bool CloseConnection();
+    // The Internet library's one-time set-up (TLS among it), made ahead of
+    // the first client; any thread may call it.
+    static void Prepare();
     static bool IsConnected();
     static bool IsWorkOffline();
     static bool SetWorkOffline(bool offline);

@@ -858,6 +858,8 @@ public:
     void NoteRedirectToTakenAddress(const std::string& from, const std::string& to);
     // The link from the holder's file to file, with the address's fragment.
     static std::string LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url);
+    static void LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url,
+                              std::string& out);
     std::mutex m_linksAheadLock;  // m_redirectedToTaken
     LinkAheadLog m_linksAhead;
     std::unordered_map<std::string, std::string> m_redirectedToTaken;

@@ -38,6 +38,9 @@ void CQXDocNode::Text::Assign(std::string_view s)
         Clear();
         return;
     }
+    // A target's title is set again by every page that links it.
+    if (View() == s)
+        return;
     if (s.size() > 0xFFFFFFF0u)
         throw std::length_error("node text too long");
     const auto len = static_cast<std::uint32_t>(s.size());

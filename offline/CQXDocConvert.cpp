@@ -325,17 +325,24 @@ unsigned SettleThreads(size_t links) {
     return unsigned(std::clamp<size_t>(links / kLinksPerThread, 1, std::min(UsableCpuCount(), 4u)));
 }
 
+// Looked up by a part of a link's text, without a copy.
+struct AddressHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 } // namespace
 
 // What one settling thread keeps over its holders.
 struct QXSettleBuffers {
     std::string text;
     std::vector<std::string> texts;
+    std::string predicted;
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
     std::vector<std::uint64_t> settled;
-    // An address gives the same file for every page that links it (kept
-    // for a bounded number of addresses).
-    std::unordered_map<std::string, std::string> savedFiles;
+    // An address gives the same file for every page that links it, to any
+    // of its fragments (kept for a bounded number of addresses).
+    std::unordered_map<std::string, std::string, AddressHash, std::equal_to<>> savedFiles;
     size_t savedFilesKept = 0;
     // Per holder of a chunk its saved file; per link its remembered file,
     // else the file of its node.
@@ -386,7 +393,7 @@ void CQXDoc::SettleHolders(const std::vector<LinkAheadLog::Holder>& chunk, QXSet
     for (const LinkAheadLog::Holder& h : chunk)
         for (const LinkAheadLog::Link& l : h.links) {
             b.nodeFiles[k].clear();
-            if (const auto it = b.savedFiles.find(l.url); it != b.savedFiles.end())
+            if (const auto it = b.savedFiles.find(NodeAddress(l.url)); it != b.savedFiles.end())
                 b.known[k] = &it->second;
             else
                 b.keyHashes[k] = HashUrlIndexKey(NodeAddress(l.url), false);
@@ -437,34 +444,41 @@ void CQXDoc::SettleHolder(const std::vector<LinkAheadLog::Link>& held, const std
             // their targets, without a look at the disk.
             const bool saved = !nodeFile.empty() && (b.savedSince[first + i] || existing.IsRegularFile(nodeFile));
             known = &b.savedFiles
-                         .try_emplace(held[i].url, saved ? std::move(nodeFile) : SavedFileOfAddress(held[i].url, existing))
+                         .try_emplace(std::string(NodeAddress(held[i].url)),
+                                      saved ? std::move(nodeFile) : SavedFileOfAddress(held[i].url, existing))
                          .first->second;
         }
         return *known;
     };
     // Each link's text now: the file its address was saved under (which
     // may differ from the name the link was given), else its address.
+    // The texts' room is kept from holder to holder.
     std::vector<std::string>& texts = b.texts;
-    texts.clear();
+    if (texts.size() < held.size())
+        texts.resize(held.size());
     bool mayChange = false;
     for (size_t i = 0; i < held.size(); ++i) {
         const LinkAheadLog::Link& l = held[i];
-        std::string file = savedFileOf(i);
-        if (file.empty()) {
-            std::string predicted = PredictedLinkFile(path, l.localText);
-            if (!predicted.empty() && existing.IsRegularFile(predicted))
-                file = std::move(predicted);
+        const std::string* file = &savedFileOf(i);
+        if (file->empty()) {
+            b.predicted = PredictedLinkFile(path, l.localText);
+            if (!b.predicted.empty() && existing.IsRegularFile(b.predicted))
+                file = &b.predicted;
         }
         const std::string& now = l.pageText.empty() ? l.localText : l.pageText;
-        // A script's text leads online nowhere: it may not be a link at all.
-        const bool online = file.empty() && !l.scriptText && IsOnlineAddress(l.url);
-        texts.push_back(!file.empty() ? LocalLinkText(file, path, l.url)
-                        : online      ? OnlineTextOfLink(now, l.url, l.localText)
-                                      : now);
-        // A new text follows the one written ahead, as OnlineTextOfLink does.
-        if (!file.empty() && !QxHasHighBytes(l.localText))
-            QxEscapeHighBytes(texts.back());
-        mayChange = mayChange || texts.back() != now;
+        std::string& made = texts[i];
+        if (!file->empty()) {
+            LocalLinkText(*file, path, l.url, made);
+            // A new text follows the one written ahead, as OnlineTextOfLink does.
+            if (!QxHasHighBytes(l.localText))
+                QxEscapeHighBytes(made);
+        } else if (!l.scriptText && IsOnlineAddress(l.url)) {
+            // (A script's text leads online nowhere: it may not be a link at all.)
+            made = OnlineTextOfLink(now, l.url, l.localText);
+        } else {
+            made.assign(now);
+        }
+        mayChange = mayChange || made != now;
     }
     // A page whose links already lead where they should is not read.
     std::string& text = b.text;

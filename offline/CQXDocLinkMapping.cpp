@@ -280,7 +280,16 @@ bool CQXDoc::ConvertLinkToLocal(std::string_view link, std::string_view base, st
 
 std::string CQXDoc::LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url)
 {
-    return RelativeLinkText(file, FolderOfPath(holderPath), url);
+    std::string text;
+    LocalLinkText(file, holderPath, url, text);
+    return text;
+}
+
+void CQXDoc::LocalLinkText(const std::string& file, std::string_view holderPath, std::string_view url,
+                           std::string& out)
+{
+    const int sep = FindLastSeparator(holderPath);
+    RelativeLinkText(file, sep < 0 ? holderPath : holderPath.substr(0, size_t(sep)), url, out);
 }
 
 std::string CQXDoc::MakeRelativeLink(std::string_view link, std::string_view base)

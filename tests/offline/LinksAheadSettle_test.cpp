@@ -75,4 +75,41 @@ TEST_F(LinksAheadSettle, FilesSavedBeforeTheLinkAreLookedFor) {
     EXPECT_EQ(page->GetQueueState(), QX_QUEUE_CONVERTED);
 }
 
+// The file of an address, found once, serves every fragment of it and
+// every page, each page's link relative to its own folder.
+TEST_F(LinksAheadSettle, FragmentsOfOneAddressLeadToItsFileFromEveryPage) {
+    Saved("http://h/doc/t.html", "doc/t-1.html", 9); // saved under another name than the one written
+    CQXDocNode* inner = Saved("http://h/sub/p.html", "sub/p.html", 1);
+    struct Link {
+        CQXDocNode* holder;
+        const char* written;
+        const char* url;
+        const char* settled;
+    };
+    const Link links[] = {
+        {page, "doc/t.html#a", "http://h/doc/t.html#a", "doc/t-1.html#a"},
+        {page, "doc/t.html#b", "http://h/doc/t.html#b", "doc/t-1.html#b"},
+        {inner, "../doc/t.html#c", "http://h/doc/t.html#c", "../doc/t-1.html#c"},
+        {inner, "../doc/t.html", "http://h/doc/t.html", "../doc/t-1.html"},
+    };
+    std::string pageText, innerText;
+    for (const Link& l : links) {
+        (l.holder == page ? pageText : innerText) += std::string("<a href=\"") + l.written + "\">n</a>\n";
+        doc.RecordLinkAhead(l.holder->GetId(), "", l.written, l.url, l.holder, false, true);
+    }
+    fs::create_directories(dir.path() / "sub");
+    qxtest::WriteFile(dir.path() / "index.html", pageText);
+    qxtest::WriteFile(dir.path() / "sub" / "p.html", innerText);
+
+    doc.SettleLinksAhead();
+
+    const std::string settledPage = qxtest::ReadFile(dir.path() / "index.html");
+    const std::string settledInner = qxtest::ReadFile(dir.path() / "sub" / "p.html");
+    for (const Link& l : links) {
+        const std::string& text = l.holder == page ? settledPage : settledInner;
+        EXPECT_NE(text.find(std::string("<a href=\"") + l.settled + "\">"), std::string::npos) << l.written << "\n"
+                                                                                             << text;
+    }
+}
+
 } // namespace
