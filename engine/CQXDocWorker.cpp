@@ -556,9 +556,15 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
     if (branch) {
         start = doc->GetBranchNode();
     } else if (!url.empty()) {
-        start = doc->FindNodeByUrl(url, true, false, true);
+        // Links name the address with the bytes of its escapes; an earlier
+        // run's node may hold it as typed.
+        std::string linked = url;
+        DecodeSentEscapes(linked);
+        start = doc->FindNodeByUrl(linked, true, false, true);
+        if (!start && linked != url)
+            start = doc->FindNodeByUrl(url, true, false, true);
         if (!start) {
-            start = w.parser.GetOrAddUrlNode(url, localPath, doc);
+            start = w.parser.GetOrAddUrlNode(linked, localPath, doc);
             w.startNodeAdded = start != nullptr;
         }
     }

@@ -442,6 +442,41 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     TrimString(out);
     FixPathSeparators(out, false);
     RemoveUrlDotSegments(out);
+    DecodeSentEscapes(out);
+}
+
+void DecodeSentEscapes(std::string& url)
+{
+    const size_t schemeLen = GetUrlSchemeLength(url);
+    if (schemeLen == 0 || url.find('%', schemeLen) == std::string::npos)
+        return;
+    const int pathAt = GetUrlPathOffset(url);
+    if (pathAt < 0)
+        return;
+    size_t end = url.find('#', size_t(pathAt));
+    if (end == std::string::npos)
+        end = url.size();
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    size_t to = size_t(pathAt);
+    for (size_t from = size_t(pathAt); from < end;) {
+        if (url[from] == '%' && end - from >= 3) {
+            const int hi = hexValue(url[from + 1]), lo = hexValue(url[from + 2]);
+            const int byte = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+            if (byte >= 0x80) {
+                url[to++] = char(byte);
+                from += 3;
+                continue;
+            }
+        }
+        url[to++] = url[from++];
+    }
+    url.erase(to, end - to);
 }
 
 namespace {

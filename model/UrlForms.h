@@ -92,6 +92,10 @@ void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::
 // of an absolute URL, as a browser does: "http://h/a/b/../c" -> "http://h/a/c";
 // never climbs above the host. Query and fragment are left as they are.
 void RemoveUrlDotSegments(std::string& url);
+// Escapes in the path and query of bytes from 0x80, which a request escapes
+// again, become those bytes: "caf%C3%A9.html" and "caf\xC3\xA9.html" name
+// one address, as they do for a browser.
+void DecodeSentEscapes(std::string& url);
 
 // ---- Local file names ----
 // Gives a local file name the extension ext (without '.'); keeps query text

@@ -256,7 +256,7 @@ bool CQXDoc::OnlineLinkOf(std::string_view link, std::string_view base, std::str
     MakeAbsoluteUrl(link, abs, base, holderPath);
     if (!IsOnlineAddress(abs))
         return false;
-    out = OnlineLinkText(abs);
+    out = OnlineLinkText(link, abs);
     return true;
 }
 

@@ -24,13 +24,15 @@ bool IsOnlineAddress(std::string_view text)
     return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
 }
 
-std::string OnlineLinkText(std::string_view url)
+namespace {
+std::string OnlineText(std::string_view url, bool escapeHighBytes)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size());
     for (char c : url) {
-        if (c == ' ' || c == '"' || c == '\'' || c == '<' || c == '>') {
+        if (c == ' ' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+            (escapeHighBytes && static_cast<unsigned char>(c) >= 0x80)) {
             out += '%';
             out += kHex[static_cast<unsigned char>(c) >> 4];
             out += kHex[static_cast<unsigned char>(c) & 15];
@@ -40,6 +42,9 @@ std::string OnlineLinkText(std::string_view url)
     }
     return out;
 }
+} // namespace
+
+std::string OnlineLinkText(std::string_view url) { return OnlineText(url, false); }
 
 std::string OnlineLinkText(std::string_view pageText, std::string_view url)
 {
@@ -49,5 +54,15 @@ std::string OnlineLinkText(std::string_view pageText, std::string_view url)
         if (decoded == url)
             return std::string(pageText);
     }
-    return OnlineLinkText(url);
+    // The address holds the characters of the page's escapes; a page that
+    // wrote escapes gets them again.
+    const bool escaped = pageText.find('%') != std::string_view::npos;
+    if (escaped && pageText.size() > url.size()) {
+        std::string decoded(pageText);
+        DecodeEntities(decoded);
+        DecodeSentEscapes(decoded);
+        if (decoded == url)
+            return std::string(pageText);
+    }
+    return OnlineText(url, escaped);
 }

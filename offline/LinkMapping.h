@@ -22,6 +22,7 @@ bool IsOnlineAddress(std::string_view text);
 std::string OnlineLinkText(std::string_view url);
 
 // The text of a link that leads online: the page's own text when it names
-// the address already (with character references such as "&amp;"), else
-// OnlineLinkText(url).
+// the address already (with character references such as "&amp;", or
+// escapes of its bytes from 0x80), else OnlineLinkText(url), with those
+// bytes escaped too when the page's text holds escapes.
 std::string OnlineLinkText(std::string_view pageText, std::string_view url);

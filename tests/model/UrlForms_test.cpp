@@ -63,6 +63,13 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"c/../?q=/../", "http://H.com/a/b/?q=/../", false},
         {"http://G.com/a/../../x.htm#s", "http://G.com/x.htm#s", false},
         {"y/../#top", "http://H.com/a/b/#top", false},
+        // An escape of a byte a request escapes again is read as that byte,
+        // in the path and query, not in the fragment; other escapes stay.
+        {"caf%C3%A9.htm", "http://H.com/a/b/caf\xC3\xA9.htm", false},
+        {"caf%c3%a9.htm?q=%E9%20x#%C3%A9", "http://H.com/a/b/caf\xC3\xA9.htm?q=\xE9%20x#%C3%A9", false},
+        {"a%20b%2Fc%25d%41%3F%7F.htm", "http://H.com/a/b/a%20b%2Fc%25d%41%3F%7F.htm", false},
+        {"x%C.htm%", "http://H.com/a/b/x%C.htm%", false},
+        {"//G.com%C3%A9/x", "http://G.com%C3%A9/x", false},
         // A query alone goes with the page's own path.
         {"?page=2", "http://H.com/a/b/p.htm?page=2", false},
         {"?page=2#c", "http://H.com/a/b/p.htm?page=2#c", false},

@@ -273,7 +273,8 @@ TEST_F(OfflineCopyRuns, PagesTooLargeToHoldConvertLikeOthers) {
 // Pages in a legacy set name non-ASCII files by their characters, as a
 // browser does: the path in UTF-8, the query in the page's bytes. The copy's
 // links to them are written escaped, readable in the page's set, also when
-// the links are converted at the end of the run and by an update run.
+// the links are converted at the end of the run and by an update run. A file
+// linked by its characters and by their escapes is one file, asked for once.
 TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
     WriteFile(site.path() / "index.html",
               "<html><head><meta charset=\"windows-1252\"><title>l</title></head><body>"
@@ -284,7 +285,9 @@ TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
     WriteFile(site.path() / "\xC3\xA9t\xC3\xA9.png", "PNG");
     WriteFile(site.path() / "find.html", "<html><body>found</body></html>\n");
     WriteFile(site.path() / "u.html",
-              "<html><head><meta charset=\"utf-8\"></head><body><a href=\"caf\xC3\xA9.html\">c</a></body></html>\n");
+              "<html><head><meta charset=\"utf-8\"></head><body><a href=\"caf\xC3\xA9.html\">c</a>"
+              " <a href=\"caf%C3%A9.html\">c</a> <a href=\"caf%c3%a9.html\">c</a>"
+              " <a href=\"http://example.invalid/na%C3%AFve\">n</a></body></html>\n");
     const std::string accessLog = logs.str() + "/access.log";
     NginxServer nginx(site.str(), "user", "secret",
                       "    access_log " + accessLog + ";\n    types { text/html html; image/png png; }\n");
@@ -306,7 +309,14 @@ TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
         EXPECT_NE(index.find("src=\"%C3%A9t%C3%A9.png\""), std::string::npos) << index;
         EXPECT_NE(index.find("href=\"na%C3%AFve/default.htm\""), std::string::npos) << index;
         EXPECT_NE(ReadFile(copy / "na\xC3\xAFve/default.htm").find("href=\"../caf%C3%A9.html\""), std::string::npos);
-        EXPECT_NE(ReadFile(copy / "u.html").find("href=\"caf\xC3\xA9.html\""), std::string::npos);
+        const std::string u = ReadFile(copy / "u.html");
+        // The address spelled with escapes is the same file; a link that
+        // stays online keeps its escapes.
+        EXPECT_NE(u.find("<a href=\"caf\xC3\xA9.html\">c</a> <a href=\"caf\xC3\xA9.html\">c</a> "
+                         "<a href=\"caf\xC3\xA9.html\">c</a>"),
+                  std::string::npos)
+            << u;
+        EXPECT_NE(u.find("href=\"http://example.invalid/na%C3%AFve\""), std::string::npos) << u;
         EXPECT_EQ(ReadFile(copy / "\xC3\xA9t\xC3\xA9.png"), "PNG");
         EXPECT_EQ(doc->GetErrorCount(), 0);
         EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
@@ -322,6 +332,32 @@ TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
         EXPECT_EQ(doc->GetErrorCount(), 0);
         EXPECT_EQ(BrokenLocalLinks(copy), std::vector<std::string>{});
         fs::remove_all(copy);
+    }
+}
+
+// A start address typed with escapes is the page its links name with the
+// bytes: asked for once, in this run and in an update.
+TEST_F(OfflineCopyRuns, StartAddressWithEscapesIsThePageItsLinksName) {
+    WriteFile(site.path() / "caf\xC3\xA9.html",
+              "<html><head><meta charset=\"utf-8\"></head><body><a href=\"caf\xC3\xA9.html\">c</a>"
+              " <a href=\"x.html\">x</a></body></html>\n");
+    WriteFile(site.path() / "x.html", "<html><body><a href=\"caf%C3%A9.html\">c</a></body></html>\n");
+    const std::string accessLog = logs.str() + "/access.log";
+    NginxServer nginx(site.str(), "user", "secret", "    access_log " + accessLog + ";\n    types { text/html html; }\n");
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    ASSERT_NO_FATAL_FAILURE(SetUpDoc(nginx.Url("/caf%C3%A9.html"), 1));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const size_t before = NginxRequestedPaths(nginx.AccessLog(accessLog)).size();
+        if (run == 1)
+            Reopen();
+        Run();
+        std::vector<std::string> asked = NginxRequestedPaths(nginx.AccessLog(accessLog));
+        asked.erase(asked.begin(), asked.begin() + std::ptrdiff_t(before));
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"/caf%C3%A9.html", "/x.html"}));
+        EXPECT_EQ(doc->GetErrorCount(), 0);
+        EXPECT_EQ(BrokenLocalLinks(home.path() / "copy"), std::vector<std::string>{});
     }
 }
 
