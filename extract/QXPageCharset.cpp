@@ -1,4 +1,5 @@
 #include "extract/QXPageCharset.h"
+#include "model/UrlForms.h"
 #include "platform/AsciiCase.h"
 
 #include <iconv.h>
@@ -208,14 +209,6 @@ std::string PartToUtf8(std::string_view part, std::string_view charset)
     return std::string(part);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 } // namespace
 
 bool QxLinkToUtf8(std::string& link, std::string_view pageCharset, bool legacy)
@@ -259,22 +252,4 @@ void QxEscapeHighBytes(std::string& text)
     text = std::move(out);
 }
 
-void QxDecodeHighEscapes(std::string& text)
-{
-    size_t at = text.find('%');
-    if (at == std::string::npos)
-        return;
-    std::string out(text, 0, at);
-    for (; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size()) {
-            const int hi = HexValue(text[at + 1]), lo = HexValue(text[at + 2]);
-            if (hi >= 8 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                at += 2;
-                continue;
-            }
-        }
-        out += text[at];
-    }
-    text = std::move(out);
-}
+void QxDecodeHighEscapes(std::string& text) { DecodeHighEscapes(text); }

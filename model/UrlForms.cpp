@@ -445,38 +445,38 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     DecodeSentEscapes(out);
 }
 
+void DecodeHighEscapes(std::string& text, size_t from, size_t to)
+{
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = static_cast<char>(c | 0x20);
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    to = std::min(to, text.size());
+    size_t out = from;
+    for (size_t at = from; at < to;) {
+        if (text[at] == '%' && to - at >= 3) {
+            const int hi = hexValue(text[at + 1]), lo = hexValue(text[at + 2]);
+            if (hi >= 8 && lo >= 0) {
+                text[out++] = static_cast<char>(hi * 16 + lo);
+                at += 3;
+                continue;
+            }
+        }
+        text[out++] = text[at++];
+    }
+    text.erase(out, to - out);
+}
+
 void DecodeSentEscapes(std::string& url)
 {
     const size_t schemeLen = GetUrlSchemeLength(url);
     if (schemeLen == 0 || url.find('%', schemeLen) == std::string::npos)
         return;
     const int pathAt = GetUrlPathOffset(url);
-    if (pathAt < 0)
-        return;
-    size_t end = url.find('#', size_t(pathAt));
-    if (end == std::string::npos)
-        end = url.size();
-    const auto hexValue = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    size_t to = size_t(pathAt);
-    for (size_t from = size_t(pathAt); from < end;) {
-        if (url[from] == '%' && end - from >= 3) {
-            const int hi = hexValue(url[from + 1]), lo = hexValue(url[from + 2]);
-            const int byte = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-            if (byte >= 0x80) {
-                url[to++] = char(byte);
-                from += 3;
-                continue;
-            }
-        }
-        url[to++] = url[from++];
-    }
-    url.erase(to, end - to);
+    if (pathAt >= 0)
+        DecodeHighEscapes(url, size_t(pathAt), url.find('#', size_t(pathAt)));
 }
 
 namespace {

@@ -96,6 +96,8 @@ void RemoveUrlDotSegments(std::string& url);
 // again, become those bytes: "caf%C3%A9.html" and "caf\xC3\xA9.html" name
 // one address, as they do for a browser.
 void DecodeSentEscapes(std::string& url);
+// The "%XX" escapes of bytes from 0x80 in text[from, to) as those bytes.
+void DecodeHighEscapes(std::string& text, size_t from = 0, size_t to = std::string::npos);
 
 // ---- Local file names ----
 // Gives a local file name the extension ext (without '.'); keeps query text

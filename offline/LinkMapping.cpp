@@ -1,6 +1,7 @@
 #include "offline/LinkMapping.h"
 
 #include "extract/CQXParser.h"
+#include "extract/QXPageCharset.h"
 #include "model/StringSearch.h"
 #include "model/UrlForms.h"
 
@@ -24,15 +25,13 @@ bool IsOnlineAddress(std::string_view text)
     return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
 }
 
-namespace {
-std::string OnlineText(std::string_view url, bool escapeHighBytes)
+std::string OnlineLinkText(std::string_view url)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size());
     for (char c : url) {
-        if (c == ' ' || c == '"' || c == '\'' || c == '<' || c == '>' ||
-            (escapeHighBytes && static_cast<unsigned char>(c) >= 0x80)) {
+        if (c == ' ' || c == '"' || c == '\'' || c == '<' || c == '>') {
             out += '%';
             out += kHex[static_cast<unsigned char>(c) >> 4];
             out += kHex[static_cast<unsigned char>(c) & 15];
@@ -42,27 +41,21 @@ std::string OnlineText(std::string_view url, bool escapeHighBytes)
     }
     return out;
 }
-} // namespace
-
-std::string OnlineLinkText(std::string_view url) { return OnlineText(url, false); }
 
 std::string OnlineLinkText(std::string_view pageText, std::string_view url)
 {
-    if (pageText.size() > url.size() && pageText.find('&') != std::string_view::npos) {
-        std::string decoded(pageText);
-        DecodeEntities(decoded);
-        if (decoded == url)
-            return std::string(pageText);
-    }
-    // The address holds the characters of the page's escapes; a page that
-    // wrote escapes gets them again.
+    // The page's text names the address with character references or with
+    // escapes of its bytes; a page that wrote escapes gets them again.
     const bool escaped = pageText.find('%') != std::string_view::npos;
-    if (escaped && pageText.size() > url.size()) {
+    if (pageText.size() > url.size() && (escaped || pageText.find('&') != std::string_view::npos)) {
         std::string decoded(pageText);
         DecodeEntities(decoded);
         DecodeSentEscapes(decoded);
         if (decoded == url)
             return std::string(pageText);
     }
-    return OnlineText(url, escaped);
+    std::string text = OnlineLinkText(url);
+    if (escaped)
+        QxEscapeHighBytes(text);
+    return text;
 }
