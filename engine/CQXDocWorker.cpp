@@ -556,10 +556,10 @@ void ClaimStartNode(WorkerState& w, const std::string* startAddress) {
     if (branch) {
         start = doc->GetBranchNode();
     } else if (!url.empty()) {
-        // Links name the address with the bytes of its escapes; an earlier
-        // run's node may hold it as typed.
+        // Links name the address in one spelling; an earlier run's node may
+        // hold it as typed.
         std::string linked = url;
-        DecodeSentEscapes(linked);
+        UnifySentSpellings(linked);
         start = doc->FindNodeByUrl(linked, true, false, true);
         if (!start && linked != url)
             start = doc->FindNodeByUrl(url, true, false, true);

@@ -273,6 +273,25 @@ bool ReadNextQuoted(QuoteFinder& f, size_t cursor, Value& v, size_t& next) {
     return true;
 }
 
+// True when the value starting at start is that of a TITLE attribute: a
+// tooltip's words, which may end like a file name ("Parser for robots.txt").
+bool IsTitleValue(std::string_view t, size_t start) {
+    size_t p = start;
+    if (p >= 6 && EqualsNoCase(t.substr(p - 6, 6), "&quot;"))
+        p -= 6;
+    else if (p >= 1 && (t[p - 1] == '"' || t[p - 1] == '\''))
+        p -= 1;
+    while (p > 0 && IsBlank(t[p - 1]))
+        --p;
+    if (p == 0 || t[p - 1] != '=')
+        return false;
+    --p;
+    while (p > 0 && IsBlank(t[p - 1]))
+        --p;
+    return p >= 5 && EqualsNoCase(t.substr(p - 5, 5), "title") &&
+           (p == 5 || !std::isalnum(static_cast<unsigned char>(t[p - 6])));
+}
+
 // The value loop of one pass of the A handler, starting after its "=".
 size_t ReadAnchorValues(std::string_view t, size_t cursor, QXLinkList& links, int& end) {
     QuoteFinder f(t);
@@ -282,7 +301,7 @@ size_t ReadAnchorValues(std::string_view t, size_t cursor, QXLinkList& links, in
         size_t next = 0;
         if (!ReadNextQuoted(f, cursor, v, next))
             break;
-        if (i == 0 || IsLinkCandidate(v.text))
+        if (i == 0 || (!IsTitleValue(t, v.start) && IsLinkCandidate(v.text)))
             links.push_back(std::move(v.text));
         end = int(v.end);
         lastStart = v.start;

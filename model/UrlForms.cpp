@@ -442,7 +442,7 @@ void MakeAbsoluteUrl(std::string_view linkIn, std::string& out, std::string_view
     TrimString(out);
     FixPathSeparators(out, false);
     RemoveUrlDotSegments(out);
-    DecodeSentEscapes(out);
+    UnifySentSpellings(out);
 }
 
 void DecodeHighEscapes(std::string& text, size_t from, size_t to)
@@ -469,14 +469,29 @@ void DecodeHighEscapes(std::string& text, size_t from, size_t to)
     text.erase(out, to - out);
 }
 
-void DecodeSentEscapes(std::string& url)
+void UnifySentSpellings(std::string& url)
 {
     const size_t schemeLen = GetUrlSchemeLength(url);
-    if (schemeLen == 0 || url.find('%', schemeLen) == std::string::npos)
+    if (schemeLen == 0 ||
+        (url.find('%', schemeLen) == std::string::npos && url.find(' ', schemeLen) == std::string::npos))
         return;
     const int pathAt = GetUrlPathOffset(url);
-    if (pathAt >= 0)
-        DecodeHighEscapes(url, size_t(pathAt), url.find('#', size_t(pathAt)));
+    if (pathAt < 0)
+        return;
+    DecodeHighEscapes(url, size_t(pathAt), url.find('#', size_t(pathAt)));
+    const size_t end = std::min(url.find('#', size_t(pathAt)), url.size());
+    if (url.find(' ', size_t(pathAt)) >= end)
+        return;
+    std::string escaped(url, 0, size_t(pathAt));
+    escaped.reserve(url.size() + 8);
+    for (size_t at = size_t(pathAt); at < end; ++at) {
+        if (url[at] == ' ')
+            escaped += "%20";
+        else
+            escaped += url[at];
+    }
+    escaped.append(url, end);
+    url.swap(escaped);
 }
 
 namespace {

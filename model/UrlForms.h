@@ -92,10 +92,11 @@ void PrefixQueryLinkWithPageName(std::string& link, std::string_view base, std::
 // of an absolute URL, as a browser does: "http://h/a/b/../c" -> "http://h/a/c";
 // never climbs above the host. Query and fragment are left as they are.
 void RemoveUrlDotSegments(std::string& url);
-// Escapes in the path and query of bytes from 0x80, which a request escapes
-// again, become those bytes: "caf%C3%A9.html" and "caf\xC3\xA9.html" name
-// one address, as they do for a browser.
-void DecodeSentEscapes(std::string& url);
+// The spellings of a path and query that a request sends alike become one,
+// as they are one address for a browser: escapes of bytes from 0x80 become
+// those bytes ("caf%C3%A9.html" and "caf\xC3\xA9.html"), a space becomes
+// "%20" ("a b.html" and "a%20b.html").
+void UnifySentSpellings(std::string& url);
 // The "%XX" escapes of bytes from 0x80 in text[from, to) as those bytes.
 void DecodeHighEscapes(std::string& text, size_t from = 0, size_t to = std::string::npos);
 

@@ -50,7 +50,7 @@ std::string OnlineLinkText(std::string_view pageText, std::string_view url)
     if (pageText.size() > url.size() && (escaped || pageText.find('&') != std::string_view::npos)) {
         std::string decoded(pageText);
         DecodeEntities(decoded);
-        DecodeSentEscapes(decoded);
+        UnifySentSpellings(decoded);
         if (decoded == url)
             return std::string(pageText);
     }

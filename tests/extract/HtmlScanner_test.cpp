@@ -111,6 +111,11 @@ TEST_F(HtmlScannerTest, TagHandlersFindTheirAttributes) {
         {R"~(<image src=img.gif>)~", {"img.gif"}},
         {R"~(<user href=no.htm><used href=no2.htm>)~", {}},
         {R"~(<a title="Next >" href="n.htm">)~", {"n.htm"}},
+        // A tooltip's words are no link, even when they end like a file name.
+        {R"~(<a href="n.htm" title="x — Parser for robots.txt" TITLE = 'typing.Text' data-x="d.htm">)~",
+         {"n.htm", "d.htm"}},
+        {R"~(<a href="n.htm" subtitle="s.htm">)~", {"n.htm", "s.htm"}},
+        {R"~(<a href="n.htm" title=&quot;t.htm&quot;>)~", {"n.htm"}},
         {R"~(<img alt='a > b' data-x = "c>d" src=i.gif>)~", {"i.gif"}},
         {R"~(<a x-bind:class="page > 1 ? 'on' : ''" href="p2.htm">)~", {"p2.htm"}},
         {R"~(<img alt=don't src="q.gif"><a href=x.htm>)~", {"q.gif", "x.htm"}},

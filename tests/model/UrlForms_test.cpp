@@ -69,6 +69,9 @@ TEST(UrlFormsResolve, LinksAgainstPageFolder)
         {"caf%c3%a9.htm?q=%E9%20x#%C3%A9", "http://H.com/a/b/caf\xC3\xA9.htm?q=\xE9%20x#%C3%A9", false},
         {"a%20b%2Fc%25d%41%3F%7F.htm", "http://H.com/a/b/a%20b%2Fc%25d%41%3F%7F.htm", false},
         {"x%C.htm%", "http://H.com/a/b/x%C.htm%", false},
+        // A space is sent as "%20": both spellings are one address.
+        {"my file.htm?q=a b#a b ", "http://H.com/a/b/my%20file.htm?q=a%20b#a b", false},
+        {"/caf%C3%A9 x/ y.htm", "http://H.com/caf\xC3\xA9%20x/%20y.htm", true},
         {"//G.com%C3%A9/x", "http://G.com%C3%A9/x", false},
         // A query alone goes with the page's own path.
         {"?page=2", "http://H.com/a/b/p.htm?page=2", false},

@@ -336,12 +336,15 @@ TEST_F(OfflineCopyRuns, LegacyCharsetPagesNameTheirFilesInUtf8) {
 }
 
 // A start address typed with escapes is the page its links name with the
-// bytes: asked for once, in this run and in an update.
-TEST_F(OfflineCopyRuns, StartAddressWithEscapesIsThePageItsLinksName) {
+// bytes, and a name with a space linked as typed and escaped is one page:
+// each asked for once, in this run and in an update.
+TEST_F(OfflineCopyRuns, EscapedAndPlainSpellingsAreOnePage) {
     WriteFile(site.path() / "caf\xC3\xA9.html",
               "<html><head><meta charset=\"utf-8\"></head><body><a href=\"caf\xC3\xA9.html\">c</a>"
-              " <a href=\"x.html\">x</a></body></html>\n");
-    WriteFile(site.path() / "x.html", "<html><body><a href=\"caf%C3%A9.html\">c</a></body></html>\n");
+              " <a href=\"x.html\">x</a> <a href=\"my page.html\">m</a></body></html>\n");
+    WriteFile(site.path() / "x.html",
+              "<html><body><a href=\"caf%C3%A9.html\">c</a> <a href=\"my%20page.html\">m</a></body></html>\n");
+    WriteFile(site.path() / "my page.html", "<html><body><a href=\"/my page.html\">m</a></body></html>\n");
     const std::string accessLog = logs.str() + "/access.log";
     NginxServer nginx(site.str(), "user", "secret", "    access_log " + accessLog + ";\n    types { text/html html; }\n");
     ASSERT_TRUE(nginx.ok()) << nginx.error();
@@ -355,9 +358,10 @@ TEST_F(OfflineCopyRuns, StartAddressWithEscapesIsThePageItsLinksName) {
         std::vector<std::string> asked = NginxRequestedPaths(nginx.AccessLog(accessLog));
         asked.erase(asked.begin(), asked.begin() + std::ptrdiff_t(before));
         std::sort(asked.begin(), asked.end());
-        EXPECT_EQ(asked, (std::vector<std::string>{"/caf%C3%A9.html", "/x.html"}));
+        EXPECT_EQ(asked, (std::vector<std::string>{"/caf%C3%A9.html", "/my%20page.html", "/x.html"}));
         EXPECT_EQ(doc->GetErrorCount(), 0);
         EXPECT_EQ(BrokenLocalLinks(home.path() / "copy"), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_regular_file(home.path() / "copy" / "my page.html"));
     }
 }
 
