@@ -34,7 +34,8 @@ def main():
     ap.add_argument("--depth", type=int, default=1, help="folder levels below the root")
     ap.add_argument("--pretty", action="store_true",
                     help="each page a folder of its own (pN/index.html), linked as pN/")
-    ap.add_argument("--host", default="127.0.0.1", help="host[:port] of absolute links")
+    ap.add_argument("--host", default="127.0.0.1",
+                    help="host[:port] of absolute links, with a scheme (https://host) when not http")
     ap.add_argument("--base", default=None, help="URL path of FOLDER (default /NAME/)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--info", help="JSON file for the site's counts")
@@ -106,7 +107,7 @@ def main():
                 elif form == "root":
                     href = base + target
                 elif form == "abs":
-                    href = "http://%s%s%s" % (a.host, base, target)
+                    href = "%s%s%s" % (a.host if "://" in a.host else "http://" + a.host, base, target)
                 elif form == "query":
                     q = (i + j) % a.queries
                     href = (up_root + "%s?v=%d") % (target, q)

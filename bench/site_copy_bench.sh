@@ -39,6 +39,9 @@
 #   RTT=ms             serves the sites as from a server that far away: the
 #                      clients reach nginx through bench/delay_proxy.py,
 #                      which holds each block half of it in each direction
+#   TLS=1              serves the sites over HTTPS (HTTP/2 offered), with a
+#                      certificate from an authority made for the run and
+#                      trusted by the system while it lasts (it needs root)
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +58,7 @@ SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need=()
 for p in wget2 nginx bc curl; do command -v "$p" >/dev/null 2>&1 || [ -x /usr/sbin/$p ] || need+=("$p"); done
 [ -x /usr/bin/time ] || need+=(time)
+[ -n "${TLS:-}" ] && ! command -v openssl >/dev/null 2>&1 && need+=(openssl)
 [ -n "${PERF:-}" ] && ! command -v perf >/dev/null 2>&1 && need+=(linux-perf)
 [[ " $SHAPES " == *" doc "* ]] && [ ! -e "$DOC/index.html" ] && need+=(libstdc++-12-doc)
 [[ " $SHAPES " == *" sphinx "* ]] && [ ! -e "$SPHINX/index.html" ] && need+=(python3.11-doc)
@@ -71,7 +75,10 @@ PIN=(); [ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 
 WORK=$(mktemp -d)
 PROXY=
-trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) $PROXY 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
+# The authority a TLS run adds to the system's trusted ones.
+TRUSTED=/usr/local/share/ca-certificates/quarrydex-bench-$$.crt
+untrust() { [ -e "$TRUSTED" ] && { $SUDO rm -f "$TRUSTED"; $SUDO update-ca-certificates --fresh >/dev/null 2>&1; }; true; }
+trap 'kill $(cat "$WORK/nginx.pid" 2>/dev/null) $PROXY 2>/dev/null || true; untrust; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 echo "work: $WORK; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)${CPUS:+; clients on cores $CPUS}"
 # The runs' settings and projects list stay in the work folder.
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" QT_QPA_PLATFORM=offscreen
@@ -80,6 +87,16 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 . bench/serve_site.sh
 mkdir -p "$WORK/sites"
 serve_folder "$WORK" "$WORK/sites"
+SCHEME=http
+if [ -n "${TLS:-}" ]; then
+  SCHEME=https
+  $SUDO cp "$WORK/tls/ca.crt" "$TRUSTED"
+  $SUDO update-ca-certificates >/dev/null 2>&1
+  echo "sites served over HTTPS; the run's authority is trusted until it ends ($TRUSTED)"
+fi
+# wget2 asks no certificate status (OCSP) of a responder, as the others do not.
+WGET_TLS=(); [ -n "${TLS:-}" ] && WGET_TLS=(--no-ocsp)
+CURL_TLS=(); [ -n "${TLS:-}" ] && CURL_TLS=(--cacert "$WORK/tls/ca.crt")
 # The port the clients ask: nginx's, or the relay's in front of it.
 CPORT=$PORT
 if [ -n "${RTT:-}" ]; then
@@ -97,7 +114,7 @@ shape_args() {
     wide)   echo --per-folder 50 ;;                        # many small folders
     cross)  echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,root ;;
     mixed)  echo --per-folder 100 --links 8 --cross 0.75 --forms rel,up,root,abs,rel,frag,up,query \
-                 --dups 2 --page-bytes 6000 --host "127.0.0.1:$CPORT" ;;
+                 --dups 2 --page-bytes 6000 --host "$SCHEME://127.0.0.1:$CPORT" ;;
     assets) echo --per-folder 500 --links 4 --cross 0.25 --images 3 --css 2 --page-bytes 12000 ;;
     deep)   echo --per-folder 100 --depth 5 --links 6 --cross 0.5 --forms up,root,rel ;;
     pretty) echo --per-folder 200 --links 8 --cross 0.5 --forms rel,up,bare,root,frag --pretty ;;  # pN/index.html
@@ -188,11 +205,11 @@ for site in "${SITES[@]}"; do
     python3 bench/make_site.py "$dir" "$n" --info "$WORK/info" $(shape_args "$shape")
   fi
   chmod -R a+rX "$dir"
-  url="http://127.0.0.1:$CPORT/$(basename "$dir")/index.html"
+  url="$SCHEME://127.0.0.1:$CPORT/$(basename "$dir")/index.html"
   echo "site $tag: $n pages $(cat "$WORK/info" 2>/dev/null; rm -f "$WORK/info") at $url, $CONN connections, load $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "${CURL:-1}" != 0 ]; then
     ( cd "$dir" && find . -type f | sed 's|^\./||' ) |
-      awk -v u="http://127.0.0.1:$CPORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
+      awk -v u="$SCHEME://127.0.0.1:$CPORT/$(basename "$dir")/" '{print "url = \"" u $0 "\"\noutput = \"" $0 "\""}' > "$WORK/curl.list"
   fi
   for r in $(seq 1 "$ROUNDS"); do
     order="q w"; [ "${LIKE:-1}" != 0 ] && order="q w n k"
@@ -208,15 +225,15 @@ for site in "${SITES[@]}"; do
         project b out-b
         copy "baseline-$tag" "$WORK/out-b" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp"
       elif [ $p = w ]; then
-        copy "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" -q "$url"
+        copy "wget2-$tag" "$WORK/out-w" wget2 --mirror --no-robots --max-threads="$CONN" "${WGET_TLS[@]}" -q "$url"
       elif [ $p = n ]; then
         project n out-n --no-convert
         run "noconv-$tag" "$WORK/out-n" "$QUARRYDEX" -D -E "$WORK/n.qxp"
       else
-        run "wget2k-$tag" "$WORK/out-k" wget2 --mirror --convert-links --no-robots --max-threads="$CONN" -q "$url"
+        run "wget2k-$tag" "$WORK/out-k" wget2 --mirror --convert-links --no-robots --max-threads="$CONN" "${WGET_TLS[@]}" -q "$url"
       fi
     done
-    [ "${CURL:-1}" != 0 ] && run "curl-$tag" "$WORK/out-c" curl -s --parallel --parallel-max "$CONN" \
+    [ "${CURL:-1}" != 0 ] && run "curl-$tag" "$WORK/out-c" curl -s "${CURL_TLS[@]}" --parallel --parallel-max "$CONN" \
       --create-dirs -K "$WORK/curl.list"
     if [ -n "${HARNESS:-}" ] && [ -x "$BUILD/bench/site_copy_bench" ]; then
       run "engine-$tag" "$WORK/out-e" "$(realpath "$BUILD/bench/site_copy_bench")" "$url" "$WORK/out-e" "$CONN"

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -760,6 +761,15 @@ void CQXInet::SetSessionOptions(bool followRedirects) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeoutMs / 1000));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    // One request at a time on a connection gains nothing from HTTP/2's
+    // streams; its framing costs time on every response.
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // The authorities come from one file (the system's bundle, or the one
+    // SSL_CERT_FILE names), not from a folder as well: curl then keeps the
+    // store it builds for the handle's later connections instead of
+    // reading the whole bundle again for each one.
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) curl_easy_setopt(h, CURLOPT_CAINFO, ca);
     if (followRedirects) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);

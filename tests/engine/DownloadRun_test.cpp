@@ -5,6 +5,7 @@
 #include "platform/AppServices.h"
 #include "platform/FrameChannel.h"
 #include "platform/UiPrompts.h"
+#include "support/HttpsServer.h"
 #include "support/RunDocFixture.h"
 #include "support/Servers.h"
 #include "support/TreeCounts.h"
@@ -21,8 +22,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace qxtest;
@@ -186,6 +189,64 @@ TEST_F(RunFixture, WholeSiteIsCopiedWithinTheProject) {
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
     EXPECT_EQ(seen.count("/q.html?x=1") + seen.count("/q.html?x=2"), 2u);
     EXPECT_EQ(doc->GetDownloadedCount(), CountStatus(QX_STATUS_DOWNLOADED));
+}
+
+// Counts the opens of one file from its creation to Count(). Closes are
+// watched too: identical events in a row would be read as one.
+class FileOpens {
+public:
+    explicit FileOpens(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileOpens() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    int Count() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len))
+                if (reinterpret_cast<inotify_event*>(buf + at)->mask & IN_OPEN) ++opens_;
+        return opens_;
+    }
+
+private:
+    int fd_;
+    int opens_ = 0;
+};
+
+// A site over HTTPS whose server closes each connection after two requests
+// and offers HTTP/2: every file copied as served, each asked once, over
+// HTTP/1.1; the worker reads the authorities' file once for all its
+// connections.
+TEST_F(RunFixture, HttpsSiteIsCopiedOverConnectionsTheServerCloses) {
+    Site site;
+    site.Generate(2, 8);
+    TempDir logs;
+    const std::string accessLog = logs.str() + "/access.log";
+    HttpsServer server(site.Root(), NginxExtra(accessLog) + "    keepalive_requests 2;\n", true);
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_EQ(::setenv("SSL_CERT_FILE", server.CaFile().c_str(), 1), 0);
+    FileOpens caOpens(server.CaFile());
+    ASSERT_TRUE(caOpens.ok());
+    SetUpDoc(server.Url("/index.html"), 1);
+    Run(1);
+    ::unsetenv("SSL_CERT_FILE");
+
+    EXPECT_EQ(doc->GetLastDownloadState(), 2);
+    for (const auto& p : site.pages) EXPECT_TRUE(fs::is_regular_file(LocalCopyOf(server.Url(p)))) << p;
+    for (const auto& p : site.files) EXPECT_EQ(ReadFile(LocalCopyOf(server.Url(p))), ReadFile(site.Root() + p)) << p;
+    EXPECT_EQ(doc->GetErrorCount(), static_cast<int>(site.missing.size()));
+    const std::string log = server.AccessLog(accessLog);
+    std::map<std::string, int> seen;
+    for (const auto& p : NginxRequestedPaths(log)) ++seen[p];
+    for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
+    EXPECT_EQ(seen.size(), site.pages.size() + site.files.size() + site.missing.size() + 3);  // 2 queries, 1 redirect
+    EXPECT_EQ(log.find("HTTP/2"), std::string::npos) << log;
+    EXPECT_EQ(caOpens.Count(), 1);
 }
 
 // A run into an empty folder looks for no earlier copy of its files; a run

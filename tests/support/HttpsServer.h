@@ -2,6 +2,8 @@
 // nginx serving a folder over HTTPS on 127.0.0.1 with a self-signed
 // certificate made for the test by openssl (key and certificate live in the
 // server's temporary folder). CaFile() is the certificate a client must trust.
+// extraServerConfig goes into the server block; http2 offers HTTP/2 as most
+// servers do.
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 
@@ -37,7 +39,8 @@ inline bool RunProgram(const std::vector<std::string>& argv) {
 
 class HttpsServer {
 public:
-    explicit HttpsServer(const std::string& root) {
+    explicit HttpsServer(const std::string& root, const std::string& extraServerConfig = "",
+                         bool http2 = false) {
         const std::string cert = keys_.str() + "/cert.pem", key = keys_.str() + "/key.pem";
         if (!RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
@@ -49,9 +52,9 @@ public:
         ca_ = cert;
         for (int attempt = 0; attempt < 3 && !nginx_; ++attempt) {
             port_ = FreePort();
-            const std::string extra = "    listen 127.0.0.1:" + std::to_string(port_) + " ssl;\n" +
-                                      "    ssl_certificate " + cert + ";\n" +
-                                      "    ssl_certificate_key " + key + ";\n";
+            const std::string extra = "    listen 127.0.0.1:" + std::to_string(port_) +
+                                      (http2 ? " ssl http2;\n" : " ssl;\n") + "    ssl_certificate " + cert +
+                                      ";\n" + "    ssl_certificate_key " + key + ";\n" + extraServerConfig;
             auto server = std::make_unique<NginxServer>(root, "user", "secret", extra);
             if (server->ok() && PortAnswers(port_)) nginx_ = std::move(server);
             else error_ = server->error();
@@ -65,6 +68,7 @@ public:
     }
     // The same files over plain http.
     std::string PlainUrl(const std::string& path = "/") const { return nginx_->Url(path); }
+    std::string AccessLog(const std::string& file) const { return nginx_->AccessLog(file); }
 
 private:
     TempDir keys_;
