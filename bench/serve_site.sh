@@ -3,7 +3,9 @@
 # on a free port of 127.0.0.1, which it leaves in PORT. Its redirects name
 # no host, so that they hold through a relay (delay_proxy.py). With TLS=1 it
 # serves HTTPS (HTTP/2 offered) with a certificate for 127.0.0.1 signed by a
-# new authority, WORK/tls/ca.crt, which the caller has clients trust.
+# new authority, WORK/tls/ca.crt, which the caller has clients trust. With
+# KEEPALIVE=n it closes each connection after n requests (Apache's default
+# is 100), else it keeps them open.
 # serve_site WORK PAGES writes the generated site to WORK/site and serves it;
 # SITE_ARGS holds make_site.py's shape options (none: its default shape).
 serve_folder() {
@@ -19,7 +21,7 @@ serve_folder() {
   cat > "$WORK/nginx.conf" <<CONF
 daemon on; worker_processes 2; pid $WORK/nginx.pid; error_log $WORK/ng/error.log;
 events { worker_connections 1024; }
-http { access_log off; default_type text/html; keepalive_requests 1000000;
+http { access_log off; default_type text/html; keepalive_requests ${KEEPALIVE:-1000000};
   client_body_temp_path $WORK/ng/cb; proxy_temp_path $WORK/ng/p; fastcgi_temp_path $WORK/ng/f;
   uwsgi_temp_path $WORK/ng/u; scgi_temp_path $WORK/ng/s;
   types { text/html html htm; text/css css; image/png png; image/gif gif; image/jpeg jpg jpeg;

@@ -42,6 +42,8 @@
 #   TLS=1              serves the sites over HTTPS (HTTP/2 offered), with a
 #                      certificate from an authority made for the run and
 #                      trusted by the system while it lasts (it needs root)
+#   KEEPALIVE=n        nginx closes each connection after n requests, as
+#                      servers do (Apache after 100); default: never
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -96,6 +98,8 @@ if [ -n "${TLS:-}" ]; then
 fi
 # wget2 asks no certificate status (OCSP) of a responder, as the others do not.
 WGET_TLS=(); [ -n "${TLS:-}" ] && WGET_TLS=(--no-ocsp)
+# Over HTTP/2 wget2 leaves files out when the server ends a connection.
+[ -n "${TLS:-}" ] && [ -n "${KEEPALIVE:-}" ] && WGET_TLS+=(--no-http2)
 CURL_TLS=(); [ -n "${TLS:-}" ] && CURL_TLS=(--cacert "$WORK/tls/ca.crt")
 # The port the clients ask: nginx's, or the relay's in front of it.
 CPORT=$PORT
