@@ -767,9 +767,16 @@ void CQXInet::SetSessionOptions(bool followRedirects) {
     // The authorities come from one file (the system's bundle, or the one
     // SSL_CERT_FILE names), not from a folder as well: curl then keeps the
     // store it builds for the handle's later connections instead of
-    // reading the whole bundle again for each one.
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) curl_easy_setopt(h, CURLOPT_CAINFO, ca);
+    // reading the whole bundle again for each one. A curl built with a
+    // folder alone keeps it.
+    const char* ca = std::getenv("SSL_CERT_FILE");
+    if (ca && *ca) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, ca);
+    } else {
+        ca = nullptr;
+        curl_easy_getinfo(h, CURLINFO_CAINFO, &ca);
+    }
+    if (ca && *ca) curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     if (followRedirects) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
