@@ -479,19 +479,12 @@ void UnifySentSpellings(std::string& url)
     if (pathAt < 0)
         return;
     DecodeHighEscapes(url, size_t(pathAt), url.find('#', size_t(pathAt)));
-    const size_t end = std::min(url.find('#', size_t(pathAt)), url.size());
-    if (url.find(' ', size_t(pathAt)) >= end)
-        return;
-    std::string escaped(url, 0, size_t(pathAt));
-    escaped.reserve(url.size() + 8);
-    for (size_t at = size_t(pathAt); at < end; ++at) {
-        if (url[at] == ' ')
-            escaped += "%20";
-        else
-            escaped += url[at];
+    // The fragment, if any, moves two bytes on with each space escaped.
+    size_t end = std::min(url.find('#', size_t(pathAt)), url.size());
+    for (size_t at = url.find(' ', size_t(pathAt)); at < end; at = url.find(' ', at + 3)) {
+        url.replace(at, 1, "%20");
+        end += 2;
     }
-    escaped.append(url, end);
-    url.swap(escaped);
 }
 
 namespace {

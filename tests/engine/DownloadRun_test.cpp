@@ -208,8 +208,11 @@ public:
     int Count() {
         alignas(inotify_event) char buf[4096];
         for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len))
-                if (reinterpret_cast<inotify_event*>(buf + at)->mask & IN_OPEN) ++opens_;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if (e->mask & IN_OPEN) ++opens_;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
         return opens_;
     }
 
