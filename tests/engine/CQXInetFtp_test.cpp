@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 using namespace qxtest;
 namespace fs = std::filesystem;
@@ -90,6 +91,51 @@ TEST_F(InetFtp, FetchesFilesWithListedSize) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.retry);
     EXPECT_EQ(doc_.LogLines().size(), 1u);
+}
+
+// Files are named by their path from the login folder: no CWD, and one
+// SIZE each, whichever folder the one before was in.
+TEST_F(InetFtp, FilesAreNamedByPathWithoutChangingFolder) {
+    WriteFile(root_.path() / "pub" / "sub" / "b.txt", "bee");
+    for (const char* path : {"/pub/a.txt", "/pub/sub/b.txt", "/big.bin", "/pub/a.txt"}) {
+        SCOPED_TRACE(path);
+        const Result r = Fetch(inet_, doc_, server_->Url(path), out_.str() + path);
+        EXPECT_TRUE(r.ok);
+    }
+    EXPECT_EQ(ReadFile(out_.str() + "/pub/sub/b.txt"), "bee");
+    std::vector<std::string> retr, other;
+    int sizes = 0;
+    for (const std::string& c : server_->Commands()) {
+        if (c.rfind("RETR ", 0) == 0) retr.push_back(c);
+        if (c.rfind("SIZE ", 0) == 0) ++sizes;
+        if (c.rfind("CWD", 0) == 0 || c.rfind("CDUP", 0) == 0) other.push_back(c);
+    }
+    EXPECT_EQ(retr, (std::vector<std::string>{"RETR pub/a.txt", "RETR pub/sub/b.txt", "RETR big.bin",
+                                              "RETR pub/a.txt"}));
+    EXPECT_EQ(sizes, 4);
+    EXPECT_TRUE(other.empty()) << other.front();
+}
+
+// A file that ends before the size the server gave is kept as a part and
+// tried again; the warning comes when the retries are spent.
+TEST_F(InetFtp, FileShorterThanItsSizeIsIncomplete) {
+    WriteFile(root_.path() / "pub" / "short-c.bin", std::string(900, 'c'));
+    for (const bool exhausted : {false, true}) {
+        SCOPED_TRACE(exhausted);
+        doc_.ClearRecords();
+        const Result r = Fetch(inet_, doc_, server_->Url("/pub/short-c.bin"),
+                               out_.str() + "/short-c.bin", exhausted);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.retry);
+        EXPECT_TRUE(r.incomplete);
+        EXPECT_EQ(inet_.GetSize(), 90u);  // percent received
+        EXPECT_EQ(ReadFile(r.local), std::string(900, 'c'));
+        const std::vector<std::string> none;
+        EXPECT_EQ(doc_.LogLines(), exhausted ? std::vector<std::string>{" Warning: the file '" +
+                                                   server_->Url("/pub/short-c.bin") +
+                                                   "' may be downloaded incompletely."}
+                                             : none);
+    }
 }
 
 TEST_F(InetFtp, LoginWithUserPathStripped) {
@@ -311,4 +357,29 @@ TEST_F(FtpRun, SpeedRecordsSumToTheFileSize) {
     Run("/big.bin");
     EXPECT_EQ(doc.GetDownloadedCount(), 1);
     EXPECT_EQ(qxtest::SpeedBytes(frame), 204800);
+}
+
+// A site of pages across folders, served over FTP: every page and picture
+// copied as served, each asked for once.
+TEST_F(FtpRun, SiteAcrossFoldersIsCopiedWhole) {
+    const std::map<std::string, std::string> site = {
+        {"index.html", "<html><a href=\"d1/a.html\">a</a><a href=\"d2/b.html\">b</a><img src=\"pic.png\"></html>"},
+        {"d1/a.html", "<html><a href=\"../d2/b.html\">b</a><a href=\"c.html\">c</a></html>"},
+        {"d1/c.html", "<html><a href=\"../index.html\">home</a></html>"},
+        {"d2/b.html", "<html><a href=\"../d1/a.html\">a</a><img src=\"../pic.png\"></html>"},
+        {"pic.png", PatternedBytes(5000)},
+    };
+    for (const auto& [name, bytes] : site) WriteFile(root.path() / name, bytes);
+    Run("/index.html");
+    EXPECT_EQ(doc.GetErrorCount(), 0);
+    std::map<std::string, std::string> copied;
+    const fs::path copy = out.path() / "copy";
+    for (const auto& e : fs::recursive_directory_iterator(copy))
+        if (e.is_regular_file()) copied[fs::relative(e.path(), copy).generic_string()] = ReadFile(e.path());
+    EXPECT_EQ(copied, site);
+    std::map<std::string, int> asked;
+    for (const std::string& c : server.Commands())
+        if (c.rfind("RETR ", 0) == 0) ++asked[c.substr(5)];
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"index.html", 1}, {"d1/a.html", 1}, {"d1/c.html", 1},
+                                                 {"d2/b.html", 1}, {"pic.png", 1}}));
 }

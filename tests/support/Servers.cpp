@@ -302,7 +302,7 @@ FtpServer::FtpServer(const std::string& root, const std::string& user,
     for (int attempt = 0; attempt < 3 && !proc_.Running(); ++attempt) {
         const int port = FreePort();
         std::vector<std::string> argv = {"/usr/bin/python3", ServerScriptDir() + "ftp_server.py",
-                                         std::to_string(port), root};
+                                         std::to_string(port), root, dir_.str() + "/commands.log"};
         if (!user.empty()) {
             argv.push_back(user);
             argv.push_back(password);
@@ -313,6 +313,13 @@ FtpServer::FtpServer(const std::string& root, const std::string& user,
 
 std::string FtpServer::Url(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+std::vector<std::string> FtpServer::Commands() const {
+    std::vector<std::string> out;
+    std::istringstream in(ReadFile(dir_.path() / "commands.log"));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
 }
 
 std::vector<std::string> NginxRequestedPaths(const std::string& accessLog) {

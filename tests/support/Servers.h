@@ -6,7 +6,8 @@
 //   ScriptServer  tests/servers/odd_http.py: redirects, bad lengths, cut,
 //                 slow and endless bodies, 401/407, odd headers, generated
 //                 page trees whose files fail once; logs every request
-//   FtpServer     tests/servers/ftp_server.py (pyftpdlib): files and folders
+//   FtpServer     tests/servers/ftp_server.py (pyftpdlib): files and folders;
+//                 logs every command
 // A fixture that cannot start its server fails the test with the reason.
 #include "support/TestSupport.h"
 
@@ -112,6 +113,8 @@ public:
     bool ok() const { return proc_.Running(); }
     int port() const { return proc_.port(); }
     std::string Url(const std::string& path = "/") const;
+    // The command lines received so far, in order.
+    std::vector<std::string> Commands() const;
 
 private:
     TempDir dir_;
