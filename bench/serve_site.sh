@@ -5,7 +5,8 @@
 # serves HTTPS (HTTP/2 offered) with a certificate for 127.0.0.1 signed by a
 # new authority, WORK/tls/ca.crt, which the caller has clients trust. With
 # KEEPALIVE=n it closes each connection after n requests (Apache's default
-# is 100), else it keeps them open.
+# is 100), else it keeps them open. With CHUNKED=1 it sends pages without a
+# length, in chunks, as pages made per request come (SSI on).
 # serve_site WORK PAGES writes the generated site to WORK/site and serves it;
 # SITE_ARGS holds make_site.py's shape options (none: its default shape).
 serve_folder() {
@@ -27,7 +28,7 @@ http { access_log off; default_type text/html; keepalive_requests ${KEEPALIVE:-1
   types { text/html html htm; text/css css; image/png png; image/gif gif; image/jpeg jpg jpeg;
           image/svg+xml svg; application/javascript js; application/json map; text/plain txt;
           application/gzip gz; }
-  server { listen $listen; absolute_redirect off; root $ROOT; } }
+  server { listen $listen; absolute_redirect off; root $ROOT; ${CHUNKED:+ssi on;} } }
 CONF
   /usr/sbin/nginx -p "$WORK/ng" -c "$WORK/nginx.conf"
 }

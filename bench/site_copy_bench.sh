@@ -44,6 +44,8 @@
 #                      trusted by the system while it lasts (it needs root)
 #   KEEPALIVE=n        nginx closes each connection after n requests, as
 #                      servers do (Apache after 100); default: never
+#   CHUNKED=1          nginx sends the pages without a length, in chunks,
+#                      as pages made per request come
 #   KEEP=1             keeps the work folder
 set -euo pipefail
 cd "$(dirname "$0")/.."

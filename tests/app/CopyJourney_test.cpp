@@ -2,7 +2,8 @@
 // new-project wizard, a download from nginx stopped halfway and continued,
 // the copy browsed in the Browser tab with the server gone, an update run
 // after a page changed (no request for a local name, the tree and its
-// errors kept), and the run's report opened from its command.
+// errors kept), and the run's report opened from its command; and a site
+// on an FTP server copied and browsed the same way.
 #include "app/AppTestSupport.h"
 #include "app/AppWindow.h"
 #include "app/CQXTabbedView.h"
@@ -30,6 +31,7 @@
 #include <QWebEngineView>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +154,30 @@ protected:
         a->trigger();
     }
     QVariant Eval(const QString& script) { return qxtest::RunPageScript(qxtest::PageOf(browser->WebView()), script); }
+    // The new-project wizard walked: title, start page, the connections
+    // among custom options, not started at its end.
+    void NewProject(const std::string& title, const std::string& url, int connections)
+    {
+        window.prompts.PushFileDialogAnswer(dir.str() + "/" + title + ".qxp", 1);
+        bool walked = false;
+        WhenModal<CQXPrjWiz>([&](CQXPrjWiz* w) {
+            using M = QXPrjWizModel;
+            const auto nextTo = [w](int page) {
+                while (w->CurrentIndex() < page && w->NextButton()->isEnabled())
+                    w->NextButton()->click();
+                return w->Page(page);
+            };
+            Ctl<QLineEdit>(nextTo(M::Title), 1137)->setText(QString::fromStdString(title));
+            Ctl<QLineEdit>(nextTo(M::StartPage), 1138)->setText(QString::fromStdString(url));
+            Ctl<QRadioButton>(nextTo(M::DefaultOrCustom), 1031)->setChecked(true);
+            Ctl<QSpinBox>(nextTo(M::CustomOptions), 1148)->setValue(connections);
+            Ctl<QCheckBox>(nextTo(M::Finish), 1130)->setChecked(false);
+            walked = true;
+            w->FinishButton()->click();
+        });
+        ASSERT_NO_FATAL_FAILURE(Press(ID_QX_FILE_NEW));
+        ASSERT_TRUE(WaitUntil([&] { return walked && Doc()->HasProjectPath(); }));
+    }
 
     TempDir dir;
     qxtest::AppWindow window;
@@ -175,25 +201,7 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     ASSERT_TRUE(nginx.ok()) << nginx.error();
 
     // The wizard: title, start page, one connection, not started yet.
-    window.prompts.PushFileDialogAnswer(dir.str() + "/Journey.qxp", 1);
-    bool walked = false;
-    WhenModal<CQXPrjWiz>([&](CQXPrjWiz* w) {
-        using M = QXPrjWizModel;
-        const auto nextTo = [w](int page) {
-            while (w->CurrentIndex() < page && w->NextButton()->isEnabled())
-                w->NextButton()->click();
-            return w->Page(page);
-        };
-        Ctl<QLineEdit>(nextTo(M::Title), 1137)->setText(QStringLiteral("Journey"));
-        Ctl<QLineEdit>(nextTo(M::StartPage), 1138)->setText(QString::fromStdString(nginx.Url("/index.html")));
-        Ctl<QRadioButton>(nextTo(M::DefaultOrCustom), 1031)->setChecked(true);
-        Ctl<QSpinBox>(nextTo(M::CustomOptions), 1148)->setValue(1);
-        Ctl<QCheckBox>(nextTo(M::Finish), 1130)->setChecked(false);
-        walked = true;
-        w->FinishButton()->click();
-    });
-    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_FILE_NEW));
-    ASSERT_TRUE(WaitUntil([&] { return walked && Doc()->HasProjectPath(); }));
+    ASSERT_NO_FATAL_FAILURE(NewProject("Journey", nginx.Url("/index.html"), 1));
     ASSERT_EQ(Doc()->m_settings.connections, 1);
     // The report option, in Project Settings.
     bool reportChecked = false;
@@ -311,4 +319,52 @@ TEST_F(CopyJourney, WizardDownloadStopContinueBrowseOfflineUpdateAndReport)
     EXPECT_NE(Eval(QStringLiteral("document.body.textContent")).toString().indexOf(QStringLiteral("p3.html")), -1);
     const QImage logo(QStringLiteral(QX_SOURCE_DIR "/res/qxlogo.gif"));
     EXPECT_EQ(Eval(QStringLiteral("document.images[0].naturalWidth")).toInt(), logo.width());
+}
+
+// A site on an FTP server: made in the wizard, copied, and browsed from disk
+// with the server gone, a page in another folder reached by its link.
+TEST_F(CopyJourney, FtpSiteCopiedAndBrowsedOffline)
+{
+    const std::string site = dir.str() + "/ftpsite";
+    WriteFile(site + "/index.html",
+              "<html><head><link rel=stylesheet href=\"css/s.css\"></head><body><h1 id=h>Files</h1>"
+              "<img id=pic src=\"img/pic.png\"><a id=l1 href=\"d1/a.html\">a</a></body></html>");
+    WriteFile(site + "/css/s.css", "h1 { color: rgb(4, 5, 6); }\n");
+    WriteFile(site + "/d1/a.html", "<html><body><p id=t>Folder page</p><a href=\"../index.html\">up</a></body></html>");
+    fs::create_directories(site + "/img");
+    QImage img(13, 11, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    img.save(QString::fromStdString(site + "/img/pic.png"), "PNG");
+    auto ftp = std::make_unique<qxtest::FtpServer>(site);
+    ASSERT_TRUE(ftp->ok());
+
+    ASSERT_NO_FATAL_FAILURE(NewProject("Files", ftp->Url("/index.html"), 2));
+
+    frame->SetActivePane(2);
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_START_DOWNLOAD));
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->IsDownloading(); }));
+    ASSERT_TRUE(RunEnds());
+    for (const char* file : {"/index.html", "/css/s.css", "/img/pic.png", "/d1/a.html"})
+        EXPECT_EQ(StatusOf(file), QX_STATUS_DOWNLOADED) << file;
+    EXPECT_EQ(qxtest::CountNodesWithStatus(*Doc(), QX_STATUS_ERROR), 0);
+    int retrieved = 0;
+    for (const std::string& c : ftp->Commands())
+        retrieved += c.rfind("RETR ", 0) == 0;
+    EXPECT_EQ(retrieved, 4);
+
+    ftp.reset();
+    frame->UpdateCommands();
+    int before = loads;
+    ASSERT_NO_FATAL_FAILURE(Press(ID_QX_BROWSE_FILES));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_TRUE(browser->CurrentUrl().isLocalFile());
+    EXPECT_EQ(Eval(QStringLiteral("getComputedStyle(document.getElementById('h')).color")).toString(),
+              QStringLiteral("rgb(4, 5, 6)"));
+    EXPECT_TRUE(WaitUntil([&] { return Eval(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 13; }));
+    before = loads;
+    Eval(QStringLiteral("document.getElementById('l1').click()"));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_TRUE(browser->CurrentUrl().isLocalFile());
+    EXPECT_EQ(Eval(QStringLiteral("document.getElementById('t').textContent")).toString(),
+              QStringLiteral("Folder page"));
 }

@@ -3,7 +3,9 @@
 
 usage: ftp_server.py PORT ROOT LOG [USER PASSWORD]
 
-Each command line received is appended to LOG. SIZE of a file whose name
+Each command line received is appended to LOG. One thread per connection:
+on one shared loop a second connection's commands went unread at times
+while the first one's active-mode data connections came and went. SIZE of a file whose name
 starts with "short-" answers 100 bytes more than the file holds, as for a
 transfer cut short.
 """
@@ -13,7 +15,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 logging.basicConfig(level=logging.WARNING)
 port, root, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -38,5 +40,5 @@ class Handler(FTPHandler):
 
 Handler.authorizer = auth
 Handler.passive_ports = None
-server = FTPServer(("127.0.0.1", port), Handler)
+server = ThreadedFTPServer(("127.0.0.1", port), Handler)
 server.serve_forever()
