@@ -193,7 +193,8 @@ private:
     bool CopyLocalFile(const std::string& url, const std::string& localPath, int worker,
                        QXInetDocument* doc, int& contentGroup, int* pageKind);
     // False with the code of the failure in error when the folder gives no
-    // listing.
+    // listing; false with error 0 when the listing could not be saved (the
+    // failure logged).
     bool WriteFtpListing(const std::string& folderUrl, const std::string& localPath,
                          QXInetDocument* doc, int& contentGroup, int* pageKind, int& error);
     int CheckBeforeBody(std::string& localPath, const std::string& url, int worker, bool http,

@@ -20,8 +20,8 @@ std::string FolderPart(const std::string& path) {
     return sep == std::string::npos ? path : path.substr(0, sep);
 }
 
-// Logs a local file that could not be made (-9 with its folder, or the open
-// failure's code); true when there was one.
+} // namespace
+
 bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
                          const std::string& localPath, QXInetDocument* doc) {
     if (folderFailed) {
@@ -33,6 +33,8 @@ bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
                   openError, doc);
     return true;
 }
+
+namespace {
 
 // The body of a file found unchanged: a small one is read and dropped, so
 // that the connection serves the next request instead of a new one being
@@ -407,7 +409,7 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
         m_resultKind = QX_RESULT_BODY;
         int error = 0;
         const bool ok = WriteFtpListing(CurrentUrl(), localPath, doc, contentGroup, pageKind, error);
-        if (!ok) {
+        if (!ok && error != 0) {
             retry = true;
             if (retriesExhausted) LogError(url, error, doc);
         }

@@ -84,17 +84,21 @@ bool CQXInet::WriteFtpListing(const std::string& folderUrl, const std::string& l
         page += "<a href=\"" + EscapeHtml(FtpEntryHref(name, e.folder)) + "\">" + text + "</a><br>\r\n";
     }
     page += "</html>";
-    doc->EnsureFileFolder(localPath);
+    // A listing that cannot be saved is an error of its own (logged here,
+    // error 0), not a page counted as copied.
+    error = 0;
+    const bool folderMade = doc->EnsureFileFolder(localPath);
     std::FILE* f = nullptr;
-    if (OpenLocalFile(doc->GetSaveFolder(), localPath, false, f) == 0) {
-        const bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
-        std::fclose(f);
-        if (ok) {
-            m_size = page.size();
-            contentGroup = 1;
-            if (pageKind) *pageKind = 0;
-        }
+    const int openError = folderMade ? OpenLocalFile(doc->GetSaveFolder(), localPath, false, f) : 0;
+    if (LogLocalFileFailure(*this, !folderMade, openError, localPath, doc)) return false;
+    const bool written = std::fwrite(page.data(), 1, page.size(), f) == page.size();
+    if (std::fclose(f) != 0 || !written) {
+        LogWriteError(65073, localPath, doc);
+        return false;
     }
+    m_size = page.size();
+    contentGroup = 1;
+    if (pageKind) *pageKind = 0;
     return true;
 }
 

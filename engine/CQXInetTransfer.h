@@ -14,6 +14,11 @@
 #include <string>
 #include <string_view>
 
+// Logs a local file that could not be made (-9 with its folder, or the open
+// failure's code); true when there was one.
+bool LogLocalFileFailure(CQXInet& inet, bool folderFailed, int openError,
+                         const std::string& localPath, QXInetDocument* doc);
+
 struct CQXInet::Transfer {
     CQXInet* self = nullptr;
     CURL* handle = nullptr;  // the handle of the transfer running

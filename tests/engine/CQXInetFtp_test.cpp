@@ -166,6 +166,16 @@ TEST_F(InetFtp, FoldersBecomeEscapedListingPages) {
     EXPECT_FALSE(fs::exists(r.local));
 }
 
+// A listing that cannot be saved is an error, logged once with the folder
+// that could not be made, and not tried again.
+TEST_F(InetFtp, ListingThatCannotBeSavedIsAnError) {
+    WriteFile(out_.path() / "blocked", "a file where the folder goes");
+    const Result r = Fetch(inet_, doc_, server_->Url("/pub/"), out_.str() + "/blocked/index.html", true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.retry);
+    EXPECT_EQ(doc_.LogLines(), std::vector<std::string>{" Error ('Path not found') - '" + out_.str() + "/blocked'"});
+}
+
 TEST_F(InetFtp, ListingLinksOnlyToTheEntriesOwnNames) {
     const std::string folder = server_->Url("/hostile/");
     struct Case { const char* name; const char* href; };
