@@ -95,22 +95,22 @@ copy() {
       env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" QT_QPA_PLATFORM=offscreen "$@" \
       > "$WORK/$tag.out" 2>&1 ) || true
   read -r e u s m < <(tail -1 "$WORK/time")
-  local n; n=$(find "$out" -type f ! -name '.listing' ! -name '*.qx?' ! -name '*.log' | wc -l)
+  local n; n=$(find "$out" -type f ! -name '.listing' | wc -l)
   echo "$e $(echo "$u + $s" | bc) $m $n" >> "$WORK/$tag"
   echo "  $tag: $e s, $n files"
 }
-project() {  # project NAME PROGRAM
-  "${MKPROJECT}" --connections "$CONN" "$WORK/$1.qxp" "$URL" "$WORK/out-$1/copy" > /dev/null
+# quarrydex_copy TAG PROGRAM: a new project of the site, copied by PROGRAM.
+quarrydex_copy() {
+  "${MKPROJECT}" --connections "$CONN" "$WORK/$1.qxp" "$URL" "$WORK/out-$1" > /dev/null
+  copy "$1" "$WORK/out-$1" "$(realpath "$2")" -D -E "$WORK/$1.qxp"
 }
 order="q w"; [ -n "${BASELINE:-}" ] && order="q b w"
 for r in $(seq 1 "$ROUNDS"); do
   o=$order; [ $((r % 2)) = 0 ] && o=$(echo "$order" | tr ' ' '\n' | tac | tr '\n' ' ')
   for p in $o; do
     case $p in
-      q) rm -rf "$WORK/out-q"; mkdir -p "$WORK/out-q"; project q
-         copy quarrydex "$WORK/out-q/copy" "$(realpath "$QUARRYDEX")" -D -E "$WORK/q.qxp" ;;
-      b) rm -rf "$WORK/out-b"; mkdir -p "$WORK/out-b"; project b
-         copy baseline "$WORK/out-b/copy" "$(realpath "$BASELINE")" -D -E "$WORK/b.qxp" ;;
+      q) quarrydex_copy quarrydex "$QUARRYDEX" ;;
+      b) quarrydex_copy baseline "$BASELINE" ;;
       w) copy wget "$WORK/out-w" wget --mirror -q --no-host-directories "ftp://$HOST:$PORT/" ;;
     esac
   done

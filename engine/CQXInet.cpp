@@ -558,6 +558,9 @@ CURL* CQXInet::OpenSession(QXInetDocument* doc, bool first) {
     if (!m_multi) m_multi = curl_multi_init();
     const int secs = doc ? doc->GetTimeoutSeconds() : 30;
     m_timeoutMs = std::max(1, secs) * 1000;
+    const char* ca = std::getenv("SSL_CERT_FILE");
+    if (!ca || !*ca) ca = curl_version_info(CURLVERSION_NOW)->cainfo;
+    m_caBundle = ca ? ca : "";
     return m_session;
 }
 
@@ -769,14 +772,10 @@ void CQXInet::SetSessionOptions(bool followRedirects) {
     // store it builds for the handle's later connections instead of
     // reading the whole bundle again for each one. A curl built with a
     // folder alone keeps it.
-    const char* ca = std::getenv("SSL_CERT_FILE");
-    if (ca && *ca) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca);
-    } else {
-        ca = nullptr;
-        curl_easy_getinfo(h, CURLINFO_CAINFO, &ca);
+    if (!m_caBundle.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, m_caBundle.c_str());
+        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
-    if (ca && *ca) curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     if (followRedirects) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -794,7 +793,12 @@ void CQXInet::SetSessionOptions(bool followRedirects) {
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxyUser.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, m_proxyPassword.c_str());
     }
-    if (m_serviceType == QX_SERVICE_FTP) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    if (m_serviceType == QX_SERVICE_FTP) {
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+        // A file is named by its path from the login folder: no CWD before
+        // each command (two round trips each time the folder changes).
+        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    }
 }
 
 namespace {

@@ -268,6 +268,8 @@ private:
     std::string m_proxyUser, m_proxyPassword;
     std::string m_user, m_password;    // project login, when one is in use
     int m_timeoutMs = 30000;
+    // The authorities' bundle file (SSL_CERT_FILE, else curl's own); empty: curl's default store.
+    std::string m_caBundle;
     std::string m_lastRequestHeaders;
     struct curl_slist* m_headers = nullptr;
     struct curl_slist* m_plainHeaders = nullptr;

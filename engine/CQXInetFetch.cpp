@@ -418,9 +418,6 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
     // Size and time of the file (SIZE, MDTM) before the decision.
     CURL* h = m_session;
     PrepareHandle(doc, CurrentUrl(), false);
-    // The file is named by its path from the login folder: no CWD before
-    // each command (two round trips each time the folder changes).
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     Transfer info;
@@ -449,7 +446,6 @@ bool CQXInet::FtpFetch(const std::string& url, std::string& localPath, int worke
     if (kind == QX_RESULT_UNCHANGED || kind == QX_RESULT_FROM_CACHE) return true;
 
     PrepareHandle(doc, CurrentUrl(), false);
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     // The size is known: no second SIZE before RETR; the body is checked
     // against it below.
     if (m_size > 0) curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);

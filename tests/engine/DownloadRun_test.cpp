@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
@@ -221,6 +222,23 @@ private:
     int opens_ = 0;
 };
 
+// Sets an environment variable for the object's life, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // A site over HTTPS whose server closes each connection after two requests
 // and offers HTTP/2: every file copied as served, each asked once, over
 // HTTP/1.1; the worker reads the authorities' file once for all its
@@ -232,12 +250,11 @@ TEST_F(RunFixture, HttpsSiteIsCopiedOverConnectionsTheServerCloses) {
     const std::string accessLog = logs.str() + "/access.log";
     HttpsServer server(site.Root(), NginxExtra(accessLog) + "    keepalive_requests 2;\n", true);
     ASSERT_TRUE(server.ok()) << server.error();
-    ASSERT_EQ(::setenv("SSL_CERT_FILE", server.CaFile().c_str(), 1), 0);
+    const ScopedEnv ca("SSL_CERT_FILE", server.CaFile());
     FileOpens caOpens(server.CaFile());
     ASSERT_TRUE(caOpens.ok());
     SetUpDoc(server.Url("/index.html"), 1);
     Run(1);
-    ::unsetenv("SSL_CERT_FILE");
 
     EXPECT_EQ(doc->GetLastDownloadState(), 2);
     for (const auto& p : site.pages) EXPECT_TRUE(fs::is_regular_file(LocalCopyOf(server.Url(p)))) << p;

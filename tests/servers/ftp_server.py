@@ -3,11 +3,11 @@
 
 usage: ftp_server.py PORT ROOT LOG [USER PASSWORD]
 
-Each command line received is appended to LOG. One thread per connection:
-on one shared loop a second connection's commands went unread at times
-while the first one's active-mode data connections came and went. SIZE of a file whose name
+Each command line received is appended to LOG. SIZE of a file whose name
 starts with "short-" answers 100 bytes more than the file holds, as for a
-transfer cut short.
+transfer cut short. One thread per connection: on one shared loop a second
+connection's commands went unread at times while the first one's
+active-mode data connections came and went.
 """
 import logging
 import os
